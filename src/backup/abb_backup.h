@@ -1,0 +1,115 @@
+#pragma once
+
+#include "backup/records.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace ruvex {
+
+// Kind of a classified program line; no kind is std::nullopt.
+enum class rodzaj_linii { comment, module, endmodule, proc, endproc, data, coll, spot };
+
+// The classifier's result: a kind and a payload (name or line, or no value).
+struct linia_zkluczowana {
+    std::optional<rodzaj_linii> rodzaj;
+    tekst_opcjonalny tresc;
+
+    bool operator==(const linia_zkluczowana&) const = default;
+};
+
+// Result of antykolizja_info for a collision instruction: "req" or "clr" and
+// the zone numbers in the order read. A line that is no such instruction gives
+// std::nullopt.
+struct antykolizja {
+    std::string rodzaj;
+    std::vector<int> strefy;
+
+    bool operator==(const antykolizja&) const = default;
+};
+
+// One robot controller backup: a ZIP or TAR archive, or a folder, with a
+// system.xml at its root and the RAPID modules of task 1 below
+// RAPID/TASK1/PROGMOD. Everything is read in the constructor; every later
+// read opens the container again and closes it right after.
+class ABB_backup {
+public:
+    // `sciezka` is the full path of the archive file or folder; `typ_backupu`
+    // is "zip", "tar" or "folder". Throws Error naming the backup.
+    ABB_backup(std::string sciezka, std::string typ_backupu);
+
+    // system description
+    tekst_opcjonalny nazwa_robota() const;
+    tekst_opcjonalny numer_seryjny() const;
+    wersja_systemu wersja_oprogramowania() const;
+    std::vector<std::string> zainstalowane_opcje_software() const;
+    std::vector<std::string> zainstalowane_opcje_hardware() const;
+
+    // member access
+    std::vector<std::string> lista_plikow() const;
+    std::vector<std::string> lista_lini_w_pliku(const std::string& plik) const;
+
+    // line classification
+    static linia_zkluczowana klucz(std::string_view linia);
+
+    // collision-zone instructions
+    static std::optional<antykolizja> antykolizja_info(std::string_view linia);
+    std::vector<rekord_antykolizji> lista_antykolizji_w_pliku(const std::string& plik) const;
+    std::vector<rekord_antykolizji> lista_antykolizji_w_robocie();
+
+    // data declarations
+    std::vector<rekord_danych> lista_danych_w_pliku(const std::string& plik) const;
+    std::vector<rekord_danych> lista_danych_w_robocie();
+    std::vector<rekord_deklaracji> lista_workobjektow_w_robocie();
+    std::vector<rekord_deklaracji> lista_tooli_w_robocie();
+    std::vector<rekord_deklaracji> lista_robtargetow_w_robocie();
+
+    // spot instructions
+    std::vector<rekord_spotu> lista_spotow_w_pliku(const std::string& plik) const;
+    std::vector<rekord_spotu> lista_spotow_w_robocie();
+
+    // True for a member path below RAPID/TASK1/PROGMOD (either separator).
+    static bool jest_modulem_programu(std::string_view plik);
+
+    // Called for every line of a member with the record head and the line's
+    // classification; `linia` is the line as read, line end included.
+    using line_visitor =
+        std::function<void(const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string& linia)>;
+
+    // The shared file scan: reads one member and walks its lines, keeping the
+    // current module and procedure. A LineError thrown by the visitor comes back
+    // as an Error naming backup, member and line.
+    void przegladaj_plik(const std::string& plik, const line_visitor& visitor) const;
+
+    // The shared backup scan: every program module of task 1 in member-list
+    // order, each starting with empty names. The container is opened once for
+    // all modules. A plainly binary member (vendor-encrypted module) is passed
+    // over and recorded in _pominiete_moduly. `on_member` is told each member
+    // before its lines.
+    void przegladaj_moduly(const line_visitor& visitor,
+                           const std::function<void(const std::string& plik)>& on_member = {});
+
+    // Name of the backup for messages: the last part of _sciezka.
+    std::string nazwa_wpisu() const;
+
+    std::string _sciezka;
+    std::string _typ_backupu;
+    pugi::xml_document _dokument;
+    pugi::xml_node glowna_galaz;
+    tekst_opcjonalny _nazwa_robota;
+    tekst_opcjonalny _numer_seryjny;
+    wersja_systemu _wersja_oprogramowania;
+    std::vector<std::string> _zainstalowane_opcje_software;
+    std::vector<std::string> _zainstalowane_opcje_hardware;
+    std::vector<std::string> _lista_plikow;
+
+    // program modules passed over by the backup scans as binary (encrypted)
+    std::vector<std::string> _pominiete_moduly;
+};
+
+} // namespace ruvex

@@ -1,0 +1,1 @@
+#include "backup/abb_backup.h"

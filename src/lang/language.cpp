@@ -1,0 +1,1 @@
+#include "lang/language.h"

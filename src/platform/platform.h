@@ -1,0 +1,59 @@
+#pragma once
+
+// The only place that knows which operating system it runs on. Everything
+// OS-specific (creation time, code page decoding, starting the spreadsheet
+// program, path forms) sits behind these functions.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ruvex::platform {
+
+// year, month (1-12), day, hour (0-23), minute, second, in local time
+using LocalTime = std::array<int, 6>;
+
+// The file's creation (birth) time where the file system keeps one, else its
+// modification time, in local time. Throws Error when the file cannot be stat'ed.
+LocalTime creation_time(const std::filesystem::path& file);
+
+// Current local time.
+LocalTime now();
+
+// Decodes bytes in the controller's ANSI code page into UTF-8. On Windows the
+// active ANSI code page; elsewhere Windows-1252, or the Windows code page named
+// by RUVEX_ANSI_CODEPAGE (e.g. "1250"). Throws LineError when a byte is not
+// valid in the code page.
+std::string decode_ansi(std::string_view bytes);
+
+// The Windows code page decode_ansi uses (for messages and tests).
+int ansi_codepage();
+
+// A file in the current working directory, joined with the platform's separator.
+std::filesystem::path working_dir_file(std::string_view name);
+
+// Turns a backslash-joined member path of a folder backup into a relative path
+// of this file system.
+std::filesystem::path member_to_path(std::string_view member);
+
+// Hands a written workbook to the spreadsheet program: excel.exe through the
+// shell's registration on Windows, xdg-open elsewhere. The path is one whole
+// argument, no shell is involved, and the call does not wait for the program.
+void open_in_spreadsheet(const std::filesystem::path& workbook);
+
+// Writes `bytes` to a temporary file beside `target` and renames it over
+// `target`, so a failure never leaves a half-written file there. Throws Error.
+void replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// A fresh, not yet existing path beside `target` for a temporary file.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
+// Renames `from` over `to`, replacing `to` when it exists. Throws Error.
+void rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// UTF-8 text <-> filesystem path, the same on both platforms.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+} // namespace ruvex::platform

@@ -1,0 +1,86 @@
+#include "platform/platform.h"
+
+#include "platform/error.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+
+namespace ruvex::platform {
+
+std::filesystem::path working_dir_file(std::string_view name)
+{
+    return std::filesystem::current_path() / path_from_utf8(name);
+}
+
+std::filesystem::path member_to_path(std::string_view member)
+{
+    std::filesystem::path result;
+    std::size_t start = 0;
+    while (start <= member.size()) {
+        std::size_t end = member.find('\\', start);
+        if (end == std::string_view::npos)
+            end = member.size();
+        if (end > start)
+            result /= path_from_utf8(member.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::filesystem::path path_from_utf8(std::string_view utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path)
+{
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (;;) {
+        std::filesystem::path candidate = dir / path_from_utf8("." + path_to_utf8(target.filename()) + ".tmp-" +
+                                                              std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec))
+            return candidate;
+    }
+}
+
+void rename_over(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) {
+        std::filesystem::remove(from, ec);
+        throw Error(path_to_utf8(to) + ": cannot replace the file: " + ec.message());
+    }
+}
+
+void replace_file_atomically(const std::filesystem::path& target, std::string_view bytes)
+{
+    const std::filesystem::path tmp = temporary_beside(target);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw Error(path_to_utf8(target) + ": cannot write a temporary file beside it");
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            throw Error(path_to_utf8(target) + ": write failed (disk full?)");
+        }
+    }
+    rename_over(tmp, target);
+}
+
+} // namespace ruvex::platform

@@ -1,0 +1,159 @@
+#include "platform/platform.h"
+
+#include "platform/error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ruvex::platform {
+
+namespace {
+
+LocalTime to_local(std::time_t t)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+class Iconv {
+public:
+    explicit Iconv(int codepage)
+    {
+        const std::string from = "CP" + std::to_string(codepage);
+        handle_ = iconv_open("UTF-8", from.c_str());
+        if (handle_ == reinterpret_cast<iconv_t>(-1))
+            throw Error("code page " + std::to_string(codepage) + " is not supported on this system");
+    }
+    ~Iconv() { iconv_close(handle_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    std::string convert(std::string_view bytes) const
+    {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(bytes.size() * 3 + 4, '\0');
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t in_left = bytes.size();
+        char* dst = out.data();
+        std::size_t out_left = out.size();
+        while (in_left > 0) {
+            if (iconv(handle_, &in, &in_left, &dst, &out_left) == static_cast<std::size_t>(-1)) {
+                if (errno == E2BIG) {
+                    const std::size_t used = static_cast<std::size_t>(dst - out.data());
+                    out.resize(out.size() * 2);
+                    dst = out.data() + used;
+                    out_left = out.size() - used;
+                    continue;
+                }
+                const std::size_t at = bytes.size() - in_left;
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[at]));
+                throw LineError("byte " + std::string(hex) + " at offset " + std::to_string(at) +
+                                " is not valid in code page " + std::to_string(ansi_codepage()));
+            }
+        }
+        out.resize(static_cast<std::size_t>(dst - out.data()));
+        return out;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+bool is_ascii(std::string_view bytes)
+{
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+LocalTime creation_time(const std::filesystem::path& file)
+{
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+        if (sx.stx_mask & STATX_BTIME)
+            return to_local(static_cast<std::time_t>(sx.stx_btime.tv_sec));
+        return to_local(static_cast<std::time_t>(sx.stx_mtime.tv_sec));
+    }
+#endif
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        throw Error(path_to_utf8(file) + ": " + std::strerror(errno));
+    return to_local(st.st_mtime);
+}
+
+LocalTime now()
+{
+    return to_local(std::time(nullptr));
+}
+
+int ansi_codepage()
+{
+    if (const char* env = std::getenv("RUVEX_ANSI_CODEPAGE")) {
+        char* end = nullptr;
+        const long cp = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && cp > 0 && cp < 100000)
+            return static_cast<int>(cp);
+    }
+    return 1252;
+}
+
+std::string decode_ansi(std::string_view bytes)
+{
+    // Most RAPID is plain ASCII, which every supported code page maps to itself.
+    if (is_ascii(bytes))
+        return std::string(bytes);
+    thread_local int cached_cp = 0;
+    thread_local std::unique_ptr<Iconv> converter;
+    const int cp = ansi_codepage();
+    if (!converter || cached_cp != cp) {
+        converter = std::make_unique<Iconv>(cp);
+        cached_cp = cp;
+    }
+    return converter->convert(bytes);
+}
+
+void open_in_spreadsheet(const std::filesystem::path& workbook)
+{
+    // Everything the child needs is prepared before fork: after fork only
+    // async-signal-safe calls are made. The double fork reparents the opener
+    // to init, so we neither wait for it nor leave a zombie behind.
+    std::string path = workbook.string();
+    char prog[] = "xdg-open";
+    char* argv[] = {prog, path.data(), nullptr};
+    const pid_t child = fork();
+    if (child < 0)
+        return;
+    if (child == 0) {
+        setsid();
+        const int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, STDIN_FILENO);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+        }
+        if (fork() == 0) {
+            execvp(prog, argv);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace ruvex::platform

@@ -1,0 +1,77 @@
+#include "platform/platform.h"
+
+#include "platform/error.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+
+#include <ctime>
+
+namespace ruvex::platform {
+
+namespace {
+
+LocalTime from_filetime(const FILETIME& utc)
+{
+    FILETIME local;
+    SYSTEMTIME st;
+    FileTimeToLocalFileTime(&utc, &local);
+    FileTimeToSystemTime(&local, &st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+std::string wide_to_utf8(const std::wstring& w)
+{
+    if (w.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+LocalTime creation_time(const std::filesystem::path& file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
+        throw Error(path_to_utf8(file) + ": cannot read the file's creation time");
+    return from_filetime(data.ftCreationTime);
+}
+
+LocalTime now()
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+int ansi_codepage()
+{
+    return static_cast<int>(GetACP());
+}
+
+std::string decode_ansi(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                      nullptr, 0);
+    if (n == 0)
+        throw LineError("bytes not valid in code page " + std::to_string(ansi_codepage()));
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+    return wide_to_utf8(w);
+}
+
+void open_in_spreadsheet(const std::filesystem::path& workbook)
+{
+    // ShellExecute finds excel.exe through its App Paths registration; the
+    // path is quoted so it stays one argument. Windows paths cannot hold '"'.
+    const std::wstring args = L"\"" + workbook.wstring() + L"\"";
+    ShellExecuteW(nullptr, L"open", L"excel.exe", args.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+} // namespace ruvex::platform

@@ -1,0 +1,1 @@
+#include "reports/abb_anticollision_excel.h"

@@ -1,0 +1,1 @@
+#include "reports/abb_robotinfo_excel.h"

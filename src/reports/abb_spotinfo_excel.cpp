@@ -1,0 +1,1 @@
+#include "reports/abb_spotinfo_excel.h"

@@ -1,0 +1,242 @@
+#include "support/fixtures.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace ruvex::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    path_ = fs::temp_directory_path() /
+            ("ruvex-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Tests make some folders unreadable; give the rights back before removing.
+    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void write_file(const fs::path& file, const std::string& bytes)
+{
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string read_file(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void make_zip(const fs::path& file, const std::vector<Entry>& entries)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        throw std::runtime_error("zip_open failed for " + file.string());
+    for (const Entry& e : entries) {
+        if (e.directory) {
+            if (zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_RAW) < 0)
+                throw std::runtime_error("zip_dir_add " + e.name + ": " + zip_strerror(za));
+            continue;
+        }
+        // libzip copies the buffer at zip_close; keep the data alive until then.
+        zip_source_t* src = zip_source_buffer(za, e.content.data(), e.content.size(), 0);
+        if (!src || zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            throw std::runtime_error("zip_file_add " + e.name + ": " + zip_strerror(za));
+        }
+    }
+    if (zip_close(za) < 0) {
+        std::string msg = zip_strerror(za);
+        zip_discard(za);
+        throw std::runtime_error("zip_close: " + msg);
+    }
+}
+
+void make_tar(const fs::path& file, const std::vector<Entry>& entries)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_ustar(a);
+    archive_write_add_filter_none(a);
+    if (archive_write_open_filename(a, file.string().c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(std::string("tar open: ") + archive_error_string(a));
+    for (const Entry& e : entries) {
+        archive_entry* ae = archive_entry_new();
+        archive_entry_set_pathname(ae, e.name.c_str());
+        archive_entry_set_mtime(ae, 1500000000, 0);
+        if (e.directory) {
+            archive_entry_set_filetype(ae, AE_IFDIR);
+            archive_entry_set_perm(ae, 0755);
+            archive_entry_set_size(ae, 0);
+        } else {
+            archive_entry_set_filetype(ae, AE_IFREG);
+            archive_entry_set_perm(ae, 0644);
+            archive_entry_set_size(ae, static_cast<la_int64_t>(e.content.size()));
+        }
+        if (archive_write_header(a, ae) != ARCHIVE_OK)
+            throw std::runtime_error(std::string("tar header: ") + archive_error_string(a));
+        if (!e.directory && !e.content.empty())
+            archive_write_data(a, e.content.data(), e.content.size());
+        archive_entry_free(ae);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+void make_folder(const fs::path& folder, const std::vector<Entry>& entries)
+{
+    fs::create_directories(folder);
+    for (const Entry& e : entries) {
+        if (e.directory)
+            fs::create_directories(folder / e.name);
+        else
+            write_file(folder / e.name, e.content);
+    }
+}
+
+namespace {
+
+std::string escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string text_element(const char* tag, const std::optional<std::string>& text)
+{
+    if (!text || text->empty())
+        return std::string("<") + tag + "/>";
+    return std::string("<") + tag + ">" + escape(*text) + "</" + tag + ">";
+}
+
+std::string attr(const char* name, const std::optional<std::string>& value)
+{
+    return value ? std::string(" ") + name + "=\"" + escape(*value) + "\"" : std::string();
+}
+
+std::string options(const char* tag, const std::vector<std::string>& opts)
+{
+    std::string s = std::string("<") + tag + ">";
+    for (const std::string& o : opts)
+        s += "<option descr=\"" + escape(o) + "\"/>";
+    return s + "</" + tag + ">";
+}
+
+} // namespace
+
+std::string system_xml(const SystemDesc& d)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<system>" + text_element("name", d.robot) +
+           text_element("serial", d.serial) + "<versions><version" + attr("path", d.path) + attr("name", d.name) +
+           attr("version", d.version) + "/></versions>" + options("software", d.software) +
+           options("hardware", d.hardware) + "</system>\r\n";
+}
+
+const char* kind_name(Kind kind)
+{
+    switch (kind) {
+    case Kind::zip: return "zip";
+    case Kind::tar: return "tar";
+    case Kind::folder: return "folder";
+    }
+    return "";
+}
+
+fs::path make_backup(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
+                     const std::vector<Module>& modules)
+{
+    const std::string prefix = kind == Kind::tar ? "./" : "";
+    std::vector<Entry> entries;
+    entries.push_back({prefix + "system.xml", system_xml(desc)});
+    if (kind == Kind::tar) {
+        entries.push_back({"./RAPID", "", true});
+        entries.push_back({"./RAPID/TASK1", "", true});
+        entries.push_back({"./RAPID/TASK1/PROGMOD", "", true});
+    }
+    for (const Module& m : modules)
+        entries.push_back({prefix + "RAPID/TASK1/PROGMOD/" + m.file, m.text});
+    const fs::path full = dir / name;
+    switch (kind) {
+    case Kind::zip: make_zip(full, entries); break;
+    case Kind::tar: make_tar(full, entries); break;
+    case Kind::folder: make_folder(full, entries); break;
+    }
+    return full;
+}
+
+void set_mtime(const fs::path& file, int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    const auto tp = std::chrono::system_clock::from_time_t(t);
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(tp));
+}
+
+fs::path data_dir()
+{
+    return fs::path(RUVEX_DATA_DIR);
+}
+
+ScopedWorkdir::ScopedWorkdir() : previous_(fs::current_path())
+{
+    for (const auto& entry : fs::directory_iterator(data_dir()))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), dir_.path() / entry.path().filename());
+    fs::current_path(dir_.path());
+}
+
+ScopedWorkdir::~ScopedWorkdir()
+{
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+}
+
+} // namespace ruvex::test

@@ -1,0 +1,97 @@
+#pragma once
+
+// Test support: temporary folders, backups built on the fly in the three
+// container kinds, and a working directory laid out like the program's.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruvex::test {
+
+// A fresh folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The path as UTF-8 text, the form the core takes.
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& file, const std::string& bytes);
+std::string read_file(const std::filesystem::path& file);
+
+// One member of an archive or file of a folder backup. Names use "/".
+struct Entry {
+    std::string name;
+    std::string content;
+    bool directory = false;
+};
+
+void make_zip(const std::filesystem::path& file, const std::vector<Entry>& entries);
+// An uncompressed ustar archive; names are stored exactly as given.
+void make_tar(const std::filesystem::path& file, const std::vector<Entry>& entries);
+// Files (and empty folders for directory entries) below `folder`.
+void make_folder(const std::filesystem::path& folder, const std::vector<Entry>& entries);
+
+struct SystemDesc {
+    std::optional<std::string> robot = "R1";
+    std::optional<std::string> serial = "1234-5678";
+    std::optional<std::string> path = "C:/Systems/R1";
+    std::optional<std::string> name = "RobotWare";
+    std::optional<std::string> version = "6.08.01";
+    std::vector<std::string> software = {"Spot Servo", "Collision Avoidance"};
+    std::vector<std::string> hardware = {"IRB 6700"};
+};
+
+// A system.xml whose root children are, by position: robot name, serial
+// number, version element, software options, hardware options.
+std::string system_xml(const SystemDesc& desc = {});
+
+enum class Kind { zip, tar, folder };
+const char* kind_name(Kind kind);
+
+// A backup named `name` (with .zip/.tar for archives) in `dir`, holding
+// system.xml at its root ("./system.xml" in a TAR) and the given modules below
+// RAPID/TASK1/PROGMOD/. Returns the full path.
+struct Module {
+    std::string file; // e.g. "Main.mod"
+    std::string text;
+};
+std::filesystem::path make_backup(const std::filesystem::path& dir, const std::string& name, Kind kind,
+                                  const SystemDesc& desc, const std::vector<Module>& modules = {});
+
+// Sets the modification time of a file (the stand-in for a creation time where
+// the file system keeps no birth time). Tests of the newest flag use files
+// whose creation times they cannot set, so they go through the scan's result.
+void set_mtime(const std::filesystem::path& file, int year, int month, int day, int hour, int minute, int second);
+
+// Copies data/ (language file, pictures) into a temporary folder and makes it
+// the working directory for the object's lifetime.
+class ScopedWorkdir {
+public:
+    ScopedWorkdir();
+    ~ScopedWorkdir();
+    ScopedWorkdir(const ScopedWorkdir&) = delete;
+    ScopedWorkdir& operator=(const ScopedWorkdir&) = delete;
+
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::filesystem::path previous_;
+};
+
+// The committed data folder.
+std::filesystem::path data_dir();
+
+} // namespace ruvex::test
