@@ -1,0 +1,19 @@
+#pragma once
+
+// The values the window title, the About window and every workbook show about
+// the maker. One place, so a rebranding touches nothing else.
+
+namespace ruvex::settings {
+
+inline constexpr const char* wersja = "0.7.3";
+
+// host name without scheme: banner link text, workbook comments, window title
+inline constexpr const char* adres_www = "www.vantrel.example";
+// the banner link target
+inline constexpr const char* adres_www_pelny = "https://www.vantrel.example";
+inline constexpr const char* adres_strony_programu = "www.vantrel.example/software";
+inline constexpr const char* adres_email = "ruvex@vantrel.example";
+inline constexpr const char* autor = "Ruvex team";
+inline constexpr const char* nota_prawna = "(c) Vantrel";
+
+} // namespace ruvex::settings
