@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ruvex::platform {
 
@@ -55,5 +56,12 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
 // UTF-8 text <-> filesystem path, the same on both platforms.
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
+
+// True when the standard error stream is a terminal (progress lines go there).
+bool stderr_is_terminal();
+
+// The program's arguments after the program name, as UTF-8 text (on Windows
+// taken from the wide command line, since argv is in the ANSI code page).
+std::vector<std::string> arguments_utf8(int argc, char** argv);
 
 } // namespace ruvex::platform

@@ -156,4 +156,14 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     }
 }
 
+bool stderr_is_terminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+std::vector<std::string> arguments_utf8(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 } // namespace ruvex::platform

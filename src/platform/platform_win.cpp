@@ -4,8 +4,10 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <ctime>
 
 namespace ruvex::platform {
@@ -72,6 +74,22 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     // path is quoted so it stays one argument. Windows paths cannot hold '"'.
     const std::wstring args = L"\"" + workbook.wstring() + L"\"";
     ShellExecuteW(nullptr, L"open", L"excel.exe", args.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+bool stderr_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+std::vector<std::string> arguments_utf8(int, char**)
+{
+    int n = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    std::vector<std::string> args;
+    for (int i = 1; wide && i < n; ++i)
+        args.push_back(wide_to_utf8(wide[i]));
+    LocalFree(wide);
+    return args;
 }
 
 } // namespace ruvex::platform
