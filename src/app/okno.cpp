@@ -1,0 +1,431 @@
+#include "app/okno.h"
+
+#include "app/about_window.h"
+#include "backup/date_text.h"
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "platform/settings.h"
+#include "reports/abb_anticollision_excel.h"
+#include "reports/abb_robotinfo_excel.h"
+#include "reports/abb_spotinfo_excel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace ruvex {
+
+namespace {
+
+constexpr int wysokosc_wiersza = 18;
+constexpr int szerokosc_tabeli = 1000;
+constexpr int y_naglowkow = 15;
+constexpr int y_pierwszego_wiersza = 30;
+
+struct naglowek_kolumny {
+    int x;
+    int indeks;
+};
+constexpr naglowek_kolumny naglowki[] = {{2, 10}, {50, 11}, {150, 12}, {250, 13}, {350, 17}, {500, 14}, {550, 15}};
+
+// Scans and reports block the window; the cursor says so.
+class busy_cursor {
+public:
+    busy_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~busy_cursor() { QApplication::restoreOverrideCursor(); }
+    busy_cursor(const busy_cursor&) = delete;
+    busy_cursor& operator=(const busy_cursor&) = delete;
+};
+
+QString from_utf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString from_optional(const tekst_opcjonalny& text)
+{
+    return text ? from_utf8(*text) : QString();
+}
+
+std::filesystem::path to_path(const QString& text)
+{
+    return platform::path_from_utf8(text.toStdString());
+}
+
+void add_text(QGraphicsScene* scene, const QString& text, qreal x, qreal y, bool bottom_left)
+{
+    auto* item = scene->addSimpleText(text);
+    const qreal h = item->boundingRect().height();
+    item->setPos(x, bottom_left ? y - h : y - h / 2);
+}
+
+QIcon load_icon(const std::filesystem::path& file)
+{
+    QImageReader reader(from_utf8(platform::path_to_utf8(file)));
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw Error(platform::path_to_utf8(file) + ": cannot read the window icon: " +
+                    reader.errorString().toStdString());
+    return QIcon(from_utf8(platform::path_to_utf8(file)));
+}
+
+} // namespace
+
+QString timestamp_text(const platform::LocalTime& czas)
+{
+    QString text = QString::number(czas[0]);
+    for (std::size_t i = 1; i < czas.size(); ++i)
+        text += QStringLiteral("%1").arg(czas[i], 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString okno::otwarty_folder;
+
+okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optional<int> pol_x,
+           std::optional<int> pol_y, window_services uslugi)
+    : uslugi_(std::move(uslugi)), jezyk_okna_(language::sciezka_domyslna())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    resize(szerokosc.value_or(screen.width() / 2), wysokosc.value_or(screen.height() / 2));
+    move(pol_x.value_or(screen.width() / 4), pol_y.value_or(screen.height() / 4));
+
+    const QIcon icon = load_icon(platform::working_dir_file("vantrel_icon.ico"));
+    setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
+
+    setWindowTitle(QString::fromUtf8(settings::adres_www) + QStringLiteral("     ver: ") +
+                   QString::fromUtf8(settings::wersja));
+    setMinimumSize(300, 100);
+
+    build_menus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    build_header_strip(central, layout);
+    data_area_ = new QWidget(central);
+    data_area_->setObjectName(QStringLiteral("data_area"));
+    auto* data_layout = new QVBoxLayout(data_area_);
+    data_layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(data_area_, 1);
+    setCentralWidget(central);
+
+    folder_open(true);
+}
+
+QString okno::tekst(int indeks)
+{
+    return from_utf8(jezyk_okna_[indeks]);
+}
+
+void okno::build_menus()
+{
+    subMenu = menuBar()->addMenu(tekst(1));
+    subMenu->setTearOffEnabled(false);
+    subMenu->addAction(tekst(2), this, [this] { folder_open(false); });
+
+    language_menu_ = menuBar()->addMenu(tekst(16));
+    language_menu_->setTearOffEnabled(false);
+    const std::string aktywny = jezyk_okna_.aktywny_jezyk();
+    for (const auto& [kod, etykieta] : jezyk_okna_.dostepne_jezyki()) {
+        QAction* action = language_menu_->addAction(from_utf8(etykieta));
+        if (kod == aktywny)
+            action->setEnabled(false);
+        else
+            connect(action, &QAction::triggered, this, [this, kod] { zmiana_jezyka_aplikacji(kod); });
+    }
+
+    help_menu_ = menuBar()->addMenu(tekst(3));
+    help_menu_->setTearOffEnabled(false);
+    help_menu_->addAction(tekst(4), this, [this] { about_vantrel(); });
+}
+
+void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
+{
+    auto* strip = new QFrame(parent);
+    strip->setObjectName(QStringLiteral("header_strip"));
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* grid = new QGridLayout(strip);
+    grid->setContentsMargins(0, 0, 0, 0);
+    header_label_ = new QLabel(strip);
+    header_label_->setObjectName(QStringLiteral("folder_label"));
+    header_label_->setMinimumHeight(header_label_->fontMetrics().height());
+    grid->addWidget(header_label_, 0, 0);
+    grid->setColumnStretch(0, 1);
+    connect(&folder_path, &observable_text::changed, header_label_, &QLabel::setText);
+    layout->addWidget(strip);
+}
+
+void okno::run_command(const QString& what, const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        report_failure(what, e.what());
+    }
+}
+
+void okno::report_failure(const QString& what, const std::string& message)
+{
+    std::cerr << what.toStdString() << ": " << message << std::endl;
+    uslugi_.show_message(this, message_kind::error, what, from_utf8(message));
+}
+
+void okno::folder_open(bool ponowne_otwarcie)
+{
+    QString sciezka;
+    if (ponowne_otwarcie) {
+        sciezka = otwarty_folder;
+    } else {
+        sciezka = uslugi_.choose_folder(this);
+        if (sciezka.isEmpty())
+            return;
+        otwarty_folder = sciezka;
+    }
+    if (sciezka.isEmpty())
+        return;
+    folder_path.set(sciezka);
+    run_command(QStringLiteral("Cannot list the folder %1").arg(sciezka), [this] { wypisz_backupy(); });
+}
+
+void okno::wypisz_backupy()
+{
+    std::unique_ptr<ABB_backups> skan;
+    {
+        busy_cursor busy;
+        skan = std::make_unique<ABB_backups>(folder_path.get().toStdString());
+    }
+    backupy = std::move(skan);
+
+    tabela_checkow.clear();
+    tabela_checkow_var.clear();
+    delete canvas_;
+
+    const auto& lista = backupy->_lista_backupow;
+    canvas_ = new QGraphicsView(data_area_);
+    canvas_->setObjectName(QStringLiteral("backup_table"));
+    canvas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* scene = new QGraphicsScene(canvas_);
+    scene->setSceneRect(0, 0, szerokosc_tabeli, wysokosc_wiersza * static_cast<int>(lista.size()) + 35);
+    canvas_->setScene(scene);
+    data_area_->layout()->addWidget(canvas_);
+
+    for (const auto& naglowek : naglowki)
+        add_text(scene, tekst(naglowek.indeks), naglowek.x, y_naglowkow, true);
+
+    int y = y_pierwszego_wiersza;
+    for (std::size_t i = 0; i < lista.size(); ++i, y += wysokosc_wiersza) {
+        const rekord_backupu& wpis = lista[i];
+        add_text(scene, from_optional(wpis.nazwa_robota), 50, y, false);
+        add_text(scene, from_optional(wpis.wersja_oprogramowania[2]), 150, y, false);
+        add_text(scene, from_optional(wpis.numer_seryjny), 250, y, false);
+        add_text(scene, from_utf8(data_tekst(wpis.czas)), 350, y, false);
+        add_text(scene, from_utf8(wpis.typ_backupu), 500, y, false);
+        add_text(scene, from_utf8(wpis.nazwa_wpisu), 550, y, false);
+
+        tabela_checkow_var.push_back(0);
+        auto* tick = new QCheckBox;
+        connect(tick, &QCheckBox::toggled, this, [this, i](bool on) { tabela_checkow_var[i] = on ? 1 : 0; });
+        QGraphicsProxyWidget* proxy = scene->addWidget(tick);
+        const QSizeF size = proxy->size();
+        proxy->setPos(10 - size.width() / 2, y - size.height() / 2);
+        tabela_checkow.push_back(tick);
+        tick->setChecked(wpis.najnowszy);
+    }
+    canvas_->show();
+
+    dodaj_menu_zapisywania();
+}
+
+std::vector<rekord_backupu> okno::lista_wybranych_beckupow() const
+{
+    std::vector<rekord_backupu> wybrane;
+    if (!backupy)
+        return wybrane;
+    for (std::size_t i = 0; i < tabela_checkow_var.size() && i < backupy->_lista_backupow.size(); ++i)
+        if (tabela_checkow_var[i] == 1)
+            wybrane.push_back(backupy->_lista_backupow[i]);
+    return wybrane;
+}
+
+void okno::zmiana_jezyka_aplikacji(const std::string& jezyk)
+{
+    run_command(QStringLiteral("Cannot change the language"), [&] {
+        jezyk_okna_.aktywny_jezyk(jezyk);
+        // Built before this one closes: should the rebuild fail, the old window stays.
+        auto* nowe = new okno(height(), width(), x(), y(), uslugi_);
+        nowe->show();
+        emit przebudowane(nowe);
+        close();
+    });
+}
+
+void okno::dodaj_menu_zapisywania()
+{
+    if (subMenu->actions().size() != 1)
+        return;
+    subMenu->addAction(tekst(18), this, [this] { zapisz_info_o_robotach(); });
+    subMenu->addAction(tekst(28), this, [this] { zapisz_info_o_antykolizjach(); });
+    subMenu->addAction(tekst(47), this, [this] { zapisz_info_o_spotach(); });
+}
+
+QString okno::data_godzina_tekst() const
+{
+    return timestamp_text(uslugi_.clock());
+}
+
+std::optional<QString> okno::ask_report_path(const QString& prefix)
+{
+    const QString proposed = prefix + data_godzina_tekst();
+    QString path = uslugi_.choose_save_file(this, tekst(19), folder_path.get(), proposed);
+    if (path.isEmpty())
+        return std::nullopt;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(path) && !uslugi_.confirm_overwrite(this, path))
+        return std::nullopt;
+    return path;
+}
+
+ABB_backups& okno::current_scan()
+{
+    if (!backupy)
+        throw Error("no folder has been listed");
+    return *backupy;
+}
+
+void okno::write_report(const QString& path, const report_builder& build)
+{
+    const std::filesystem::path plik = to_path(path);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(plik, ec);
+    {
+        // Append mode: a file held open elsewhere fails here, and a good old
+        // workbook is not emptied before the new one is complete.
+        std::ofstream probe(plik, std::ios::binary | std::ios::app);
+        if (!probe)
+            throw Error(path.toStdString() + ": cannot be opened for writing");
+    }
+
+    std::vector<std::string> pominiete;
+    try {
+        busy_cursor busy;
+        pominiete = build(path.toStdString());
+    } catch (...) {
+        if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
+            std::filesystem::remove(plik, ec);
+        throw;
+    }
+
+    if (!pominiete.empty()) {
+        QString text = QStringLiteral("These program modules are encrypted and were passed over:\n");
+        for (const std::string& modul : pominiete)
+            text += QStringLiteral("\n") + from_utf8(modul);
+        uslugi_.show_message(this, message_kind::information, tekst(19), text);
+    }
+}
+
+void okno::run_report(const QString& what, const QString& prefix, const report_builder& build)
+{
+    run_command(what, [&] {
+        if (const auto path = ask_report_path(prefix))
+            write_report(*path, build);
+    });
+}
+
+void okno::zapisz_info_o_robotach()
+{
+    run_report(QStringLiteral("Cannot write the robot info report"), QStringLiteral("Vantrel_RobotInfo_"),
+               [this](const std::string& plik) {
+                   ABB_RobotInfo_Excel(plik, lista_wybranych_beckupow(), uslugi_.otworz);
+                   return std::vector<std::string>();
+               });
+}
+
+void okno::zapisz_info_o_antykolizjach()
+{
+    run_report(QStringLiteral("Cannot write the collision zone report"), QStringLiteral("Vantrel_Anticolision_table_"),
+               [this](const std::string& plik) {
+                   const std::vector<rekord_backupu> wybrane = lista_wybranych_beckupow();
+                   ABB_backups& skan = current_scan();
+                   skan._pominiete_moduly.clear();
+                   std::vector<rekord_antykolizji> rekordy = skan.lista_antykolizji_dla_wybranych_robotow(wybrane);
+                   // One name per ticked entry, repeats kept.
+                   std::vector<tekst_opcjonalny> roboty;
+                   for (const rekord_backupu& wpis : wybrane)
+                       roboty.push_back(wpis.nazwa_robota);
+                   ABB_Anticollision_Excel(std::move(rekordy), plik, std::move(roboty), uslugi_.otworz);
+                   return skan._pominiete_moduly;
+               });
+}
+
+void okno::zapisz_info_o_spotach()
+{
+    run_report(QStringLiteral("Cannot write the spot list report"), QStringLiteral("Vantrel_GPS_spot_list_"),
+               [this](const std::string& plik) {
+                   ABB_SpotInfo_Excel raport(current_scan().sciezka_do_folderu, plik, lista_wybranych_beckupow(),
+                                             uslugi_.otworz);
+                   return raport._pominiete_moduly;
+               });
+}
+
+void okno::about_vantrel()
+{
+    auto* okienko = new about_window(this);
+    const QRect main_window(x(), y(), width(), height());
+    okienko->move(about_position(main_window, QGuiApplication::primaryScreen()->size()));
+    okienko->show();
+
+    run_command(QStringLiteral("Cannot show the About window"), [&] {
+        const QStringList text_block = {
+            tekst(5),
+            tekst(6),
+            tekst(7) + QStringLiteral(": ") + QString::fromUtf8(settings::wersja),
+            tekst(8) + QStringLiteral(": ") + QString::fromUtf8(settings::autor) + QStringLiteral(" "),
+            QStringLiteral(" ") + QString::fromUtf8(settings::nota_prawna),
+        };
+        const QStringList address_block = {
+            QString::fromUtf8(settings::adres_strony_programu) + QStringLiteral(" "),
+            QStringLiteral(" ") + QString::fromUtf8(settings::adres_email),
+        };
+        okienko->draw(platform::working_dir_file("vantrel_full_dark_logo_small.gif"), text_block, address_block);
+    });
+}
+
+okno* start_main_window(window_services uslugi)
+{
+    try {
+        auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, uslugi);
+        w->show();
+        return w;
+    } catch (const std::exception& e) {
+        std::cerr << "Cannot start: " << e.what() << std::endl;
+        uslugi.show_message(nullptr, message_kind::error, QStringLiteral("Cannot start"), from_utf8(e.what()));
+        return nullptr;
+    }
+}
+
+} // namespace ruvex

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/observable_text.h"
+#include "app/window_services.h"
+#include "backup/abb_backups.h"
+#include "backup/records.h"
+#include "lang/language.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QGraphicsView;
+class QLabel;
+class QMenu;
+class QVBoxLayout;
+
+namespace ruvex {
+
+// "20240305090704": the time stamp of proposed report names.
+QString timestamp_text(const platform::LocalTime& czas);
+
+// The main window: menus, the header strip with the listed folder, and the
+// table of backups with their tick boxes. Deletes itself when closed.
+class okno : public QMainWindow {
+    Q_OBJECT
+public:
+    // Throws Error when the language file or the icon cannot be read.
+    explicit okno(std::optional<int> wysokosc = std::nullopt, std::optional<int> szerokosc = std::nullopt,
+                  std::optional<int> pol_x = std::nullopt, std::optional<int> pol_y = std::nullopt,
+                  window_services uslugi = window_services::defaults());
+
+    void folder_open(bool ponowne_otwarcie = false);
+    void wypisz_backupy();
+    std::vector<rekord_backupu> lista_wybranych_beckupow() const;
+    void zmiana_jezyka_aplikacji(const std::string& jezyk);
+
+    void dodaj_menu_zapisywania();
+    void zapisz_info_o_robotach();
+    void zapisz_info_o_antykolizjach();
+    void zapisz_info_o_spotach();
+    QString data_godzina_tekst() const;
+
+    void about_vantrel();
+
+    // The last folder chosen successfully; outlives a rebuilt window.
+    static QString otwarty_folder;
+
+    observable_text folder_path;
+    std::unique_ptr<ABB_backups> backupy;
+    std::vector<QCheckBox*> tabela_checkow;
+    std::vector<int> tabela_checkow_var;
+    QMenu* subMenu = nullptr;
+
+    QMenu* language_menu() const { return language_menu_; }
+    QMenu* help_menu() const { return help_menu_; }
+    QLabel* header_label() const { return header_label_; }
+    // The table's canvas; none before the first listing.
+    QGraphicsView* canvas() const { return canvas_; }
+
+signals:
+    // A change of language built `nowe` in this window's place; this one is closing.
+    void przebudowane(okno* nowe);
+
+private:
+    // Runs one command; an error that ends it goes to stderr and a message box.
+    void run_command(const QString& what, const std::function<void()>& command);
+    void report_failure(const QString& what, const std::string& message);
+
+    // Builds one report into the given path; returns the modules it passed over.
+    using report_builder = std::function<std::vector<std::string>(const std::string& plik)>;
+
+    // A report command: asks for the file, then writes the report into it.
+    void run_report(const QString& what, const QString& prefix, const report_builder& build);
+    // The save dialog with its extension and overwrite rules; nothing when cancelled.
+    std::optional<QString> ask_report_path(const QString& prefix);
+    // Checks that `path` can be written, then builds the report. A file the check
+    // created is removed again when the report fails.
+    void write_report(const QString& path, const report_builder& build);
+    ABB_backups& current_scan();
+
+    QString tekst(int indeks);
+    void build_menus();
+    void build_header_strip(QWidget* parent, QVBoxLayout* layout);
+
+    window_services uslugi_;
+    language jezyk_okna_;
+    QMenu* language_menu_ = nullptr;
+    QMenu* help_menu_ = nullptr;
+    QLabel* header_label_ = nullptr;
+    QWidget* data_area_ = nullptr;
+    QGraphicsView* canvas_ = nullptr;
+};
+
+// Builds and shows the first main window. A failure is reported on stderr and
+// in a message box, and gives no window.
+okno* start_main_window(window_services uslugi = window_services::defaults());
+
+} // namespace ruvex

@@ -1,0 +1,44 @@
+#include "app/window_services.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace ruvex {
+
+window_services window_services::defaults()
+{
+    window_services s;
+    s.choose_folder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent); };
+    s.choose_save_file = [](QWidget* parent, const QString& title, const QString& folder,
+                            const QString& proposed_name) {
+        QFileDialog dialog(parent, title, folder);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+        // The window asks itself, after it has settled the extension.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(proposed_name);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    };
+    s.confirm_overwrite = [](QWidget* parent, const QString& file) {
+        const auto answer = QMessageBox::question(
+            parent, QString(),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return answer == QMessageBox::Yes;
+    };
+    s.show_message = [](QWidget* parent, message_kind kind, const QString& title, const QString& text) {
+        if (kind == message_kind::error)
+            QMessageBox::critical(parent, title, text);
+        else
+            QMessageBox::information(parent, title, text);
+    };
+    s.otworz = domyslny_opener();
+    s.clock = [] { return platform::now(); };
+    return s;
+}
+
+} // namespace ruvex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "reports/report_opener.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ruvex {
+
+enum class message_kind { error, information };
+
+// Everything the window asks of the user or the outside world. Tests replace
+// these to answer the dialogs and to record what would have been shown.
+struct window_services {
+    // Empty text when the user cancels.
+    std::function<QString(QWidget* parent)> choose_folder;
+    // Empty text when the user cancels. Asks nothing about existing files.
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& proposed_name)>
+        choose_save_file;
+    // True when the existing `file` may be replaced.
+    std::function<bool(QWidget* parent, const QString& file)> confirm_overwrite;
+    std::function<void(QWidget* parent, message_kind kind, const QString& title, const QString& text)> show_message;
+    report_opener otworz;
+    std::function<platform::LocalTime()> clock;
+
+    // The real dialogs, message boxes, spreadsheet program and clock.
+    static window_services defaults();
+};
+
+} // namespace ruvex

@@ -1,0 +1,159 @@
+#include "gui_support.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QMenu>
+
+#include <algorithm>
+#include <map>
+
+namespace ruvex::test {
+
+std::string language_file(const std::string& active)
+{
+    const std::map<int, std::pair<std::string, std::string>> named = {
+        {1, {"File", "Plik"}},          {2, {"Open folder", "Otworz folder"}},
+        {3, {"Help", "Pomoc"}},         {4, {"About", "O programie"}},
+        {11, {"Robot", "Robot_pl"}},    {16, {"Language", "Jezyk"}},
+        {18, {"Robot info", "Info o robotach"}}, {19, {"Save report", "Zapisz raport"}},
+        {28, {"Collision zones", "Antykolizje"}}, {47, {"Spot list", "Lista zgrzein"}},
+    };
+    std::string xml = "<?xml version=\"1.0\"?>\n<root>\n  <languages><English>en</English><Polski>pl</Polski>"
+                      "</languages>\n  <active>" +
+                      active + "</active>\n  <texts>\n";
+    for (int i = 1; i <= 57; ++i) {
+        const auto it = named.find(i);
+        const std::string en = it != named.end() ? it->second.first : "en" + std::to_string(i);
+        const std::string pl = it != named.end() ? it->second.second : "pl" + std::to_string(i);
+        xml += "    <text index=\"" + std::to_string(i) + "\"><en>" + en + "</en><pl>" + pl + "</pl></text>\n";
+    }
+    xml += "  </texts>\n</root>\n";
+    return xml;
+}
+
+window_services recording_services::services()
+{
+    window_services s;
+    s.choose_folder = [this](QWidget*) {
+        ++folder_requests;
+        if (folder_answers.empty())
+            return QString();
+        QString answer = folder_answers.front();
+        folder_answers.pop_front();
+        return answer;
+    };
+    s.choose_save_file = [this](QWidget*, const QString& title, const QString& folder, const QString& proposed) {
+        save_requests.push_back({title, folder, proposed});
+        if (save_answers.empty())
+            return QString();
+        QString answer = save_answers.front();
+        save_answers.pop_front();
+        return answer;
+    };
+    s.confirm_overwrite = [this](QWidget*, const QString& file) {
+        overwrite_questions.push_back(file);
+        if (overwrite_answers.empty())
+            return false;
+        const bool answer = overwrite_answers.front();
+        overwrite_answers.pop_front();
+        return answer;
+    };
+    s.show_message = [this](QWidget*, message_kind kind, const QString& title, const QString& text) {
+        messages.push_back({kind, title, text});
+    };
+    s.otworz = [this](const std::filesystem::path& workbook) { opened.push_back(workbook); };
+    s.clock = [this] { return clock_value; };
+    return s;
+}
+
+std::vector<shown_message> recording_services::errors() const
+{
+    std::vector<shown_message> result;
+    std::copy_if(messages.begin(), messages.end(), std::back_inserter(result),
+                 [](const shown_message& m) { return m.kind == message_kind::error; });
+    return result;
+}
+
+GuiTest::GuiTest()
+{
+    write_file(workdir.path() / "language.xml", language_file());
+    okno::otwarty_folder.clear();
+}
+
+GuiTest::~GuiTest()
+{
+    for (const auto& w : windows)
+        if (w)
+            w->close();
+    flush_deletions();
+    okno::otwarty_folder.clear();
+}
+
+okno* GuiTest::open_window()
+{
+    auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, rec.services());
+    w->show();
+    windows.emplace_back(w);
+    QObject::connect(w, &okno::przebudowane, w, [this](okno* nowe) { windows.emplace_back(nowe); });
+    return w;
+}
+
+void GuiTest::choose_folder(okno* w, const std::filesystem::path& folder)
+{
+    rec.folder_answers.push_back(to_qstring(folder));
+    w->subMenu->actions().at(0)->trigger();
+}
+
+std::vector<QGraphicsSimpleTextItem*> text_items(QGraphicsView* view)
+{
+    std::vector<QGraphicsSimpleTextItem*> result;
+    if (!view)
+        return result;
+    for (QGraphicsItem* item : view->scene()->items(Qt::AscendingOrder))
+        if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+            result.push_back(text);
+    return result;
+}
+
+QGraphicsSimpleTextItem* find_text(QGraphicsView* view, const QString& text)
+{
+    for (auto* item : text_items(view))
+        if (item->text() == text)
+            return item;
+    return nullptr;
+}
+
+std::vector<QStringList> table_rows(QGraphicsView* view)
+{
+    std::map<int, std::map<int, QString>> by_centre; // middle y -> x -> text
+    for (auto* item : text_items(view)) {
+        const QRectF r = item->sceneBoundingRect();
+        const int middle = qRound(r.center().y());
+        if (middle > 15)
+            by_centre[middle][qRound(r.left())] = item->text();
+    }
+    std::vector<QStringList> rows;
+    for (const auto& [y, cells] : by_centre) {
+        QStringList row;
+        for (const auto& [x, text] : cells)
+            row << text;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString to_qstring(const std::filesystem::path& path)
+{
+    return QString::fromStdString(platform::path_to_utf8(path));
+}
+
+void flush_deletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace ruvex::test

@@ -1,0 +1,401 @@
+#include "gui_support.h"
+
+#include "app/okno.h"
+#include "backup/date_text.h"
+#include "lang/language.h"
+#include "platform/settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+
+namespace ruvex::test {
+namespace {
+
+QStringList labels(QMenu* menu)
+{
+    QStringList result;
+    for (QAction* a : menu->actions())
+        result << a->text();
+    return result;
+}
+
+QStringList menu_titles(okno* w)
+{
+    QStringList result;
+    for (QAction* a : w->menuBar()->actions())
+        result << a->text();
+    return result;
+}
+
+std::vector<QGraphicsProxyWidget*> tick_proxies(QGraphicsView* view)
+{
+    std::vector<QGraphicsProxyWidget*> result;
+    for (QGraphicsItem* item : view->scene()->items(Qt::AscendingOrder))
+        if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item))
+            result.push_back(proxy);
+    return result;
+}
+
+std::vector<bool> ticks(const okno* w)
+{
+    std::vector<bool> result;
+    for (QCheckBox* box : w->tabela_checkow)
+        result.push_back(box->isChecked());
+    return result;
+}
+
+// Clicks the tick box of `row` where the user would, on the canvas.
+void click_tick(okno* w, int row)
+{
+    QGraphicsView* view = w->canvas();
+    const QPoint at = view->mapFromScene(QPointF(10, 30 + 18 * row));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+class OknoTest : public GuiTest {
+protected:
+    // Three robots, one backup each, one of each container kind.
+    std::filesystem::path three_robots()
+    {
+        make_backup(backups.path(), "R1_backup.zip", Kind::zip, {});
+        SystemDesc r2;
+        r2.robot = "R2";
+        r2.serial = "2222-0002";
+        r2.version = "6.10.02";
+        make_backup(backups.path(), "R2_backup.tar", Kind::tar, r2);
+        SystemDesc r3;
+        r3.robot = "R3";
+        r3.serial = std::nullopt;
+        make_backup(backups.path(), "R3_folder", Kind::folder, r3);
+        return backups.path();
+    }
+};
+
+TEST_F(OknoTest, FirstStartShowsMenusAndNoTable)
+{
+    okno* w = open_window();
+
+    EXPECT_EQ(w->windowTitle(), QString(settings::adres_www) + "     ver: 0.7.3");
+    EXPECT_EQ(w->minimumSize(), QSize(300, 100));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(w->size(), QSize(screen.width() / 2, screen.height() / 2));
+    EXPECT_EQ(w->pos(), QPoint(screen.width() / 4, screen.height() / 4));
+
+    EXPECT_EQ(menu_titles(w), (QStringList{"File", "Language", "Help"}));
+    EXPECT_EQ(labels(w->subMenu), QStringList{"Open folder"});
+    EXPECT_EQ(labels(w->help_menu()), QStringList{"About"});
+    ASSERT_EQ(labels(w->language_menu()), (QStringList{"English", "Polski"}));
+    EXPECT_FALSE(w->language_menu()->actions()[0]->isEnabled());
+    EXPECT_TRUE(w->language_menu()->actions()[1]->isEnabled());
+    for (QMenu* menu : {w->subMenu, w->language_menu(), w->help_menu()})
+        EXPECT_FALSE(menu->isTearOffEnabled());
+
+    EXPECT_EQ(w->header_label()->text(), QString());
+    EXPECT_EQ(w->canvas(), nullptr);
+    EXPECT_TRUE(w->lista_wybranych_beckupow().empty());
+    EXPECT_EQ(rec.folder_requests, 0);
+}
+
+TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(w->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(w->folder_path.get(), to_qstring(backups.path()));
+    EXPECT_EQ(okno::otwarty_folder, to_qstring(backups.path()));
+
+    QGraphicsView* view = w->canvas();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sceneRect(), QRectF(0, 0, 1000, 18 * 3 + 35));
+
+    // Headers stand on y 15 with their left edge on the column's x.
+    const std::pair<int, QString> headers[] = {{2, "en10"},  {50, "Robot"}, {150, "en12"}, {250, "en13"},
+                                               {350, "en17"}, {500, "en14"}, {550, "en15"}};
+    for (const auto& [x, text] : headers) {
+        QGraphicsSimpleTextItem* item = find_text(view, text);
+        ASSERT_NE(item, nullptr) << text.toStdString();
+        EXPECT_EQ(item->sceneBoundingRect().bottomLeft(), QPointF(x, 15)) << text.toStdString();
+    }
+
+    // Cells: middle of the left edge on (x, 30 + 18 * row), in scan order.
+    const auto& lista = w->backupy->_lista_backupow;
+    ASSERT_EQ(lista.size(), 3u);
+    const int xs[] = {50, 150, 250, 350, 500, 550};
+    for (std::size_t row = 0; row < lista.size(); ++row) {
+        const rekord_backupu& r = lista[row];
+        const QString cells[] = {QString::fromStdString(r.nazwa_robota.value_or("")),
+                                 QString::fromStdString(r.wersja_oprogramowania[2].value_or("")),
+                                 QString::fromStdString(r.numer_seryjny.value_or("")),
+                                 QString::fromStdString(data_tekst(r.czas)),
+                                 QString::fromStdString(r.typ_backupu),
+                                 QString::fromStdString(r.nazwa_wpisu)};
+        const qreal y = 30 + 18 * static_cast<qreal>(row);
+        for (int c = 0; c < 6; ++c) {
+            bool found = false;
+            for (auto* item : text_items(view)) {
+                const QRectF box = item->sceneBoundingRect();
+                if (item->text() == cells[c] && box.left() == xs[c] && qAbs(box.center().y() - y) < 0.01)
+                    found = true;
+            }
+            EXPECT_TRUE(found) << "row " << row << " column x " << xs[c] << ": " << cells[c].toStdString();
+        }
+    }
+
+    const std::vector<QStringList> rows = table_rows(view);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const QStringList& row : rows) {
+        if (row.contains("R2_backup.tar")) {
+            EXPECT_EQ(row, (QStringList{"R2", "6.10.02", "2222-0002", row[3], "tar", "R2_backup.tar"}));
+        } else if (row.contains("R3_folder")) { // no serial number: an empty cell
+            EXPECT_EQ(row, (QStringList{"R3", "6.08.01", "", row[3], "folder", "R3_folder"}));
+        }
+    }
+
+    // One tick box per row, centred on (10, y), ticked from the newest flag.
+    const auto proxies = tick_proxies(view);
+    ASSERT_EQ(proxies.size(), 3u);
+    ASSERT_EQ(w->tabela_checkow.size(), 3u);
+    for (std::size_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(proxies[row]->sceneBoundingRect().center(), QPointF(10, 30 + 18 * static_cast<qreal>(row)));
+        EXPECT_EQ(w->tabela_checkow[row]->isChecked(), lista[row].najnowszy);
+        EXPECT_EQ(w->tabela_checkow_var[row], lista[row].najnowszy ? 1 : 0);
+    }
+    EXPECT_EQ(w->lista_wybranych_beckupow(), lista); // three robots: all newest
+}
+
+TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
+{
+    okno* w = open_window();
+    TempDir empty;
+
+    choose_folder(w, empty.path());
+    const QStringList expected{"Open folder", "Robot info", "Collision zones", "Spot list"};
+    EXPECT_EQ(labels(w->subMenu), expected);
+
+    choose_folder(w, empty.path());
+    choose_folder(w, three_robots());
+    EXPECT_EQ(labels(w->subMenu), expected);
+    EXPECT_EQ(w->tabela_checkow.size(), 3u);
+}
+
+TEST_F(OknoTest, FolderWithoutBackupsShowsHeadersOnly)
+{
+    okno* w = open_window();
+    TempDir empty;
+    choose_folder(w, empty.path());
+
+    ASSERT_NE(w->canvas(), nullptr);
+    EXPECT_EQ(w->canvas()->sceneRect(), QRectF(0, 0, 1000, 35));
+    EXPECT_EQ(text_items(w->canvas()).size(), 7u);
+    EXPECT_TRUE(w->tabela_checkow.empty());
+    EXPECT_TRUE(w->tabela_checkow_var.empty());
+}
+
+TEST_F(OknoTest, CancelledChooserChangesNothing)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    w->tabela_checkow[1]->setChecked(false);
+    QGraphicsView* canvas = w->canvas();
+    const ABB_backups* scan = w->backupy.get();
+
+    w->subMenu->actions().at(0)->trigger(); // no answer queued: cancel
+
+    EXPECT_EQ(rec.folder_requests, 2);
+    EXPECT_EQ(w->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(okno::otwarty_folder, to_qstring(backups.path()));
+    EXPECT_EQ(w->canvas(), canvas);
+    EXPECT_EQ(w->backupy.get(), scan);
+    EXPECT_EQ(ticks(w), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(OknoTest, TicksSetByHandAreTheSelection)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    const auto lista = w->backupy->_lista_backupow;
+    ASSERT_EQ(ticks(w), (std::vector<bool>{true, true, true}));
+
+    click_tick(w, 1);
+    EXPECT_EQ(ticks(w), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{lista[0], lista[2]}));
+
+    click_tick(w, 0);
+    click_tick(w, 2);
+    EXPECT_TRUE(w->lista_wybranych_beckupow().empty());
+
+    click_tick(w, 2);
+    click_tick(w, 1);
+    EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{lista[1], lista[2]}));
+}
+
+TEST_F(OknoTest, ListingAgainResetsHandTicks)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    click_tick(w, 0);
+    choose_folder(w, backups.path());
+    EXPECT_EQ(ticks(w), (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(OknoTest, OlderBackupOfTheSameRobotIsNotTicked)
+{
+    okno* w = open_window();
+    make_backup(backups.path(), "R1_old.zip", Kind::zip, {});
+    make_backup(backups.path(), "R1_new.zip", Kind::zip, {});
+    // The scan's time stamps come from the file system; only the newest flag
+    // it computed decides the tick.
+    choose_folder(w, backups.path());
+    const auto& lista = w->backupy->_lista_backupow;
+    ASSERT_EQ(lista.size(), 2u);
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        EXPECT_EQ(w->tabela_checkow[i]->isChecked(), lista[i].najnowszy);
+}
+
+TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    w->resize(520, 360);
+    w->move(120, 80);
+    click_tick(w, 1);
+    const QPointer<okno> old(w);
+
+    okno* nowe = nullptr;
+    QObject::connect(w, &okno::przebudowane, [&](okno* n) { nowe = n; });
+    w->language_menu()->actions().at(1)->trigger(); // Polski
+    flush_deletions();
+
+    ASSERT_NE(nowe, nullptr);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(nowe->isVisible());
+    EXPECT_EQ(nowe->size(), QSize(520, 360));
+    EXPECT_EQ(nowe->pos(), QPoint(120, 80));
+
+    EXPECT_EQ(menu_titles(nowe), (QStringList{"Plik", "Jezyk", "Pomoc"}));
+    EXPECT_EQ(labels(nowe->subMenu), (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
+    EXPECT_TRUE(nowe->language_menu()->actions()[0]->isEnabled());
+    EXPECT_FALSE(nowe->language_menu()->actions()[1]->isEnabled());
+    EXPECT_NE(find_text(nowe->canvas(), "Robot_pl"), nullptr);
+    EXPECT_EQ(find_text(nowe->canvas(), "Robot"), nullptr);
+    EXPECT_EQ(nowe->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(ticks(nowe), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(rec.folder_requests, 1);
+
+    EXPECT_EQ(language(language::sciezka_domyslna()).aktywny_jezyk(), "pl");
+}
+
+TEST_F(OknoTest, LanguageChangeBeforeAnyListingKeepsTheWindowEmpty)
+{
+    okno* w = open_window();
+    okno* nowe = nullptr;
+    QObject::connect(w, &okno::przebudowane, [&](okno* n) { nowe = n; });
+    w->language_menu()->actions().at(1)->trigger();
+    flush_deletions();
+
+    ASSERT_NE(nowe, nullptr);
+    EXPECT_EQ(labels(nowe->subMenu), QStringList{"Otworz folder"});
+    EXPECT_EQ(nowe->canvas(), nullptr);
+    EXPECT_EQ(nowe->header_label()->text(), QString());
+}
+
+TEST_F(OknoTest, LanguageChangeThatCannotRebuildKeepsTheOldWindow)
+{
+    okno* w = open_window();
+    std::filesystem::remove(workdir.path() / "vantrel_icon.ico");
+    const QPointer<okno> old(w);
+
+    w->language_menu()->actions().at(1)->trigger();
+    flush_deletions();
+
+    ASSERT_FALSE(old.isNull());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("vantrel_icon.ico")) << rec.errors()[0].text.toStdString();
+}
+
+TEST_F(OknoTest, UnreadableBackupKeepsThePreviousTableAndSaysWhy)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    QGraphicsView* canvas = w->canvas();
+    const ABB_backups* scan = w->backupy.get();
+    const auto rows = table_rows(canvas);
+
+    TempDir broken;
+    make_backup(broken.path(), "R5_backup.zip", Kind::zip, {});
+    write_file(broken / "R9_backup.zip", "this is no zip archive");
+    choose_folder(w, broken.path());
+
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("R9_backup.zip")) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(w->canvas(), canvas);
+    EXPECT_EQ(w->backupy.get(), scan);
+    EXPECT_EQ(table_rows(w->canvas()), rows);
+    EXPECT_EQ(w->tabela_checkow.size(), 3u);
+    // The chooser's answer was taken before the scan failed.
+    EXPECT_EQ(w->header_label()->text(), to_qstring(broken.path()));
+    EXPECT_EQ(okno::otwarty_folder, to_qstring(broken.path()));
+}
+
+struct StartFailure {
+    const char* name;
+    void (*spoil)(const std::filesystem::path& workdir);
+    const char* named_file;
+};
+
+class StartupTest : public GuiTest, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(StartupTest, FailureIsShownAndNoWindowIsLeft)
+{
+    GetParam().spoil(workdir.path());
+
+    okno* w = start_main_window(rec.services());
+
+    EXPECT_EQ(w, nullptr);
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains(GetParam().named_file)) << rec.errors()[0].text.toStdString();
+    flush_deletions();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* t) { return qobject_cast<okno*>(t) != nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Okno, StartupTest,
+    ::testing::Values(
+        StartFailure{"MissingLanguageFile", [](const std::filesystem::path& d) { std::filesystem::remove(d / "language.xml"); },
+                     "language.xml"},
+        StartFailure{"MalformedLanguageFile",
+                     [](const std::filesystem::path& d) { write_file(d / "language.xml", "<root><languages>"); },
+                     "language.xml"},
+        StartFailure{"MissingIcon", [](const std::filesystem::path& d) { std::filesystem::remove(d / "vantrel_icon.ico"); },
+                     "vantrel_icon.ico"},
+        StartFailure{"IconThatIsNoPicture",
+                     [](const std::filesystem::path& d) { write_file(d / "vantrel_icon.ico", "not an icon"); },
+                     "vantrel_icon.ico"}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(OknoTest, StartedWindowIsShown)
+{
+    okno* w = start_main_window(rec.services());
+    ASSERT_NE(w, nullptr);
+    windows.emplace_back(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+} // namespace
+} // namespace ruvex::test

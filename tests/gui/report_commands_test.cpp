@@ -1,0 +1,259 @@
+#include "gui_support.h"
+
+#include "app/okno.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+
+#include <zip.h>
+
+namespace ruvex::test {
+namespace {
+
+using command = void (okno::*)();
+
+// One member of a written workbook, or nothing when the file is no workbook.
+std::optional<std::string> workbook_member(const std::filesystem::path& file, const char* member)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
+    if (!za)
+        return std::nullopt;
+    std::optional<std::string> result;
+    zip_stat_t st;
+    if (zip_stat(za, member, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(za, member, 0)) {
+            std::string bytes(st.size, '\0');
+            if (zip_fread(f, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size))
+                result = bytes;
+            zip_fclose(f);
+        }
+    }
+    zip_discard(za);
+    return result;
+}
+
+const char* const collision_module =
+    "MODULE Station1\n"
+    "  CONST robtarget spt117_A:=[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],"
+    "[-1,-1,-1,1],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];\n"
+    "  PROC Weld1()\n"
+    "    MoveL_CollReq 3\\Coll_B:=7,p10,vmax,z50,tGun1;\n"
+    "    SpotL spt117_A, gun1, 117, 2, vmax, tGun1\\WObj:=wobjFix;\n"
+    "    MoveL_CollClr 3,p30,vmax,z50,tGun1;\n"
+    "  ENDPROC\n"
+    "ENDMODULE\n";
+
+// The collision report reads line, station and robot numbers out of the name.
+SystemDesc robot(const char* name)
+{
+    SystemDesc desc;
+    desc.robot = name;
+    return desc;
+}
+
+class ReportCommandTest : public GuiTest {
+protected:
+    okno* listed_window()
+    {
+        okno* w = open_window();
+        make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
+        make_backup(backups.path(), "R2_backup.tar", Kind::tar, robot("ST0112_34_57"), {{"Main.mod", collision_module}});
+        choose_folder(w, backups.path());
+        EXPECT_TRUE(rec.errors().empty());
+        return w;
+    }
+
+    TempDir out;
+};
+
+struct ReportCase {
+    const char* name;
+    command run;
+    const char* prefix;
+    const char* sheet; // a sheet name the workbook must hold
+};
+
+const ReportCase report_cases[] = {
+    {"RobotInfo", &okno::zapisz_info_o_robotach, "Vantrel_RobotInfo_", "All robots"},
+    {"Anticollision", &okno::zapisz_info_o_antykolizjach, "Vantrel_Anticolision_table_", "en40"},
+    {"SpotList", &okno::zapisz_info_o_spotach, "Vantrel_GPS_spot_list_", "GPS Spot"},
+};
+
+class EveryReportTest : public ReportCommandTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(EveryReportTest, DialogProposesATimeStampedNameInTheListedFolder)
+{
+    okno* w = listed_window();
+    (w->*GetParam().run)(); // no answer queued: cancel
+
+    ASSERT_EQ(rec.save_requests.size(), 1u);
+    EXPECT_EQ(rec.save_requests[0].title, "Save report");
+    EXPECT_EQ(rec.save_requests[0].folder, to_qstring(backups.path()));
+    EXPECT_EQ(rec.save_requests[0].proposed_name, QString(GetParam().prefix) + "20240305090704");
+    // Cancelled: nothing written, nothing opened.
+    EXPECT_TRUE(rec.opened.empty());
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_P(EveryReportTest, WritesTheWorkbookAndHandsItOver)
+{
+    okno* w = listed_window();
+    rec.save_answers.push_back(to_qstring(out / "report")); // typed without an extension
+    (w->*GetParam().run)();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    const std::filesystem::path written = out / "report.xlsx";
+    ASSERT_EQ(rec.opened, std::vector<std::filesystem::path>{written});
+    const auto workbook = workbook_member(written, "xl/workbook.xml");
+    ASSERT_TRUE(workbook) << "no workbook at " << written;
+    EXPECT_NE(workbook->find(std::string("name=\"") + GetParam().sheet + "\""), std::string::npos) << *workbook;
+    // Only the workbook is left: no probe or temporary file beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_P(EveryReportTest, DeclinedOverwriteLeavesTheFileAlone)
+{
+    okno* w = listed_window();
+    write_file(out / "old.xlsx", "previous workbook");
+    rec.save_answers.push_back(to_qstring(out / "old.xlsx"));
+    rec.overwrite_answers.push_back(false);
+    (w->*GetParam().run)();
+
+    EXPECT_EQ(rec.overwrite_questions, std::vector<QString>{to_qstring(out / "old.xlsx")});
+    EXPECT_EQ(read_file(out / "old.xlsx"), "previous workbook");
+    EXPECT_TRUE(rec.opened.empty());
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_P(EveryReportTest, TargetThatCannotBeWrittenFailsAtOnce)
+{
+    okno* w = listed_window();
+    rec.save_answers.push_back(to_qstring(out / "no_such_folder" / "report.xlsx"));
+    (w->*GetParam().run)();
+
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("report.xlsx")) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(rec.opened.empty());
+    EXPECT_FALSE(std::filesystem::exists(out / "no_such_folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Okno, EveryReportTest, ::testing::ValuesIn(report_cases),
+                         [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+TEST(TimestampText, YearThenTwoDigitsEach)
+{
+    const std::pair<platform::LocalTime, const char*> cases[] = {
+        {{2024, 3, 5, 9, 7, 4}, "20240305090704"},
+        {{1999, 12, 31, 23, 59, 59}, "19991231235959"},
+        {{2030, 1, 1, 0, 0, 0}, "20300101000000"},
+    };
+    for (const auto& [time, text] : cases)
+        EXPECT_EQ(timestamp_text(time), text);
+}
+
+TEST_F(ReportCommandTest, ClockDecidesTheProposedName)
+{
+    okno* w = listed_window();
+    rec.clock_value = {2018, 9, 5, 7, 3, 9};
+    EXPECT_EQ(w->data_godzina_tekst(), "20180905070309");
+    w->subMenu->actions().at(1)->trigger();
+    ASSERT_EQ(rec.save_requests.size(), 1u);
+    EXPECT_EQ(rec.save_requests[0].proposed_name, "Vantrel_RobotInfo_20180905070309");
+}
+
+TEST_F(ReportCommandTest, NameWithItsOwnExtensionIsKept)
+{
+    okno* w = listed_window();
+    rec.save_answers.push_back(to_qstring(out / "inventory.report"));
+    w->zapisz_info_o_robotach();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "inventory.report"});
+    EXPECT_FALSE(std::filesystem::exists(out / "inventory.report.xlsx"));
+}
+
+TEST_F(ReportCommandTest, ExtensionAddedAfterTheDialogIsCheckedForOverwrite)
+{
+    okno* w = listed_window();
+    write_file(out / "old.xlsx", "previous workbook");
+    rec.save_answers.push_back(to_qstring(out / "old"));
+    rec.overwrite_answers.push_back(true);
+    w->zapisz_info_o_robotach();
+
+    EXPECT_EQ(rec.overwrite_questions.size(), 1u);
+    ASSERT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "old.xlsx"});
+    EXPECT_TRUE(workbook_member(out / "old.xlsx", "xl/workbook.xml"));
+}
+
+TEST_F(ReportCommandTest, FailedReportKeepsTheOldWorkbookAndTheTicks)
+{
+    okno* w = listed_window();
+    const auto& lista = w->backupy->_lista_backupow;
+    ASSERT_EQ(lista.size(), 2u);
+    const std::size_t r1 = lista[0].nazwa_wpisu == "R1_backup.zip" ? 0 : 1;
+    w->tabela_checkow[r1]->setChecked(false);
+    std::vector<int> ticks(2, 1);
+    ticks[r1] = 0;
+
+    write_file(out / "zones.xlsx", "previous workbook");
+    // The ticked backup goes bad between the listing and the report.
+    write_file(backups / "R2_backup.tar", "no longer an archive");
+    rec.save_answers.push_back(to_qstring(out / "zones.xlsx"));
+    rec.overwrite_answers.push_back(true);
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("R2_backup.tar")) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(read_file(out / "zones.xlsx"), "previous workbook");
+    EXPECT_TRUE(rec.opened.empty());
+    EXPECT_EQ(w->tabela_checkow_var, ticks);
+}
+
+TEST_F(ReportCommandTest, FailedReportLeavesNoEmptyNewFile)
+{
+    okno* w = listed_window();
+    write_file(backups / "R1_backup.zip", "no longer an archive");
+    rec.save_answers.push_back(to_qstring(out / "zones"));
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("R1_backup.zip")) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)
+{
+    okno* w = listed_window();
+    for (QCheckBox* box : w->tabela_checkow)
+        box->setChecked(false);
+    rec.save_answers.push_back(to_qstring(out / "empty"));
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "empty.xlsx"});
+}
+
+TEST_F(ReportCommandTest, PassedOverModulesAreNamedOnce)
+{
+    okno* w = open_window();
+    std::string binary = "\x01\x02\x00\x00\xff\xfe encrypted";
+    binary.append(200, '\0');
+    make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"),
+                {{"Main.mod", collision_module}, {"Secret.mod", binary}});
+    choose_folder(w, backups.path());
+    rec.save_answers.push_back(to_qstring(out / "zones"));
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    ASSERT_EQ(rec.opened.size(), 1u);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].kind, message_kind::information);
+    EXPECT_TRUE(rec.messages[0].text.contains("Secret.mod")) << rec.messages[0].text.toStdString();
+    EXPECT_FALSE(rec.messages[0].text.contains("Main.mod"));
+}
+
+} // namespace
+} // namespace ruvex::test
