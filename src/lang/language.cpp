@@ -1,1 +1,415 @@
 #include "lang/language.h"
+
+#include "platform/error.h"
+#include "platform/line_end.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+
+namespace ruvex {
+
+namespace {
+
+// Whitespace between elements is part of the file as the user wrote it, so it
+// is kept in memory and written back unchanged.
+constexpr unsigned parse_flags = pugi::parse_default | pugi::parse_ws_pcdata;
+
+// Positions of the root's children that carry meaning.
+constexpr int language_list = 0;
+constexpr int active_language = 1;
+constexpr int text_list = 2;
+
+// Element children only: the whitespace text between elements is no child.
+pugi::xml_node next_element(pugi::xml_node node)
+{
+    while (node && node.type() != pugi::node_element)
+        node = node.next_sibling();
+    return node;
+}
+
+pugi::xml_node first_element(const pugi::xml_node& parent)
+{
+    return next_element(parent.first_child());
+}
+
+pugi::xml_node following_element(const pugi::xml_node& node)
+{
+    return next_element(node.next_sibling());
+}
+
+bool is_text_node(const pugi::xml_node& node)
+{
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// The text before the element's first child element, CDATA included.
+std::string element_text(const pugi::xml_node& element)
+{
+    std::string text;
+    for (pugi::xml_node n = element.first_child(); n && is_text_node(n); n = n.next_sibling())
+        text += n.value();
+    return text;
+}
+
+void set_element_text(pugi::xml_node element, const std::string& text)
+{
+    while (element.first_child() && is_text_node(element.first_child()))
+        element.remove_child(element.first_child());
+    element.prepend_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+bool is_ascii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Codes and labels are tag names, and tag names cannot be written as character
+// references; only this plain subset of XML names survives the ASCII rewrite.
+bool is_plain_name(std::string_view s)
+{
+    if (s.empty() || !(is_ascii_letter(s[0]) || s[0] == '_'))
+        return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
+}
+
+// Next code point of UTF-8 text; no value for a malformed sequence.
+std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, min = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (i + length > s.size())
+        return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return std::nullopt;
+    i += length;
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Lower case for the Latin letters of the languages the file carries (ASCII,
+// Latin-1, Latin Extended-A); other characters are left as they are.
+char32_t to_lower(char32_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    if (c == 0x130)
+        return 'i';
+    if (c == 0x178)
+        return 0xFF;
+    const bool even_upper = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if ((even_upper && c % 2 == 0) || (odd_upper && c % 2 == 1))
+        return c + 1;
+    return c;
+}
+
+std::string lower_case(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (const auto cp = next_code_point(s, i))
+            append_utf8(out, to_lower(*cp));
+        else
+            out += s[i++];
+    }
+    return out;
+}
+
+// Writes the tree as ASCII: characters outside it become decimal character
+// references, which pugixml's own output cannot produce (it knows no ASCII
+// encoding, and its raw mode writes "<a/>" and only LF line ends).
+class AsciiWriter : public pugi::xml_tree_walker {
+public:
+    AsciiWriter(const std::string& file, std::string_view eol) : file_(file), eol_(eol) {}
+
+    bool for_each(pugi::xml_node& node) override
+    {
+        close_to(static_cast<std::size_t>(depth()));
+        if (node.type() == pugi::node_element) {
+            out_ += '<';
+            out_ += node.name();
+            for (const pugi::xml_attribute& a : node.attributes()) {
+                out_ += ' ';
+                out_ += a.name();
+                out_ += "=\"";
+                escape(a.value(), true);
+                out_ += '"';
+            }
+            if (node.first_child()) {
+                out_ += '>';
+                open_.push_back(node.name());
+            } else {
+                out_ += " />";
+            }
+        } else if (is_text_node(node)) {
+            // CDATA cannot carry references; as escaped text it reads back the same.
+            escape(node.value(), false);
+        }
+        return true;
+    }
+
+    std::string finish()
+    {
+        close_to(0);
+        out_ += eol_;
+        return std::move(out_);
+    }
+
+private:
+    void close_to(std::size_t depth)
+    {
+        while (open_.size() > depth) {
+            out_ += "</";
+            out_ += open_.back();
+            out_ += '>';
+            open_.pop_back();
+        }
+    }
+
+    void escape(std::string_view text, bool attribute)
+    {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto cp = next_code_point(text, i);
+            if (!cp)
+                throw Error(file_ + ": the text \"" + std::string(text) +
+                            "\" is not valid UTF-8 and cannot be written back");
+            switch (*cp) {
+            case '&':
+                out_ += "&amp;";
+                break;
+            case '<':
+                out_ += "&lt;";
+                break;
+            case '>':
+                out_ += "&gt;";
+                break;
+            case '"':
+                out_ += attribute ? "&quot;" : "\"";
+                break;
+            case '\n':
+                if (attribute)
+                    out_ += "&#10;";
+                else
+                    out_ += eol_;
+                break;
+            default:
+                // Attributes would lose tabs to normalisation, texts a lone CR to
+                // line-end handling; references keep both.
+                if (*cp >= 0x80 || *cp == '\r' || (*cp < 0x20 && (attribute || *cp != '\t')))
+                    out_ += "&#" + std::to_string(static_cast<std::uint32_t>(*cp)) + ";";
+                else
+                    out_ += static_cast<char>(*cp);
+            }
+        }
+    }
+
+    const std::string& file_;
+    std::string_view eol_;
+    std::string out_;
+    std::vector<std::string> open_;
+};
+
+// Every tag and attribute name must already be ASCII, or the rewrite could not
+// keep its promise of an ASCII file.
+class NameCheck : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() != pugi::node_element)
+            return true;
+        if (!is_ascii(node.name())) {
+            bad_ = node.name();
+            return false;
+        }
+        for (const pugi::xml_attribute& a : node.attributes()) {
+            if (!is_ascii(a.name())) {
+                bad_ = a.name();
+                return false;
+            }
+        }
+        return true;
+    }
+    const std::optional<std::string>& bad() const { return bad_; }
+
+private:
+    std::optional<std::string> bad_;
+};
+
+std::size_t line_of_offset(const std::filesystem::path& file, std::ptrdiff_t offset)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::size_t line = 1;
+    char c;
+    for (std::ptrdiff_t i = 0; i < offset && in.get(c); ++i)
+        if (c == '\n')
+            ++line;
+    return line;
+}
+
+} // namespace
+
+language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sciezka_pliku_z_jezykami))
+{
+    const std::filesystem::path file = platform::path_from_utf8(sciezka_);
+    const pugi::xml_parse_result result = dokument_.load_file(file.c_str(), parse_flags);
+    if (result)
+        return;
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
+        result.status == pugi::status_out_of_memory)
+        throw Error(sciezka_ + ": " + result.description());
+    std::string where = sciezka_;
+    if (result.encoding == pugi::encoding_utf8)
+        where += ":" + std::to_string(line_of_offset(file, result.offset));
+    throw Error(where + ": " + result.description() + " (offset " + std::to_string(result.offset) + ")");
+}
+
+std::string language::sciezka_domyslna()
+{
+    return platform::path_to_utf8(platform::working_dir_file("language.xml"));
+}
+
+pugi::xml_node language::root_child(int position) const
+{
+    static const char* const roles[] = {"first child (the language list)", "second child (the active language)",
+                                        "third child (the text list)"};
+    pugi::xml_node child = first_element(dokument_.document_element());
+    for (int i = 0; child && i < position; ++i)
+        child = following_element(child);
+    if (child)
+        return child;
+    throw Error(sciezka_ + ": the root element has no " + roles[position]);
+}
+
+std::string language::operator[](int indeks)
+{
+    return napis_index(indeks);
+}
+
+std::string language::napis_index(int indeks, const std::string& jezyk_docelowy)
+{
+    const std::string target = jezyk_docelowy == brak_jezyka ? aktywny_jezyk() : jezyk_docelowy;
+    if (indeks != 0)
+        biezacy_indeks_ = indeks;
+    const std::string wanted = std::to_string(biezacy_indeks_);
+    for (pugi::xml_node entry = first_element(root_child(text_list)); entry; entry = following_element(entry)) {
+        const pugi::xml_attribute index = entry.attribute("index");
+        if (!index || wanted != index.value())
+            continue;
+        if (const pugi::xml_node translation = entry.child(target.c_str()))
+            return element_text(translation);
+    }
+    return brak_tekstu;
+}
+
+int language::indeks(int index)
+{
+    if (index != 0)
+        biezacy_indeks_ = index;
+    return biezacy_indeks_;
+}
+
+std::string language::aktywny_jezyk(const std::string& kod_jezyka)
+{
+    pugi::xml_node active = root_child(active_language);
+    if (kod_jezyka == brak_jezyka)
+        return element_text(active);
+
+    const auto refuse = [&](const std::string& what) {
+        throw Error(sciezka_ + ": " + what +
+                    " cannot be stored: it must be ASCII letters, digits, '-', '_' or '.', beginning with a letter "
+                    "or '_'; the file was left as it was");
+    };
+    if (!is_plain_name(kod_jezyka))
+        refuse("language code \"" + kod_jezyka + "\"");
+    for (const auto& [code, label] : dostepne_jezyki())
+        if (!is_plain_name(label))
+            refuse("menu label \"" + label + "\" of language \"" + code + "\"");
+    NameCheck names;
+    dokument_.traverse(names);
+    if (names.bad())
+        throw Error(sciezka_ + ": the name \"" + *names.bad() +
+                    "\" is not ASCII and cannot be written back; the file was left as it was");
+
+    set_element_text(active, kod_jezyka);
+    AsciiWriter writer(sciezka_, platform::line_end);
+    dokument_.traverse(writer);
+    platform::replace_file_atomically(platform::path_from_utf8(sciezka_), writer.finish());
+    return kod_jezyka;
+}
+
+std::vector<std::pair<std::string, std::string>> language::dostepne_jezyki() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    for (pugi::xml_node item = first_element(root_child(language_list)); item; item = following_element(item))
+        result.emplace_back(element_text(item), item.name());
+    return result;
+}
+
+std::string language::napis(const std::string& tekst, const std::string& jezyk_oryginalu,
+                            const std::string& jezyk_docelowy)
+{
+    const std::string source = jezyk_oryginalu == brak_jezyka ? aktywny_jezyk() : jezyk_oryginalu;
+    const std::string target = jezyk_docelowy == brak_jezyka ? aktywny_jezyk() : jezyk_docelowy;
+    const std::string wanted = lower_case(tekst);
+    for (pugi::xml_node entry = first_element(root_child(text_list)); entry; entry = following_element(entry)) {
+        for (pugi::xml_node translation : entry.children(source.c_str())) {
+            if (lower_case(element_text(translation)) != wanted)
+                continue;
+            if (const pugi::xml_node result = entry.child(target.c_str()))
+                return element_text(result);
+        }
+    }
+    return brak_tekstu;
+}
+
+} // namespace ruvex

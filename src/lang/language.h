@@ -47,6 +47,10 @@ public:
     static constexpr const char* brak_jezyka = "XX";
 
 private:
+    // The root's child at `position` (0 to 2) among its elements; throws Error
+    // naming the file when the root has fewer.
+    pugi::xml_node root_child(int position) const;
+
     std::string sciezka_;
     pugi::xml_document dokument_;
     int biezacy_indeks_ = 0;
