@@ -1,1 +1,220 @@
 #include "backup/abb_backup.h"
+
+#include "backup/member_reader.h"
+#include "platform/error.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ruvex {
+
+namespace {
+
+std::string last_part(const std::string& sciezka)
+{
+    std::filesystem::path p = platform::path_from_utf8(sciezka);
+    while (p.filename().empty() && p.has_relative_path())
+        p = p.parent_path();
+    const std::string name = platform::path_to_utf8(p.filename());
+    return name.empty() ? sciezka : name;
+}
+
+// The stored name of system.xml in each kind of container.
+std::string system_xml_name(const std::string& typ)
+{
+    return typ == "tar" ? "./system.xml" : "system.xml";
+}
+
+member_reader open_for_system_xml(const std::string& sciezka, const std::string& typ)
+{
+    const std::string stored = system_xml_name(typ);
+    return member_reader(sciezka, typ, last_part(sciezka),
+                         [&stored](std::string_view name) { return name == stored; });
+}
+
+// Character data directly inside the element before its first child element;
+// pretty-printing white space is kept, as the element holds it.
+tekst_opcjonalny element_text(pugi::xml_node element)
+{
+    tekst_opcjonalny text;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            break;
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text = text.value_or("") + child.value();
+    }
+    return text;
+}
+
+tekst_opcjonalny attribute(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    if (!a)
+        return std::nullopt;
+    return std::string(a.value());
+}
+
+std::vector<std::string> descr_options(pugi::xml_node element)
+{
+    std::vector<std::string> options;
+    for (pugi::xml_node child : element.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (const pugi::xml_attribute descr = child.attribute("descr"))
+            options.emplace_back(descr.value());
+    }
+    return options;
+}
+
+} // namespace
+
+ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu)
+    : ABB_backup(sciezka, typ_backupu, open_for_system_xml(sciezka, typ_backupu))
+{
+}
+
+ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, const member_reader& reader)
+    : _sciezka(std::move(sciezka)), _typ_backupu(std::move(typ_backupu))
+{
+    if (_typ_backupu != "zip" && _typ_backupu != "tar" && _typ_backupu != "folder")
+        throw Error(nazwa_wpisu() + ": unknown backup kind \"" + _typ_backupu + "\"");
+
+    const std::string stored = system_xml_name(_typ_backupu);
+    const std::string bytes = reader.read_stored(stored);
+    const pugi::xml_parse_result parsed =
+        _dokument.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (!parsed)
+        throw Error(nazwa_wpisu() + ": " + stored + ": malformed XML: " + parsed.description() + " at offset " +
+                    std::to_string(parsed.offset));
+    glowna_galaz = _dokument.document_element();
+
+    _nazwa_robota = nazwa_robota();
+    _numer_seryjny = numer_seryjny();
+    _wersja_oprogramowania = wersja_oprogramowania();
+    _zainstalowane_opcje_software = zainstalowane_opcje_software();
+    _zainstalowane_opcje_hardware = zainstalowane_opcje_hardware();
+    _lista_plikow = reader.members();
+}
+
+std::string ABB_backup::nazwa_wpisu() const
+{
+    return last_part(_sciezka);
+}
+
+namespace {
+
+pugi::xml_node root_child(const ABB_backup& backup, std::size_t position)
+{
+    // The document rather than glowna_galaz: it stays right if the object was moved.
+    const pugi::xml_node root = backup._dokument.document_element();
+    std::size_t index = 0;
+    for (pugi::xml_node child : root.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (index++ == position)
+            return child;
+    }
+    throw Error(backup.nazwa_wpisu() + ": " + system_xml_name(backup._typ_backupu) + ": the root element <" +
+                root.name() + "> has " + std::to_string(index) + " child elements, at least 5 expected");
+}
+
+} // namespace
+
+tekst_opcjonalny ABB_backup::nazwa_robota() const
+{
+    return element_text(root_child(*this, 0));
+}
+
+tekst_opcjonalny ABB_backup::numer_seryjny() const
+{
+    return element_text(root_child(*this, 1));
+}
+
+wersja_systemu ABB_backup::wersja_oprogramowania() const
+{
+    const pugi::xml_node holder = root_child(*this, 2);
+    const pugi::xml_node version = holder.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
+    if (!version)
+        throw Error(nazwa_wpisu() + ": " + system_xml_name(_typ_backupu) + ": the third root child <" +
+                    holder.name() + "> has no child element with the system version");
+    return {attribute(version, "path"), attribute(version, "name"), attribute(version, "version")};
+}
+
+std::vector<std::string> ABB_backup::zainstalowane_opcje_software() const
+{
+    return descr_options(root_child(*this, 3));
+}
+
+std::vector<std::string> ABB_backup::zainstalowane_opcje_hardware() const
+{
+    return descr_options(root_child(*this, 4));
+}
+
+std::vector<std::string> ABB_backup::lista_plikow() const
+{
+    return member_reader(_sciezka, _typ_backupu, nazwa_wpisu()).members();
+}
+
+std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik) const
+{
+    const member_reader reader(_sciezka, _typ_backupu, nazwa_wpisu(),
+                               [&plik](std::string_view stored) { return tar_member_path(stored) == plik; });
+    return member_lines(reader.read_member(plik), _typ_backupu == "folder", nazwa_wpisu(), plik);
+}
+
+namespace {
+
+void walk_lines(const ABB_backup& backup, const std::string& plik, const std::vector<std::string>& lines,
+                const ABB_backup::line_visitor& visitor)
+{
+    naglowek_rekordu naglowek{backup._nazwa_robota, "", "", 0};
+    for (const std::string& linia : lines) {
+        ++naglowek.linia;
+        const linia_zkluczowana k = ABB_backup::klucz(linia);
+        if (k.rodzaj == rodzaj_linii::module)
+            naglowek.modul = k.tresc.value_or("");
+        else if (k.rodzaj == rodzaj_linii::endmodule)
+            naglowek.modul.clear();
+        else if (k.rodzaj == rodzaj_linii::proc)
+            naglowek.procedura = k.tresc.value_or("");
+        else if (k.rodzaj == rodzaj_linii::endproc)
+            naglowek.procedura.clear();
+        try {
+            visitor(naglowek, k, linia);
+        } catch (const LineError& e) {
+            throw Error(backup.nazwa_wpisu() + ": " + plik + ":" + std::to_string(naglowek.linia) + ": " + e.what());
+        }
+    }
+}
+
+} // namespace
+
+void ABB_backup::przegladaj_plik(const std::string& plik, const line_visitor& visitor) const
+{
+    walk_lines(*this, plik, lista_lini_w_pliku(plik), visitor);
+}
+
+void ABB_backup::przegladaj_moduly(const line_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
+{
+    const member_reader reader(_sciezka, _typ_backupu, nazwa_wpisu(), [](std::string_view stored) {
+        return jest_modulem_programu(tar_member_path(stored));
+    });
+    const bool universal_newlines = _typ_backupu == "folder";
+    for (const std::string& plik : _lista_plikow) {
+        if (!jest_modulem_programu(plik))
+            continue;
+        const std::string bytes = reader.read_member(plik);
+        if (looks_binary(bytes)) {
+            if (std::find(_pominiete_moduly.begin(), _pominiete_moduly.end(), plik) == _pominiete_moduly.end())
+                _pominiete_moduly.push_back(plik);
+            continue;
+        }
+        const std::vector<std::string> lines = member_lines(bytes, universal_newlines, nazwa_wpisu(), plik);
+        if (on_member)
+            on_member(plik);
+        walk_lines(*this, plik, lines, visitor);
+    }
+}
+
+} // namespace ruvex

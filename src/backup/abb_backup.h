@@ -13,6 +13,8 @@
 namespace ruvex {
 
 // Kind of a classified program line; no kind is std::nullopt.
+class member_reader;
+
 enum class rodzaj_linii { comment, module, endmodule, proc, endproc, data, coll, spot };
 
 // The classifier's result: a kind and a payload (name or line, or no value).
@@ -43,6 +45,9 @@ public:
     // is "zip", "tar" or "folder". Throws Error naming the backup.
     ABB_backup(std::string sciezka, std::string typ_backupu);
 
+    // The same from a container the caller has already opened (the folder
+    // scan opens each archive once for its test, system.xml and member list).
+    ABB_backup(std::string sciezka, std::string typ_backupu, const member_reader& reader);
     // system description
     tekst_opcjonalny nazwa_robota() const;
     tekst_opcjonalny numer_seryjny() const;

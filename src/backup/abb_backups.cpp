@@ -1,1 +1,125 @@
+#include "backup/abb_backups.h"
+
 #include "backup/abb_backup.h"
+#include "backup/member_reader.h"
+#include "platform/error.h"
+#include "platform/platform.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace ruvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower_ascii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    return s;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder)
+{
+    std::error_code ec;
+    fs::directory_iterator it(platform::path_from_utf8(folder), ec);
+    if (ec)
+        throw Error(folder + ": cannot list the folder: " + ec.message());
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            throw Error(folder + ": cannot list the folder: " + ec.message());
+        names.push_back(platform::path_to_utf8(it->path().filename()));
+    }
+    if (ec)
+        throw Error(folder + ": cannot list the folder: " + ec.message());
+    return names;
+}
+
+rekord_backupu entry_of(const std::string& name, const std::string& typ, const ABB_backup& backup,
+                        const platform::LocalTime& czas)
+{
+    return {name,
+            typ,
+            backup._nazwa_robota,
+            backup._numer_seryjny,
+            backup._wersja_oprogramowania,
+            backup._zainstalowane_opcje_software,
+            backup._zainstalowane_opcje_hardware,
+            czas,
+            false};
+}
+
+// One entry per root member named system.xml in any letter case (TAR: with
+// "./"); all of them read the member of the exact name. The archive is opened
+// once for the test, system.xml and the member list.
+void scan_archive(const std::string& full, const std::string& name, const std::string& typ,
+                  std::vector<rekord_backupu>& out)
+{
+    const std::string wanted = typ == "tar" ? "./system.xml" : "system.xml";
+    const member_reader reader(full, typ, name, [&wanted](std::string_view stored) { return stored == wanted; });
+    std::size_t matches = 0;
+    for (const member_reader::stored_entry& e : reader.stored_entries())
+        if (lower_ascii(e.name) == wanted)
+            ++matches;
+    if (matches == 0)
+        return;
+    const ABB_backup backup(full, typ, reader);
+    const platform::LocalTime czas = platform::creation_time(platform::path_from_utf8(full));
+    for (std::size_t i = 0; i < matches; ++i)
+        out.push_back(entry_of(name, typ, backup, czas));
+}
+
+} // namespace
+
+ABB_backups::ABB_backups(std::string sciezka, progress on_progress)
+    : sciezka_do_folderu(std::move(sciezka)), on_progress_(std::move(on_progress))
+{
+    _lista_backupow = lista_backupow();
+}
+
+std::vector<rekord_backupu> ABB_backups::lista_backupow() const
+{
+    std::vector<rekord_backupu> result;
+    const std::vector<std::string> names = folder_entries(sciezka_do_folderu);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (on_progress_)
+            on_progress_(i, names.size(), name);
+        const std::string full = sciezka_do_folderu + "/" + name;
+        std::error_code ec;
+        if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
+            const std::string extension = name.size() >= 4 ? lower_ascii(name.substr(name.size() - 4)) : "";
+            if (extension == ".zip")
+                scan_archive(full, name, "zip", result);
+            else if (extension == ".tar")
+                scan_archive(full, name, "tar", result);
+            continue;
+        }
+        const fs::path system_xml = platform::path_from_utf8(full + "/system.xml");
+        if (!fs::exists(system_xml, ec))
+            continue;
+        const ABB_backup backup(full, "folder");
+        result.push_back(entry_of(name, "folder", backup, platform::creation_time(system_xml)));
+    }
+    mark_newest(result);
+    return result;
+}
+
+void mark_newest(std::vector<rekord_backupu>& lista)
+{
+    std::map<tekst_opcjonalny, znacznik_czasu> latest;
+    for (const rekord_backupu& r : lista) {
+        auto [it, added] = latest.emplace(r.nazwa_robota, r.czas);
+        if (!added && it->second < r.czas)
+            it->second = r.czas;
+    }
+    for (rekord_backupu& r : lista)
+        r.najnowszy = !(r.czas < latest.at(r.nazwa_robota));
+}
+
+} // namespace ruvex

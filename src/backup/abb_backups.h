@@ -37,4 +37,8 @@ private:
     progress on_progress_;
 };
 
+// Sets the newest flag of every entry: set unless another entry with the same
+// robot name (no name counting as one robot) has a later time stamp.
+void mark_newest(std::vector<rekord_backupu>& lista);
+
 } // namespace ruvex

@@ -1,1 +1,319 @@
-#include "backup/abb_backup.h"
+#include "backup/member_reader.h"
+
+#include "platform/error.h"
+#include "platform/platform.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unordered_map>
+
+namespace ruvex {
+
+namespace fs = std::filesystem;
+
+struct member_reader::zip_handle {
+    zip_t* archive = nullptr;
+    // raw name -> index of its first entry
+    std::unordered_map<std::string, std::size_t> index;
+
+    ~zip_handle()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+
+namespace {
+
+void require_nonempty_file(const std::string& path, const std::string& entry, const char* what)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(platform::path_from_utf8(path), ec);
+    if (ec)
+        throw Error(entry + ": cannot open the " + what + " archive: " + ec.message());
+    // Both libraries accept an empty file as an empty archive; a controller
+    // never writes one, so it is a broken copy.
+    if (size == 0)
+        throw Error(entry + ": empty file, not a " + what + " archive");
+}
+
+struct archive_deleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+
+void walk_folder(const fs::path& dir, const std::string& prefix, std::vector<std::string>& out)
+{
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec)
+        return; // an unreadable folder is left out
+    std::vector<std::pair<fs::path, std::string>> subfolders;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            return;
+        const std::string name = platform::path_to_utf8(it->path().filename());
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) {
+            // a link to a folder is neither a file nor walked into
+            if (!it->is_symlink(type_ec))
+                subfolders.emplace_back(it->path(), prefix + name + "\\");
+            continue;
+        }
+        out.push_back(prefix + name);
+    }
+    for (const auto& [path, sub_prefix] : subfolders)
+        walk_folder(path, sub_prefix, out);
+}
+
+} // namespace
+
+std::string tar_member_path(std::string_view stored_name)
+{
+    if (stored_name.starts_with("./"))
+        stored_name.remove_prefix(2);
+    return std::string(stored_name);
+}
+
+member_reader::member_reader(std::string path, std::string kind, std::string entry, const keep_predicate& keep)
+    : path_(std::move(path)), kind_(std::move(kind)), entry_(std::move(entry))
+{
+    if (kind_ == "zip")
+        open_zip();
+    else if (kind_ == "tar")
+        open_tar(keep);
+    else if (kind_ != "folder")
+        throw Error(entry_ + ": unknown backup kind \"" + kind_ + "\"");
+}
+
+member_reader::~member_reader() = default;
+
+void member_reader::open_zip()
+{
+    require_nonempty_file(path_, entry_, "ZIP");
+    int err = 0;
+    zip_t* za = zip_open(platform::path_from_utf8(path_).c_str(), ZIP_RDONLY, &err);
+    if (!za) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, err);
+        const std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Error(entry_ + ": not a readable ZIP archive: " + message);
+    }
+    zip_ = std::make_unique<zip_handle>();
+    zip_->archive = za;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    entries_.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!raw)
+            throw Error(entry_ + ": not a readable ZIP archive: " + zip_strerror(za));
+        std::string name(raw);
+        const bool directory = !name.empty() && name.back() == '/';
+        zip_->index.emplace(name, static_cast<std::size_t>(i));
+        entries_.push_back({std::move(name), directory});
+    }
+}
+
+void member_reader::open_tar(const keep_predicate& keep)
+{
+    require_nonempty_file(path_, entry_, "TAR");
+    std::unique_ptr<archive, archive_deleter> a(archive_read_new());
+    // Only plain TAR: a compressed archive under a .tar name is not accepted.
+    archive_read_support_format_tar(a.get());
+    archive_read_support_filter_none(a.get());
+    auto fail = [&](const char* what) {
+        const char* message = archive_error_string(a.get());
+        throw Error(entry_ + ": " + what + ": " + (message ? message : "unknown error"));
+    };
+    if (archive_read_open_filename(a.get(), platform::path_from_utf8(path_).c_str(), 64 * 1024) != ARCHIVE_OK)
+        fail("not a readable TAR archive");
+    for (;;) {
+        archive_entry* ae = nullptr;
+        const int r = archive_read_next_header(a.get(), &ae);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN)
+            fail("not a readable TAR archive");
+        const char* raw = archive_entry_pathname(ae);
+        std::string name = raw ? raw : "";
+        const bool directory = archive_entry_filetype(ae) == AE_IFDIR || (!name.empty() && name.back() == '/');
+        std::optional<std::string> data;
+        if (!directory && keep && keep(name)) {
+            std::string bytes;
+            char buffer[64 * 1024];
+            for (;;) {
+                const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
+                if (n < 0)
+                    fail(("cannot read " + name).c_str());
+                if (n == 0)
+                    break;
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            data = std::move(bytes);
+        }
+        entries_.push_back({std::move(name), directory});
+        tar_data_.push_back(std::move(data));
+    }
+}
+
+std::vector<std::string> member_reader::members() const
+{
+    std::vector<std::string> out;
+    if (kind_ == "zip") {
+        out.reserve(entries_.size());
+        for (const stored_entry& e : entries_)
+            out.push_back(e.name);
+    } else if (kind_ == "tar") {
+        for (const stored_entry& e : entries_)
+            if (!e.directory)
+                out.push_back(tar_member_path(e.name));
+    } else {
+        walk_folder(platform::path_from_utf8(path_), "", out);
+    }
+    return out;
+}
+
+void member_reader::no_member(const std::string& name) const
+{
+    throw Error(entry_ + ": " + name + ": no such member in the backup");
+}
+
+std::string member_reader::read_zip_index(std::size_t index, const std::string& name) const
+{
+    zip_t* za = zip_->archive;
+    zip_file_t* file = zip_fopen_index(za, index, 0);
+    if (!file)
+        throw Error(entry_ + ": " + name + ": cannot open the member: " + zip_strerror(za));
+    std::string bytes;
+    zip_stat_t st;
+    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        bytes.reserve(static_cast<std::size_t>(st.size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            const std::string message = zip_error_strerror(zip_file_get_error(file));
+            zip_fclose(file);
+            throw Error(entry_ + ": " + name + ": cannot read the member: " + message);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    // libzip reports a CRC mismatch only when the file is closed
+    if (const int err = zip_fclose(file); err != 0) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, err);
+        const std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Error(entry_ + ": " + name + ": cannot read the member: " + message);
+    }
+    return bytes;
+}
+
+std::string member_reader::read_folder_file(const std::string& member) const
+{
+    const fs::path file = platform::path_from_utf8(path_) / platform::member_to_path(member);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        no_member(member);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw Error(entry_ + ": " + member + ": cannot open the file");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw Error(entry_ + ": " + member + ": cannot read the file");
+    return bytes;
+}
+
+std::string member_reader::read_member(const std::string& member) const
+{
+    if (kind_ == "tar") {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].directory || tar_member_path(entries_[i].name) != member)
+                continue;
+            if (!tar_data_[i])
+                throw Error(entry_ + ": " + member + ": member was not kept when the archive was read");
+            return *tar_data_[i];
+        }
+        no_member(member);
+    }
+    return read_stored(member);
+}
+
+std::string member_reader::read_stored(const std::string& stored_name) const
+{
+    if (kind_ == "zip") {
+        const auto it = zip_->index.find(stored_name);
+        if (it == zip_->index.end())
+            no_member(stored_name);
+        return read_zip_index(it->second, stored_name);
+    }
+    if (kind_ == "tar") {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].directory || entries_[i].name != stored_name)
+                continue;
+            if (!tar_data_[i])
+                throw Error(entry_ + ": " + stored_name + ": member was not kept when the archive was read");
+            return *tar_data_[i];
+        }
+        no_member(stored_name);
+    }
+    return read_folder_file(stored_name);
+}
+
+std::vector<std::string> member_lines(const std::string& bytes, bool universal_newlines, const std::string& entry,
+                                      const std::string& member)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = universal_newlines ? bytes.find_first_of("\r\n", start) : bytes.find('\n', start);
+        std::string_view raw;
+        std::size_t next;
+        bool ended = true;
+        if (end == std::string::npos) {
+            raw = std::string_view(bytes).substr(start);
+            next = bytes.size();
+            ended = false;
+        } else if (universal_newlines) {
+            raw = std::string_view(bytes).substr(start, end - start);
+            next = end + 1;
+            if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
+                ++next;
+        } else {
+            raw = std::string_view(bytes).substr(start, end + 1 - start);
+            next = end + 1;
+        }
+        try {
+            std::string line = platform::decode_ansi(raw);
+            if (universal_newlines && ended)
+                line += '\n';
+            lines.push_back(std::move(line));
+        } catch (const LineError& e) {
+            throw Error(entry + ": " + member + ":" + std::to_string(lines.size() + 1) + ": " + e.what());
+        }
+        start = next;
+    }
+    return lines;
+}
+
+bool looks_binary(std::string_view bytes)
+{
+    std::size_t control = 0;
+    for (const unsigned char c : bytes) {
+        if (c == 0)
+            return true;
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            ++control;
+    }
+    return control * 10 > bytes.size();
+}
+
+} // namespace ruvex

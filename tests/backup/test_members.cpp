@@ -1,0 +1,187 @@
+#include "backup/abb_backup.h"
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ruvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Entry;
+using test::Kind;
+using strings = std::vector<std::string>;
+
+std::string backup_name(Kind kind)
+{
+    return kind == Kind::zip ? "R1.zip" : kind == Kind::tar ? "R1.tar" : "R1";
+}
+
+// A backup of `kind` holding system.xml and one member `Main.mod` with `bytes`.
+ABB_backup backup_with_module(const test::TempDir& dir, Kind kind, const std::string& bytes)
+{
+    const fs::path path = test::make_backup(dir.path(), backup_name(kind), kind, {}, {{"Main.mod", bytes}});
+    return ABB_backup(path.string(), test::kind_name(kind));
+}
+
+std::string module_member(Kind kind)
+{
+    return kind == Kind::folder ? "RAPID\\TASK1\\PROGMOD\\Main.mod" : "RAPID/TASK1/PROGMOD/Main.mod";
+}
+
+TEST(ListaPlikow, ZipKeepsNamesAsStoredAndDirectoryEntries)
+{
+    test::TempDir dir;
+    const fs::path path = dir / "R1.zip";
+    test::make_zip(path, {{"system.xml", test::system_xml()},
+                          {"RAPID/", "", true},
+                          {"RAPID/TASK1/PROGMOD/", "", true},
+                          {"RAPID\\TASK1\\PROGMOD\\Main.mod", "MODULE Main\n"},
+                          {"caf\xE9.txt", "x"}});
+    ABB_backup backup(path.string(), "zip");
+    const strings expected = {"system.xml", "RAPID/", "RAPID/TASK1/PROGMOD/", "RAPID\\TASK1\\PROGMOD\\Main.mod",
+                              "caf\xE9.txt"};
+    EXPECT_EQ(backup._lista_plikow, expected);
+    EXPECT_EQ(backup.lista_plikow(), expected);
+    EXPECT_EQ(backup.lista_lini_w_pliku("RAPID\\TASK1\\PROGMOD\\Main.mod"), strings{"MODULE Main\n"});
+    EXPECT_TRUE(backup.lista_lini_w_pliku("RAPID/TASK1/PROGMOD/").empty());
+}
+
+TEST(ListaPlikow, TarCutsDotSlashAndLeavesOutDirectories)
+{
+    test::TempDir dir;
+    const fs::path path = dir / "R1.tar";
+    test::make_tar(path, {{"./", "", true},
+                          {"./system.xml", test::system_xml()},
+                          {"./RAPID", "", true},
+                          {"./RAPID/TASK1", "", true},
+                          {"./RAPID/TASK1/PROGMOD/Main.mod", "MODULE Main\n"},
+                          {"./RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}});
+    ABB_backup backup(path.string(), "tar");
+    EXPECT_EQ(backup._lista_plikow,
+              (strings{"system.xml", "RAPID/TASK1/PROGMOD/Main.mod", "RAPID/TASK1/SYSMOD/user.sys"}));
+    EXPECT_EQ(backup.lista_lini_w_pliku("RAPID/TASK1/PROGMOD/Main.mod"), strings{"MODULE Main\n"});
+    EXPECT_EQ(backup.lista_lini_w_pliku("RAPID/TASK1/SYSMOD/user.sys"), strings{"MODULE user\n"});
+}
+
+TEST(ListaPlikow, FolderOwnFilesBeforeSubfoldersJoinedByBackslashes)
+{
+    test::TempDir dir;
+    const fs::path root = dir / "R1";
+    test::make_folder(root, {{"system.xml", test::system_xml()},
+                             {"RAPID/TASK1/PROGMOD/Main.mod", "MODULE Main\n"},
+                             {"RAPID/TASK1/PROGMOD/old/Test.bak", "MODULE Test\n"},
+                             {"RAPID/empty", "", true}});
+    // a link to a folder is not followed, a link to a file is a file
+    fs::create_directory_symlink(root / "RAPID", root / "RAPID/TASK1/loop");
+    fs::create_symlink(root / "system.xml", root / "RAPID/TASK1/PROGMOD/link.mod");
+    ABB_backup backup(root.string(), "folder");
+
+    const strings& list = backup._lista_plikow;
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0], "system.xml");
+    const strings progmod(list.begin() + 1, list.begin() + 3);
+    EXPECT_TRUE((progmod == strings{"RAPID\\TASK1\\PROGMOD\\Main.mod", "RAPID\\TASK1\\PROGMOD\\link.mod"}) ||
+                (progmod == strings{"RAPID\\TASK1\\PROGMOD\\link.mod", "RAPID\\TASK1\\PROGMOD\\Main.mod"}))
+        << list[1] << ", " << list[2];
+    EXPECT_EQ(list[3], "RAPID\\TASK1\\PROGMOD\\old\\Test.bak");
+    EXPECT_EQ(backup.lista_lini_w_pliku("RAPID\\TASK1\\PROGMOD\\old\\Test.bak"), strings{"MODULE Test\n"});
+}
+
+TEST(ListaPlikow, FolderSkipsUnreadableSubfolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not apply to root";
+    test::TempDir dir;
+    const fs::path root = dir / "R1";
+    test::make_folder(root, {{"system.xml", test::system_xml()}, {"locked/secret.mod", "x"}, {"open/a.mod", "y"}});
+    fs::permissions(root / "locked", fs::perms::none);
+    ABB_backup backup(root.string(), "folder");
+    EXPECT_EQ(backup._lista_plikow, (strings{"system.xml", "open\\a.mod"}));
+}
+
+struct LinesCase {
+    const char* what;
+    std::string bytes;
+    strings archive_lines;
+    strings folder_lines;
+};
+
+class LinesTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(LinesTest, SplitsAndDecodesMemberLines)
+{
+    const LinesCase cases[] = {
+        {"LF", "MODULE A\nENDMODULE\n", {"MODULE A\n", "ENDMODULE\n"}, {"MODULE A\n", "ENDMODULE\n"}},
+        {"CR LF", "MODULE A\r\nENDMODULE\r\n", {"MODULE A\r\n", "ENDMODULE\r\n"}, {"MODULE A\n", "ENDMODULE\n"}},
+        {"lone CR", "MODULE A\rPROC p()\rENDMODULE\n",
+         {"MODULE A\rPROC p()\rENDMODULE\n"},
+         {"MODULE A\n", "PROC p()\n", "ENDMODULE\n"}},
+        {"no final line end", "MODULE A\r\nENDMODULE", {"MODULE A\r\n", "ENDMODULE"}, {"MODULE A\n", "ENDMODULE"}},
+        {"blank lines", "\n\r\n\n", {"\n", "\r\n", "\n"}, {"\n", "\n", "\n"}},
+        {"empty", "", {}, {}},
+        {"code page 1252", "! caf\xE9 \x80\n", {"! caf\xC3\xA9 \xE2\x82\xAC\n"}, {"! caf\xC3\xA9 \xE2\x82\xAC\n"}},
+    };
+    const Kind kind = GetParam();
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ABB_backup backup = backup_with_module(dir, kind, c.bytes);
+        EXPECT_EQ(backup.lista_lini_w_pliku(module_member(kind)),
+                  kind == Kind::folder ? c.folder_lines : c.archive_lines);
+    }
+}
+
+TEST_P(LinesTest, InvalidByteNamesBackupMemberAndLine)
+{
+    const Kind kind = GetParam();
+    test::TempDir dir;
+    ABB_backup backup = backup_with_module(dir, kind, "MODULE A\r\n\r\n  ! \x81\r\n");
+    try {
+        backup.lista_lini_w_pliku(module_member(kind));
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind(backup_name(kind) + ": " + module_member(kind) + ":3: ", 0), 0u) << message;
+        EXPECT_NE(message.find("0x81"), std::string::npos) << message;
+    }
+}
+
+TEST_P(LinesTest, MissingMemberNamesBackupAndMember)
+{
+    const Kind kind = GetParam();
+    test::TempDir dir;
+    ABB_backup backup = backup_with_module(dir, kind, "MODULE A\n");
+    try {
+        backup.lista_lini_w_pliku("RAPID/TASK1/PROGMOD/Gone.mod");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(backup_name(kind) + ": RAPID/TASK1/PROGMOD/Gone.mod: ", 0), 0u)
+            << e.what();
+    }
+}
+
+TEST_P(LinesTest, CodePageFromEnvironment)
+{
+    const Kind kind = GetParam();
+    test::TempDir dir;
+    ABB_backup backup = backup_with_module(dir, kind, "! \xB9\xE6\n");
+    ::setenv("RUVEX_ANSI_CODEPAGE", "1250", 1);
+    const strings lines = backup.lista_lini_w_pliku(module_member(kind));
+    ::unsetenv("RUVEX_ANSI_CODEPAGE");
+    EXPECT_EQ(lines, strings{"! \xC4\x85\xC4\x87\n"}); // ą ć
+    EXPECT_EQ(platform::ansi_codepage(), 1252);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LinesTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
+                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+
+} // namespace
+} // namespace ruvex

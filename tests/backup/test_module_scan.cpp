@@ -1,0 +1,253 @@
+#include "backup/abb_backup.h"
+#include "platform/error.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ruvex {
+namespace {
+
+using test::Kind;
+using test::Module;
+
+struct Visit {
+    naglowek_rekordu head;
+    std::optional<rodzaj_linii> kind;
+    std::string line;
+    bool operator==(const Visit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Visit& v)
+{
+    return os << v.head.modul << "/" << v.head.procedura << ":" << v.head.linia << " " << v.line;
+}
+
+ABB_backup::line_visitor collect(std::vector<Visit>& out)
+{
+    return [&out](const naglowek_rekordu& h, const linia_zkluczowana& k, const std::string& line) {
+        out.push_back({h, k.rodzaj, line});
+    };
+}
+
+class ModuleScanTest : public ::testing::TestWithParam<Kind> {
+protected:
+    ABB_backup make(const std::vector<Module>& modules, const std::vector<test::Entry>& extra = {})
+    {
+        const auto path = test::make_backup(dir_.path(), name(), GetParam(), {}, modules);
+        if (!extra.empty()) {
+            // rebuild with the extra members added after the modules
+            std::vector<test::Entry> entries;
+            const std::string prefix = GetParam() == Kind::tar ? "./" : "";
+            entries.push_back({prefix + "system.xml", test::system_xml()});
+            for (const Module& m : modules)
+                entries.push_back({prefix + "RAPID/TASK1/PROGMOD/" + m.file, m.text});
+            for (const test::Entry& e : extra)
+                entries.push_back({prefix + e.name, e.content, e.directory});
+            std::filesystem::remove_all(path);
+            if (GetParam() == Kind::zip)
+                test::make_zip(path, entries);
+            else if (GetParam() == Kind::tar)
+                test::make_tar(path, entries);
+            else
+                test::make_folder(path, entries);
+        }
+        return ABB_backup(path.string(), test::kind_name(GetParam()));
+    }
+    std::string name() const
+    {
+        switch (GetParam()) {
+        case Kind::zip: return "R1.zip";
+        case Kind::tar: return "R1.tar";
+        case Kind::folder: return "R1";
+        }
+        return "";
+    }
+    static std::string member(const std::string& file)
+    {
+        return GetParam() == Kind::folder ? "RAPID\\TASK1\\PROGMOD\\" + file : "RAPID/TASK1/PROGMOD/" + file;
+    }
+
+    test::TempDir dir_;
+};
+
+TEST_P(ModuleScanTest, TracksModuleProcedureAndLineNumbers)
+{
+    const std::string text = "MODULE Main\r\n"
+                             "\r\n"
+                             "PROC rMain()\r\n"
+                             "  MoveL_CollReq 3,p10,vmax,fine,tGun1;\r\n"
+                             "ENDPROC\r\n"
+                             "FUNC num f()\r\n"
+                             "  SpotL p20;\r\n"
+                             "ENDFUNC\r\n"
+                             "PROC rOpen()\r\n"
+                             "ENDMODULE\r\n"
+                             "  SpotL p30;";
+    ABB_backup backup = make({{"Main.mod", text}});
+    std::vector<Visit> visits;
+    backup.przegladaj_plik(member("Main.mod"), collect(visits));
+    ASSERT_EQ(visits.size(), 11u);
+    struct Expected {
+        int line;
+        const char* modul;
+        const char* procedura;
+        std::optional<rodzaj_linii> kind;
+    };
+    const Expected expected[] = {
+        {1, "Main", "", rodzaj_linii::module},
+        {2, "Main", "", std::nullopt},
+        {3, "Main", "rMain", rodzaj_linii::proc},
+        {4, "Main", "rMain", rodzaj_linii::coll},
+        {5, "Main", "", rodzaj_linii::endproc},
+        {6, "Main", "", std::nullopt},
+        {7, "Main", "", rodzaj_linii::spot},
+        {8, "Main", "", std::nullopt},
+        {9, "Main", "rOpen", rodzaj_linii::proc},
+        // ENDMODULE clears the module only; the open procedure stays
+        {10, "", "rOpen", rodzaj_linii::endmodule},
+        {11, "", "rOpen", rodzaj_linii::spot},
+    };
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        SCOPED_TRACE(visits[i]);
+        EXPECT_EQ(visits[i].head.nazwa_robota, std::optional<std::string>("R1"));
+        EXPECT_EQ(visits[i].head.linia, expected[i].line);
+        EXPECT_EQ(visits[i].head.modul, expected[i].modul);
+        EXPECT_EQ(visits[i].head.procedura, expected[i].procedura);
+        EXPECT_EQ(visits[i].kind, expected[i].kind);
+    }
+    EXPECT_EQ(visits.back().line, "  SpotL p30;");
+}
+
+TEST_P(ModuleScanTest, ModuleScanSelectsTask1ModulesAndMatchesFileScans)
+{
+    ABB_backup backup = make({{"A.mod", "MODULE A\nPROC p()\nSpotL p1;\n"},
+                              {"old/B.bak", "SpotL p2;\nENDMODULE\n"},
+                              {"C.mod", "SpotL p3;\r\n"}},
+                             {{"RAPID/TASK2/PROGMOD/X.mod", "MODULE X\nSpotL p9;\n"},
+                              {"RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}});
+    std::vector<Visit> all;
+    std::vector<std::string> told;
+    backup.przegladaj_moduly(collect(all), [&told](const std::string& plik) { told.push_back(plik); });
+
+    std::vector<std::string> expected_members;
+    for (const std::string& plik : backup._lista_plikow)
+        if (ABB_backup::jest_modulem_programu(plik))
+            expected_members.push_back(plik);
+    ASSERT_EQ(expected_members.size(), 3u);
+    EXPECT_EQ(told, expected_members);
+
+    // the same lines, heads and order as reading each member on its own; each
+    // member starts with empty names although A ends inside module A
+    std::vector<Visit> one_by_one;
+    for (const std::string& plik : expected_members)
+        backup.przegladaj_plik(plik, collect(one_by_one));
+    EXPECT_EQ(all, one_by_one);
+    ASSERT_EQ(all.size(), 6u);
+    for (const Visit& v : all) {
+        if (v.line.starts_with("SpotL p2") || v.line.starts_with("SpotL p3")) {
+            EXPECT_EQ(v.head.modul, "") << v;
+            EXPECT_EQ(v.head.procedura, "") << v;
+            EXPECT_EQ(v.head.linia, 1) << v;
+        }
+    }
+    EXPECT_TRUE(backup._pominiete_moduly.empty());
+}
+
+TEST_P(ModuleScanTest, LineErrorFromVisitorNamesBackupMemberAndLine)
+{
+    ABB_backup backup = make({{"Main.mod", "MODULE Main\n\nMoveL_CollReq nZone,p10;\n"}});
+    const auto visitor = [](const naglowek_rekordu&, const linia_zkluczowana& k, const std::string&) {
+        if (k.rodzaj == rodzaj_linii::coll)
+            throw LineError("zone \"nZone\" is not a whole number");
+    };
+    const std::string expected =
+        name() + ": " + member("Main.mod") + ":3: zone \"nZone\" is not a whole number";
+    for (bool whole_backup : {false, true}) {
+        try {
+            if (whole_backup)
+                backup.przegladaj_moduly(visitor);
+            else
+                backup.przegladaj_plik(member("Main.mod"), visitor);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+}
+
+TEST_P(ModuleScanTest, BinaryModulesArePassedOverAndRecorded)
+{
+    std::string encrypted = "\x01\x02\x03\x04\x05\x06" "abc";
+    std::string with_nul = std::string("MODULE X\n\0\n", 11);
+    ABB_backup backup = make({{"Enc.mod", encrypted}, {"Nul.mod", with_nul}, {"Ok.mod", "MODULE Ok\nSpotL p1;\n"}});
+    std::vector<Visit> visits;
+    backup.przegladaj_moduly(collect(visits));
+    // in member-list order (a folder lists in directory order)
+    std::vector<std::string> skipped;
+    for (const std::string& plik : backup._lista_plikow)
+        if (plik != member("Ok.mod") && ABB_backup::jest_modulem_programu(plik))
+            skipped.push_back(plik);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(backup._pominiete_moduly, skipped);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[0].head.modul, "Ok");
+    // a second scan does not record them twice
+    backup.przegladaj_moduly(collect(visits));
+    EXPECT_EQ(backup._pominiete_moduly, skipped);
+}
+
+TEST_P(ModuleScanTest, TextModuleWithInvalidByteFailsNamingMemberAndLine)
+{
+    ABB_backup backup = make({{"Main.mod", "MODULE Main\n! caf\xE9\nSpotL p1; \x81\n"}});
+    try {
+        backup.przegladaj_moduly([](const naglowek_rekordu&, const linia_zkluczowana&, const std::string&) {});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind(name() + ": " + member("Main.mod") + ":3: ", 0), 0u) << message;
+        EXPECT_NE(message.find("0x81"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(backup._pominiete_moduly.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ModuleScanTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
+                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+
+TEST(ModuleScan, ZipDirectoryEntryBelowProgmodReadsAsNoLines)
+{
+    test::TempDir dir;
+    const auto path = dir / "R1.zip";
+    test::make_zip(path, {{"system.xml", test::system_xml()},
+                          {"RAPID/TASK1/PROGMOD/", "", true},
+                          {"RAPID/TASK1/PROGMOD/Main.mod", "MODULE Main\n"}});
+    ABB_backup backup(path.string(), "zip");
+    std::vector<std::string> told;
+    std::vector<Visit> visits;
+    backup.przegladaj_moduly(collect(visits), [&told](const std::string& plik) { told.push_back(plik); });
+    EXPECT_EQ(told, (std::vector<std::string>{"RAPID/TASK1/PROGMOD/", "RAPID/TASK1/PROGMOD/Main.mod"}));
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_TRUE(backup._pominiete_moduly.empty());
+}
+
+TEST(ModuleScan, TarDuplicateNameFirstEntryWins)
+{
+    test::TempDir dir;
+    const auto path = dir / "R1.tar";
+    test::make_tar(path, {{"./system.xml", test::system_xml()},
+                          {"./RAPID/TASK1/PROGMOD/Main.mod", "MODULE First\n"},
+                          {"./RAPID/TASK1/PROGMOD/Main.mod", "MODULE Second\n"}});
+    ABB_backup backup(path.string(), "tar");
+    std::vector<Visit> all;
+    backup.przegladaj_moduly(collect(all));
+    std::vector<Visit> single;
+    backup.przegladaj_plik("RAPID/TASK1/PROGMOD/Main.mod", collect(single));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].head.modul, "First");
+    EXPECT_EQ(all[1], single[0]);
+}
+
+} // namespace
+} // namespace ruvex
