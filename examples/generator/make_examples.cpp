@@ -1,0 +1,115 @@
+// Writes the sample line of examples/: six backups of four robots in the
+// three container kinds. Run: make_examples FOLDER
+//
+// The newest flag comes from the files' creation times, so the two older
+// backups are written first and the rest a second later.
+
+#include "sample_line.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace ruvex::sample;
+
+const std::vector<std::string> software_608 = {
+    "709-1 DeviceNet Master/Slave", "888-2 PROFINET Controller/Device", "635-5 Spot Servo",
+    "613-1 Collision Detection",    "623-1 Multitasking",               "Collision Avoidance"};
+const std::vector<std::string> software_607 = {"709-1 DeviceNet Master/Slave", "635-5 Spot Servo",
+                                               "613-1 Collision Detection", "Collision Avoidance"};
+const std::vector<std::string> hardware = {"IRB 6700-200/2.60", "Drive System 120/380", "ServoGun DC-Inverter"};
+
+member module_file(const std::string& file, const module_plan& plan)
+{
+    return {"RAPID/TASK1/PROGMOD/" + file, rapid_module(plan)};
+}
+
+// The files every controller backup carries besides its program modules.
+std::vector<member> common_files(const std::string& robot)
+{
+    return {
+        {"BACKINFO/backinfo.txt", ">>Backup info\r\nSystem: " + robot + "\r\nTask: T_ROB1\r\n"},
+        {"SYSPAR/MOC.cfg", "MOC:CFG_1.0:6:0::\r\n#\r\nROBOT:\r\n      -name \"ROB_1\" -use_robot_type \"ROB1_6700\"\r\n"},
+        {"RAPID/TASK1/SYSMOD/user.sys",
+         "MODULE user(SYSMODULE)\r\n    ! a system module is not a program module\r\n"
+         "    PROC rService()\r\n        MoveJ_CollReq 63,pService,v200,fine,tool0;\r\n    ENDPROC\r\nENDMODULE\r\n"},
+    };
+}
+
+// Two program modules of a robot; `index` keeps spots and zones apart.
+std::vector<member> program(const std::string& robot, int index, int revision)
+{
+    std::vector<member> m = common_files(robot);
+    const unsigned seed = static_cast<unsigned>(index * 10 + revision);
+    m.push_back(module_file("Station" + std::to_string(index) + ".mod",
+                            {"Station" + std::to_string(index), 90, 9, 5 + revision, 4, index * 100 + 1,
+                             index, true, seed}));
+    m.push_back(module_file("Service.mod",
+                            {"Service", 40, 4, 2, 2, index * 100 + 51, index + 30, false, seed + 5}));
+    return m;
+}
+
+backup robot_backup(const std::string& entry, container kind, const std::string& robot, const std::string& serial,
+                    bool older, int index)
+{
+    backup b;
+    b.entry = entry;
+    b.kind = kind;
+    b.system = {robot,
+                serial,
+                "C:/Users/Service/Documents/RobotStudio/Systems/" + robot,
+                "RobotWare",
+                older ? "6.07.01.00" : "6.08.01.00",
+                older ? software_607 : software_608,
+                hardware};
+    b.members = program(robot, index, older ? 0 : 1);
+    return b;
+}
+
+// Vendor-encrypted modules are binary; the reports pass over them.
+member encrypted_module()
+{
+    std::string bytes = "\x01\x02RAPIDENC";
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>((i * 73 + 11) & 0xFF);
+    bytes += std::string(16, '\0');
+    return {"RAPID/TASK1/PROGMOD/GunLib.mod", bytes};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_examples FOLDER\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path dir = argv[1];
+        std::filesystem::create_directories(dir);
+        const std::vector<backup> older = {
+            robot_backup("ZA0712_05R01_Backup_20240311.tar", container::tar, "ZA0712_05R01", "6700-104411", true, 1),
+            robot_backup("ZA0712_06R03_Backup_20240115.zip", container::zip, "ZA0712_06R03", "6700-104398", true, 3),
+        };
+        std::vector<backup> newer = {
+            robot_backup("ZA0712_05R01_Backup_20240605.zip", container::zip, "ZA0712_05R01", "6700-104411", false, 1),
+            robot_backup("ZA0712_05R02_Backup_20240605", container::folder, "ZA0712_05R02", "6700-104412", false, 2),
+            robot_backup("ZA0712_06R03_Backup_20240605", container::folder, "ZA0712_06R03", "6700-104398", false, 3),
+            robot_backup("ZA0712_06R04_Backup_20240605.tar", container::tar, "ZA0712_06R04", "6700-104399", false, 4),
+        };
+        newer.back().members.push_back(encrypted_module());
+        for (const backup& b : older)
+            write_backup(dir, b);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        for (const backup& b : newer)
+            write_backup(dir, b);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_examples: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Writes robot controller backups made up from our own text: the sample line
+// in examples/ and the large line of the benchmark.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ruvex::sample {
+
+enum class container { zip, tar, folder };
+
+struct system_info {
+    std::string robot;
+    std::string serial;
+    std::string path;
+    std::string name = "RobotWare";
+    std::string version;
+    std::vector<std::string> software;
+    std::vector<std::string> hardware;
+};
+
+// One file of a backup; the name is relative to the backup's root, with "/".
+struct member {
+    std::string name;
+    std::string bytes;
+};
+
+struct backup {
+    std::string entry; // file or folder name in the line's folder
+    container kind = container::zip;
+    system_info system;
+    std::vector<member> members; // besides system.xml
+};
+
+std::string system_xml(const system_info& system);
+
+// Writes the backup below `dir`. Archive members get one fixed time, so the
+// same backup always gives the same bytes.
+void write_backup(const std::filesystem::path& dir, const backup& b);
+
+// What one generated program module holds.
+struct module_plan {
+    std::string name;           // MODULE name
+    int lines = 100;            // lines in all (more when the content does not fit)
+    int robtargets = 10;        // robtarget declarations, the spot targets among them
+    int spots = 5;              // SpotL instructions
+    int collisions = 4;         // collision-zone instructions, requests and clearances in turn
+    int first_spot = 1;         // spot numbers run on from here
+    int first_zone = 1;         // zones are taken from here on, within 1..63
+    bool declares_tools = false; // the tool and work object of the robot
+    unsigned seed = 1;
+};
+
+// A RAPID program module after the plan; every spot target is declared in it.
+std::string rapid_module(const module_plan& plan);
+
+} // namespace ruvex::sample
