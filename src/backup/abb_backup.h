@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -77,6 +78,8 @@ public:
     // spot instructions
     std::vector<rekord_spotu> lista_spotow_w_pliku(const std::string& plik) const;
     std::vector<rekord_spotu> lista_spotow_w_robocie();
+    // The same spots, each with the member path it stands in (for messages).
+    std::vector<std::pair<std::string, rekord_spotu>> lista_spotow_w_robocie_z_plikami();
 
     // True for a member path below RAPID/TASK1/PROGMOD (either separator).
     static bool jest_modulem_programu(std::string_view plik);

@@ -1,1 +1,106 @@
 #include "backup/abb_backup.h"
+#include "backup/abb_backups.h"
+#include "backup/rapid_parse.h"
+#include "platform/error.h"
+
+
+namespace ruvex {
+
+std::optional<antykolizja> ABB_backup::antykolizja_info(std::string_view linia)
+{
+    // Lower-casing keeps every position, so `tekst` serves for the messages.
+    const std::string_view tekst = trim_blanks(linia);
+    const std::string lower = ascii_lower(tekst);
+    const std::string_view male = lower;
+
+    antykolizja wynik;
+    const std::string_view nazwa = male.substr(0, 13);
+    if (nazwa == "movej_collreq" || nazwa == "movel_collreq")
+        wynik.rodzaj = "req";
+    else if (nazwa == "movej_collclr" || nazwa == "movel_collclr")
+        wynik.rodzaj = "clr";
+    else
+        return std::nullopt;
+
+    std::size_t pozycja = std::min<std::size_t>(14, male.size());
+    std::size_t koniec = male.size();
+    // The description goes first, so nothing inside it can pass for a zone.
+    const auto opis = male.find("coll_desc:=", pozycja + 1);
+    if (opis != std::string_view::npos)
+        koniec = opis - 1;
+
+    auto czytaj_strefe = [&] {
+        const std::string_view reszta = male.substr(pozycja, koniec - pozycja);
+        const auto ogranicznik = reszta.find_first_of("\\,");
+        const std::string_view liczba = tekst.substr(pozycja, std::min(ogranicznik, reszta.size()));
+        pozycja = ogranicznik == std::string_view::npos ? koniec : pozycja + ogranicznik + 1;
+        const auto strefa = parse_whole_number(liczba);
+        if (!strefa)
+            throw LineError("zone \"" + std::string(trim_blanks(liczba)) + "\" is not a whole number");
+        wynik.strefy.push_back(*strefa);
+    };
+
+    czytaj_strefe();
+    for (std::string_view slowo : {"coll_b", "coll_c", "coll_d", "coll_e"}) {
+        const auto znalezione = male.substr(pozycja, koniec - pozycja).find(slowo);
+        if (znalezione == std::string_view::npos)
+            continue;
+        // The "=" of this argument, not one of an argument in front of it.
+        const auto rowna_sie = male.substr(0, koniec).find('=', pozycja + znalezione);
+        if (rowna_sie != std::string_view::npos)
+            pozycja = rowna_sie + 1;
+        czytaj_strefe();
+    }
+    return wynik;
+}
+
+namespace {
+
+ABB_backup::line_visitor collect_zones(std::vector<rekord_antykolizji>& wynik)
+{
+    return [&wynik](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string& linia) {
+        if (klucz.rodzaj != rodzaj_linii::coll)
+            return;
+        const auto info = ABB_backup::antykolizja_info(linia);
+        if (!info)
+            return;
+        for (int strefa : info->strefy)
+            wynik.push_back(
+                {naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia, info->rodzaj, strefa});
+    };
+}
+
+} // namespace
+
+std::vector<rekord_antykolizji> ABB_backup::lista_antykolizji_w_pliku(const std::string& plik) const
+{
+    std::vector<rekord_antykolizji> wynik;
+    przegladaj_plik(plik, collect_zones(wynik));
+    return wynik;
+}
+
+std::vector<rekord_antykolizji> ABB_backup::lista_antykolizji_w_robocie()
+{
+    std::vector<rekord_antykolizji> wynik;
+    przegladaj_moduly(collect_zones(wynik));
+    return wynik;
+}
+
+std::vector<rekord_antykolizji>
+ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane)
+{
+    _pominiete_moduly.clear();
+    std::vector<rekord_antykolizji> wynik;
+    std::vector<std::string> pominiete;
+    for (const rekord_backupu& wpis : wybrane) {
+        ABB_backup backup(sciezka_do_folderu + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
+        auto rekordy = backup.lista_antykolizji_w_robocie();
+        wynik.insert(wynik.end(), std::make_move_iterator(rekordy.begin()), std::make_move_iterator(rekordy.end()));
+        for (const std::string& modul : backup._pominiete_moduly)
+            pominiete.push_back(wpis.nazwa_wpisu + ": " + modul);
+    }
+    _pominiete_moduly = std::move(pominiete);
+    return wynik;
+}
+
+} // namespace ruvex

@@ -1,1 +1,137 @@
 #include "backup/abb_backup.h"
+#include "backup/rapid_parse.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace ruvex {
+
+rekord_spotu parse_spot(const naglowek_rekordu& naglowek, const std::string& instrukcja)
+{
+    rekord_spotu spot;
+    spot.nazwa_robota = naglowek.nazwa_robota;
+    spot.modul = naglowek.modul;
+    spot.procedura = naglowek.procedura;
+    spot.linia = naglowek.linia;
+    spot.instrukcja = instrukcja;
+
+    // Only the statement itself is taken apart: a trailing comment, or
+    // anything behind the first ";", could hold commas, "\" or "=" of its own.
+    std::string_view tekst = strip_comment(instrukcja);
+    tekst = tekst.substr(0, tekst.find(';'));
+
+    // target, gun, identifier, opening, speed: the texts between "SpotL" and
+    // the fifth comma; a field whose comma is missing runs to the end and the
+    // fields after it stay empty
+    std::array<std::string*, 5> pola{&spot.nazwa_spotu, &spot.pistolet, &spot.identyfikator, &spot.otwarcie,
+                                     &spot.predkosc};
+    std::size_t poczatek = std::min<std::size_t>(5, tekst.size());
+    bool wszystkie_przecinki = true;
+    for (std::string* pole : pola) {
+        const auto przecinek = tekst.find(',', poczatek);
+        *pole = trim_blanks(tekst.substr(poczatek, przecinek == std::string_view::npos ? std::string_view::npos
+                                                                                       : przecinek - poczatek));
+        if (przecinek == std::string_view::npos) {
+            wszystkie_przecinki = false;
+            break;
+        }
+        poczatek = przecinek + 1;
+    }
+    if (!wszystkie_przecinki)
+        return spot;
+
+    // The tool runs up to the first backslash argument; the work object is
+    // the value after the last "=" behind it, whichever argument that is.
+    const std::string_view ogon = tekst.substr(poczatek);
+    const auto ukosnik = ogon.find('\\');
+    spot.narzedzie = trim_blanks(ogon.substr(0, ukosnik));
+    if (ukosnik != std::string_view::npos) {
+        const auto rowna_sie = ogon.rfind('=');
+        if (rowna_sie != std::string_view::npos && rowna_sie > ukosnik)
+            spot.workobject = std::string(trim_blanks(ogon.substr(rowna_sie + 1)));
+    }
+    return spot;
+}
+
+namespace {
+
+// The robtarget declarations of a backup by lower-case name; the first
+// declaration of a name wins, also when it carries no value.
+class TargetIndex {
+public:
+    void add(const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz)
+    {
+        if (klucz.rodzaj != rodzaj_linii::data)
+            return;
+        const rekord_danych dane{naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia,
+                                 klucz.tresc.value_or("")};
+        if (auto deklaracja = parse_declaration(dane, typ_robtarget))
+            by_name_.try_emplace(ascii_lower(deklaracja->nazwa), std::move(deklaracja->wartosc));
+    }
+
+    ABB_backup::line_visitor visitor()
+    {
+        return [this](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
+            add(naglowek, klucz);
+        };
+    }
+
+    void resolve(rekord_spotu& spot) const
+    {
+        const auto it = by_name_.find(ascii_lower(spot.nazwa_spotu));
+        spot.wartosc = it == by_name_.end() ? std::nullopt : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, tekst_opcjonalny> by_name_;
+};
+
+} // namespace
+
+std::vector<rekord_spotu> ABB_backup::lista_spotow_w_pliku(const std::string& plik) const
+{
+    std::vector<rekord_spotu> wynik;
+    przegladaj_plik(plik, [&](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
+        if (klucz.rodzaj == rodzaj_linii::spot)
+            wynik.push_back(parse_spot(naglowek, klucz.tresc.value_or("")));
+    });
+    if (wynik.empty())
+        return wynik;
+    // The declarations come from the same module scan as lista_spotow_w_robocie
+    // (encrypted modules passed over); a second object keeps this one untouched.
+    TargetIndex cele;
+    ABB_backup(_sciezka, _typ_backupu).przegladaj_moduly(cele.visitor());
+    for (rekord_spotu& spot : wynik)
+        cele.resolve(spot);
+    return wynik;
+}
+
+std::vector<std::pair<std::string, rekord_spotu>> ABB_backup::lista_spotow_w_robocie_z_plikami()
+{
+    // One pass collects both the declarations and the spots; the targets are
+    // resolved once every declaration is known.
+    TargetIndex cele;
+    std::vector<std::pair<std::string, rekord_spotu>> wynik;
+    std::string biezacy_plik;
+    przegladaj_moduly(
+        [&](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
+            if (klucz.rodzaj == rodzaj_linii::spot)
+                wynik.emplace_back(biezacy_plik, parse_spot(naglowek, klucz.tresc.value_or("")));
+            else
+                cele.add(naglowek, klucz);
+        },
+        [&](const std::string& plik) { biezacy_plik = plik; });
+    for (auto& para : wynik)
+        cele.resolve(para.second);
+    return wynik;
+}
+
+std::vector<rekord_spotu> ABB_backup::lista_spotow_w_robocie()
+{
+    std::vector<rekord_spotu> wynik;
+    for (auto& para : lista_spotow_w_robocie_z_plikami())
+        wynik.push_back(std::move(para.second));
+    return wynik;
+}
+
+} // namespace ruvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/records.h"
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,5 +31,10 @@ public:
     skladowa_robtargetu _cf1, _cf4, _cf6, _cfx;
     skladowa_robtargetu _eax_a, _eax_b, _eax_c, _eax_d, _eax_e, _eax_f;
 };
+
+// The target value of `spot`, found in member `plik` of backup `wpis`, as an
+// ABB_robtarget. Throws Error "<wpis>: <plik>:<line>: spot "<name>": ..." when
+// the target has no value or the value does not parse.
+ABB_robtarget robtarget_spotu(const std::string& wpis, const std::string& plik, const rekord_spotu& spot);
 
 } // namespace ruvex

@@ -183,19 +183,14 @@ const char* kind_name(Kind kind)
     return "";
 }
 
-fs::path make_backup(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
-                     const std::vector<Module>& modules)
+fs::path make_backup_with(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
+                          const std::vector<Entry>& members)
 {
     const std::string prefix = kind == Kind::tar ? "./" : "";
     std::vector<Entry> entries;
     entries.push_back({prefix + "system.xml", system_xml(desc)});
-    if (kind == Kind::tar) {
-        entries.push_back({"./RAPID", "", true});
-        entries.push_back({"./RAPID/TASK1", "", true});
-        entries.push_back({"./RAPID/TASK1/PROGMOD", "", true});
-    }
-    for (const Module& m : modules)
-        entries.push_back({prefix + "RAPID/TASK1/PROGMOD/" + m.file, m.text});
+    for (const Entry& e : members)
+        entries.push_back({prefix + e.name, e.content, e.directory});
     const fs::path full = dir / name;
     switch (kind) {
     case Kind::zip: make_zip(full, entries); break;
@@ -203,6 +198,20 @@ fs::path make_backup(const fs::path& dir, const std::string& name, Kind kind, co
     case Kind::folder: make_folder(full, entries); break;
     }
     return full;
+}
+
+fs::path make_backup(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
+                     const std::vector<Module>& modules)
+{
+    std::vector<Entry> members;
+    if (kind == Kind::tar) {
+        members.push_back({"RAPID", "", true});
+        members.push_back({"RAPID/TASK1", "", true});
+        members.push_back({"RAPID/TASK1/PROGMOD", "", true});
+    }
+    for (const Module& m : modules)
+        members.push_back({"RAPID/TASK1/PROGMOD/" + m.file, m.text});
+    return make_backup_with(dir, name, kind, desc, members);
 }
 
 void set_mtime(const fs::path& file, int year, int month, int day, int hour, int minute, int second)

@@ -70,6 +70,12 @@ struct Module {
 std::filesystem::path make_backup(const std::filesystem::path& dir, const std::string& name, Kind kind,
                                   const SystemDesc& desc, const std::vector<Module>& modules = {});
 
+// A backup named `name` in `dir` holding system.xml and `members`, whose names
+// are relative to the backup's root with "/" (a TAR stores them behind "./").
+// Returns the full path.
+std::filesystem::path make_backup_with(const std::filesystem::path& dir, const std::string& name, Kind kind,
+                                       const SystemDesc& desc, const std::vector<Entry>& members);
+
 // Sets the modification time of a file (the stand-in for a creation time where
 // the file system keeps no birth time). Tests of the newest flag use files
 // whose creation times they cannot set, so they go through the scan's result.

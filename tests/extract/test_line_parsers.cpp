@@ -1,0 +1,176 @@
+#include "backup/abb_backup.h"
+#include "backup/rapid_parse.h"
+#include "error_text.h"
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace ruvex {
+namespace {
+
+struct ZoneCase {
+    const char* line;
+    std::optional<antykolizja> expected;
+};
+
+TEST(AntykolizjaInfo, ReadsKindAndZones)
+{
+    const ZoneCase cases[] = {
+        {"MoveL_CollReq 12\\Coll_B:=14,pApproach,vmax,z50,tGun1\\WObj:=wFix;", antykolizja{"req", {12, 14}}},
+        {"MoveJ_CollClr 12,pHome,vmax,fine,tGun1;", antykolizja{"clr", {12}}},
+        {"MoveL_CollReq 3\\Coll_B:=4\\Coll_C:=5,p20,vmax,z10,tGun1\\WObj:=wFix\\Coll_Desc:=stZoneInfo;",
+         antykolizja{"req", {3, 4, 5}}},
+        {"MoveL_CollReq 7\\Coll_D:=9,p20,vmax,z10,tGun1;", antykolizja{"req", {7, 9}}},
+        {"MoveJ_CollReq 21\\Coll_Desc:=stInfo,p30,vmax,z10,tGun1;", antykolizja{"req", {21}}},
+        {"movej_collreq  8 \\coll_b:= 9 ,p1,vmax,fine,tGun1;", antykolizja{"req", {8, 9}}},
+        {"MoveL_CollReq 1\\Coll_B:=2\\Coll_C:=3\\Coll_D:=4\\Coll_E:=5,p1,v100,fine,tGun1;",
+         antykolizja{"req", {1, 2, 3, 4, 5}}},
+        {"MoveJ_CollReq 1\\Coll_E:=5,p1,v100,fine,tGun1;", antykolizja{"req", {1, 5}}},
+        {"\t   MOVEL_COLLCLR 4,p1,v100,fine,tGun1;\r\n", antykolizja{"clr", {4}}},
+        {"moveL_collClr 4,p1,v100,fine,tGun1;\n", antykolizja{"clr", {4}}},
+        {"\xC2\xA0MoveL_CollClr 4,p1,v100,fine,tGun1;", antykolizja{"clr", {4}}},
+        {"MoveL_CollClr 6,p1,v100,fine,tGun1; ! back home, zone 7", antykolizja{"clr", {6}}},
+        {"MoveL_CollReq +3,p1,v100,fine,tGun1;", antykolizja{"req", {3}}},
+        // nothing inside the description counts, commas and zone words included
+        {"MoveL_CollReq 2\\Coll_Desc:=\"a, b \\Coll_B:=7\",p1,v100,fine,tGun1;", antykolizja{"req", {2}}},
+        // the value of an argument in front of Coll_B is not taken for its zone
+        {"MoveL_CollReq 1\\V:=500\\Coll_B:=2,p1,v100,z10,tGun1;", antykolizja{"req", {1, 2}}},
+        {"MoveL p10,v100,fine,tGun1;", std::nullopt},
+        {"! MoveL_CollReq 3,p10,vmax,fine,tGun1;", std::nullopt},
+        {"MoveL_Coll 3,p10;", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const ZoneCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ABB_backup::antykolizja_info(c.line), c.expected);
+    }
+}
+
+TEST(AntykolizjaInfo, ZoneThatIsNoWholeNumberIsAnError)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"MoveL_CollReq nZone,p1,v100,fine,tGun1;", "zone \"nZone\" is not a whole number"},
+        {"MoveL_CollReq 3\\Coll_B:=nZoneB,p1,v100,fine,tGun1;", "zone \"nZoneB\" is not a whole number"},
+        {"MoveJ_CollClr 3 4,p1,v100,fine,tGun1;", "zone \"3 4\" is not a whole number"},
+        {"MoveJ_CollClr 2.5,p1,v100,fine,tGun1;", "zone \"2.5\" is not a whole number"},
+        {"MoveJ_CollClr 99999999999,p1,v100,fine,tGun1;", "zone \"99999999999\" is not a whole number"},
+        {"MoveJ_CollClr ,p1,v100,fine,tGun1;", "zone \"\" is not a whole number"},
+        {"MoveJ_CollClr", "zone \"\" is not a whole number"},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(test::error_text<LineError>([&] { ABB_backup::antykolizja_info(line); }), message);
+    }
+}
+
+TEST(ParseWholeNumber, AcceptsOnlyWholeDecimalNumbers)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"12", 12},        {" -3 ", -3},        {"+7", 7},
+        {"0", 0},          {"-2147483648", INT_MIN}, {"", std::nullopt},
+        {"+-1", std::nullopt}, {"1.5", std::nullopt}, {"0x10", std::nullopt},
+        {"12a", std::nullopt}, {"2147483648", std::nullopt}, {"- 1", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_whole_number(text), expected);
+    }
+}
+
+struct DeclarationCase {
+    const char* line;
+    std::string_view type_word;
+    std::optional<rekord_deklaracji> expected;
+};
+
+rekord_deklaracji decl(std::string klasa, std::string nazwa, tekst_opcjonalny wartosc = std::nullopt)
+{
+    return {"R1", "Prog_R1", "rMain", std::move(klasa), std::move(nazwa), std::move(wartosc)};
+}
+
+TEST(ParseDeclaration, TakesStorageNameAndValueApart)
+{
+    const std::string value = "[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+    const DeclarationCase cases[] = {
+        {"CONST robtarget p10:=[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];", typ_robtarget,
+         decl("const", "p10", value)},
+        {"CONST robtarget p10 := [[1,2,3]] ;", typ_robtarget, decl("const", "p10", " [[1,2,3]] ")},
+        {"VAR robtarget pTemp;", typ_robtarget, decl("var", "pTemp")},
+        {"Var robtarget pTemp;", typ_robtarget, decl("var", "pTemp")},
+        {"var RobTarget pTemp;", typ_robtarget, decl("var", "pTemp")},
+        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", typ_tooldata,
+         decl("pers", "tGun1", "[TRUE,[[0,0,200],[1,0,0,0]]]")},
+        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", typ_robtarget, std::nullopt},
+        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", typ_wobjdata, std::nullopt},
+        {"PERS wobjdata wFix:=[FALSE,TRUE,\"\",[[0,0,0],[1,0,0,0]]];", typ_wobjdata,
+         decl("pers", "wFix", "[FALSE,TRUE,\"\",[[0,0,0],[1,0,0,0]]]")},
+        {"VAR num nCount:=0;", typ_robtarget, std::nullopt},
+        {"varCount:=varCount+1;", typ_robtarget, std::nullopt},
+        // comments are cut off first, a "!" inside a string is not one
+        {"VAR robtarget pTemp; ! note: see := below;", typ_robtarget, decl("var", "pTemp")},
+        {"CONST robtarget p1:=[[1,2,3]]; ! was [[4,5,6]];", typ_robtarget, decl("const", "p1", "[[1,2,3]]")},
+        {"PERS wobjdata w1:=[FALSE,TRUE,\"cell!1\",[[0,0,0]]];", typ_wobjdata,
+         decl("pers", "w1", "[FALSE,TRUE,\"cell!1\",[[0,0,0]]]")},
+        // shapes one line cannot hold whole still give a record
+        {"CONST robtarget p1:=[[1,2,3],", typ_robtarget, decl("const", "p1", "[[1,2,3],")},
+        {"VAR robtarget p1:[[1,2,3]];", typ_robtarget, decl("var", "p1", "[[1,2,3]]")},
+        {"VAR robtarget p1", typ_robtarget, decl("var", "p1")},
+        {"VAR robtarget", typ_robtarget, decl("var", "")},
+        {"CONST robtarget p1:=;", typ_robtarget, decl("const", "p1", "")},
+    };
+    for (const DeclarationCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const rekord_danych dane{"R1", "Prog_R1", "rMain", 12, c.line};
+        EXPECT_EQ(parse_declaration(dane, c.type_word), c.expected);
+    }
+}
+
+struct SpotCase {
+    const char* line;
+    const char* nazwa;
+    const char* pistolet;
+    const char* identyfikator;
+    const char* otwarcie;
+    const char* predkosc;
+    const char* narzedzie;
+    tekst_opcjonalny workobject;
+};
+
+TEST(ParseSpot, TakesTheArgumentsApart)
+{
+    const SpotCase cases[] = {
+        {"SpotL spt117_A, gun1, 117, 2, vmax, tGun1\\WObj:=wobjFix;", "spt117_A", "gun1", "117", "2", "vmax", "tGun1",
+         "wobjFix"},
+        {"SpotL spt117_A, gun1, 117, 2, vmax, tGun1;", "spt117_A", "gun1", "117", "2", "vmax", "tGun1", std::nullopt},
+        {"spotl P10,g,1,2,v1000,t1 ;", "P10", "g", "1", "2", "v1000", "t1", std::nullopt},
+        // after several backslash arguments the last "=" gives the work object
+        {"SpotL p1,g,1,2,v1000,tGun1\\WObj:=wobj1\\TLoad:=load0;", "p1", "g", "1", "2", "v1000", "tGun1", "load0"},
+        {"SpotL p1,g,1,2,v1000,tGun1 \\WObj := wobj1 ;", "p1", "g", "1", "2", "v1000", "tGun1", "wobj1"},
+        // a trailing comment takes no part
+        {"SpotL p1,g,1,2,v1000,tGun1\\WObj:=w1; ! moved \\ again = x", "p1", "g", "1", "2", "v1000", "tGun1", "w1"},
+        {"SpotL p1,g,1,2,v1000,tGun1; ! \\WObj:=w2", "p1", "g", "1", "2", "v1000", "tGun1", std::nullopt},
+        // shapes left open: nothing fails, missing parts stay empty
+        {"SpotL p1,g,1,2,v1000,tGun1\\WObj:=w1", "p1", "g", "1", "2", "v1000", "tGun1", "w1"},
+        {"SpotL p1,g,1,2,v1000,tGun1\\Conc;", "p1", "g", "1", "2", "v1000", "tGun1", std::nullopt},
+        {"SpotL p1\\ID:=3,g,1,2,v1000,tGun1;", "p1\\ID:=3", "g", "1", "2", "v1000", "tGun1", std::nullopt},
+        {"SpotL p1, g, 117;", "p1", "g", "117", "", "", "", std::nullopt},
+        {"SpotL p1;", "p1", "", "", "", "", "", std::nullopt},
+        {"SpotL p1,g,1,2,v1000;", "p1", "g", "1", "2", "v1000", "", std::nullopt},
+        {"SpotL", "", "", "", "", "", "", std::nullopt},
+    };
+    const naglowek_rekordu head{"R1", "Station1", "Weld1", 40};
+    for (const SpotCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const rekord_spotu expected{"R1",         "Station1",         "Weld1",     40,         c.nazwa,
+                                    std::nullopt, c.pistolet,         c.identyfikator, c.otwarcie, c.predkosc,
+                                    c.narzedzie,  c.workobject,       c.line};
+        EXPECT_EQ(parse_spot(head, c.line), expected);
+    }
+}
+
+} // namespace
+} // namespace ruvex
