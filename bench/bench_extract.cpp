@@ -65,8 +65,7 @@ const Generated& backup_of(Kind kind, int modules)
     return *slot;
 }
 
-template <typename Scan>
-void run_scan(benchmark::State& state, Kind kind, Scan scan)
+template <typename Scan> void run_scan(benchmark::State& state, Kind kind, Scan scan)
 {
     const int modules = static_cast<int>(state.range(0));
     ruvex::ABB_backup backup(backup_of(kind, modules).path, ruvex::test::kind_name(kind));

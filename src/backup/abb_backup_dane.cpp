@@ -25,8 +25,8 @@ ABB_backup::line_visitor collect_data(std::vector<rekord_danych>& wynik)
 {
     return [&wynik](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
         if (klucz.rodzaj == rodzaj_linii::data)
-            wynik.push_back({naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia,
-                             klucz.tresc.value_or("")});
+            wynik.push_back(
+                {naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia, klucz.tresc.value_or("")});
     };
 }
 

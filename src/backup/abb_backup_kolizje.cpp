@@ -3,7 +3,6 @@
 #include "backup/rapid_parse.h"
 #include "platform/error.h"
 
-
 namespace ruvex {
 
 std::optional<antykolizja> ABB_backup::antykolizja_info(std::string_view linia)

@@ -90,8 +90,8 @@ ABB_robtarget::ABB_robtarget(std::string_view string_z_koordynatami)
     if (_tabala_koordynat.size() < liczba_nazwanych)
         throw LineError("robtarget value \"" + std::string(trim_blanks(string_z_koordynatami)) + "\" has " +
                         std::to_string(_tabala_koordynat.size()) + " components, not 17");
-    skladowa_robtargetu* nazwane[liczba_nazwanych] = {&_x,   &_y,   &_z,   &_q1,    &_q2,    &_q3,
-                                                      &_q4,  &_cf1, &_cf4, &_cf6,   &_cfx,   &_eax_a,
+    skladowa_robtargetu* nazwane[liczba_nazwanych] = {&_x,     &_y,     &_z,     &_q1,    &_q2,   &_q3,
+                                                      &_q4,    &_cf1,   &_cf4,   &_cf6,   &_cfx,  &_eax_a,
                                                       &_eax_b, &_eax_c, &_eax_d, &_eax_e, &_eax_f};
     for (std::size_t i = 0; i < liczba_nazwanych; ++i)
         *nazwane[i] = _tabala_koordynat[i];

@@ -33,9 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Kind;
 
-const std::string robtarget_value =
-    "[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],[-1,-1,-1,1],"
-    "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+const std::string robtarget_value = "[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],[-1,-1,-1,1],"
+                                    "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
 
 std::string value_with_x(int x)
 {
@@ -113,15 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExtractScanTest, ::testing::Values(Kind::zip, Ki
 TEST_P(ExtractScanTest, CollisionRecordsCarryTheRecordHead)
 {
     ABB_backup b = make({{"RAPID/TASK1/PROGMOD/Prog_R1.mod",
-                          lines({"MODULE Prog_R1",
-                                 "  ! MoveL_CollReq 3,p10,vmax,fine,tGun1;",
-                                 "PROC rWeld1()",
-                                 "  MoveL_CollReq 12\\Coll_B:=14,pApproach,vmax,z50,tGun1\\WObj:=wFix;",
-                                 "",
-                                 "\tmovej_collclr 12,pHome,vmax,fine,tGun1;",
-                                 "ENDPROC",
-                                 "MoveL_CollClr 5,p1,v100,fine,tGun1; ! home",
-                                 "ENDMODULE"})}});
+                          lines({"MODULE Prog_R1", "  ! MoveL_CollReq 3,p10,vmax,fine,tGun1;", "PROC rWeld1()",
+                                 "  MoveL_CollReq 12\\Coll_B:=14,pApproach,vmax,z50,tGun1\\WObj:=wFix;", "",
+                                 "\tmovej_collclr 12,pHome,vmax,fine,tGun1;", "ENDPROC",
+                                 "MoveL_CollClr 5,p1,v100,fine,tGun1; ! home", "ENDMODULE"})}});
     const std::vector<rekord_antykolizji> expected = {
         {"R1", "Prog_R1", "rWeld1", 4, "req", 12},
         {"R1", "Prog_R1", "rWeld1", 4, "req", 14},
@@ -155,9 +149,9 @@ TEST_P(ExtractScanTest, CollisionRecordsFollowTheMemberListAndSkipOtherMembers)
 
 TEST_P(ExtractScanTest, NamedZoneEndsTheScanNamingBackupMemberAndLine)
 {
-    ABB_backup b = make({{"RAPID/TASK1/PROGMOD/Main.mod",
-                          lines({"MODULE Main", "MoveL_CollReq 1,p1,v100,fine,t1;",
-                                 "MoveL_CollReq nZone,p1,v100,fine,t1;"})}});
+    ABB_backup b =
+        make({{"RAPID/TASK1/PROGMOD/Main.mod",
+               lines({"MODULE Main", "MoveL_CollReq 1,p1,v100,fine,t1;", "MoveL_CollReq nZone,p1,v100,fine,t1;"})}});
     const std::string message = entry() + ": " + module("Main.mod") + ":3: zone \"nZone\" is not a whole number";
     EXPECT_EQ(test::error_text<Error>([&] { b.lista_antykolizji_w_pliku(module("Main.mod")); }), message);
     EXPECT_EQ(test::error_text<Error>([&] { b.lista_antykolizji_w_robocie(); }), message);
@@ -168,17 +162,10 @@ TEST_P(ExtractScanTest, DataLinesAndTheThreeDeclarationLists)
     const std::string wobj = "[FALSE,TRUE,\"\",[[0,0,0],[1,0,0,0]],[[0,0,0],[1,0,0,0]]]";
     ABB_backup b = make({
         {"RAPID/TASK1/PROGMOD/Station1.mod",
-         lines({"MODULE Station1",
-                "CONST robtarget p10:=" + robtarget_value + ";",
-                "  LOCAL PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];",
-                "TASK PERS wobjdata wTask:=" + wobj + ";",
-                "PERS wobjdata wFix:=" + wobj + ";",
-                "VAR num nCount:=0;",
-                "PROC Weld1()",
-                "\tVAR robtarget pTemp;",
-                "  varCount:=varCount+1;",
-                "ENDPROC",
-                "ENDMODULE"})},
+         lines({"MODULE Station1", "CONST robtarget p10:=" + robtarget_value + ";",
+                "  LOCAL PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", "TASK PERS wobjdata wTask:=" + wobj + ";",
+                "PERS wobjdata wFix:=" + wobj + ";", "VAR num nCount:=0;", "PROC Weld1()", "\tVAR robtarget pTemp;",
+                "  varCount:=varCount+1;", "ENDPROC", "ENDMODULE"})},
         {"RAPID/TASK1/SYSMOD/user.sys", lines({"MODULE user", "CONST robtarget pSys:=" + robtarget_value + ";"})},
     });
     const std::vector<rekord_danych> dane = {
@@ -194,9 +181,8 @@ TEST_P(ExtractScanTest, DataLinesAndTheThreeDeclarationLists)
     EXPECT_EQ(b.lista_robtargetow_w_robocie(),
               (std::vector<rekord_deklaracji>{{"R1", "Station1", "", "const", "p10", robtarget_value},
                                               {"R1", "Station1", "Weld1", "var", "pTemp", std::nullopt}}));
-    EXPECT_EQ(b.lista_tooli_w_robocie(),
-              (std::vector<rekord_deklaracji>{
-                  {"R1", "Station1", "", "pers", "tGun1", "[TRUE,[[0,0,200],[1,0,0,0]]]"}}));
+    EXPECT_EQ(b.lista_tooli_w_robocie(), (std::vector<rekord_deklaracji>{
+                                             {"R1", "Station1", "", "pers", "tGun1", "[TRUE,[[0,0,200],[1,0,0,0]]]"}}));
     EXPECT_EQ(b.lista_workobjektow_w_robocie(),
               (std::vector<rekord_deklaracji>{{"R1", "Station1", "", "pers", "wFix", wobj}}));
 }
@@ -246,29 +232,21 @@ TEST_P(ExtractScanTest, SpotOfTheWorkedExample)
     const ABB_robtarget r = robtarget_spotu(b.nazwa_wpisu(), with_files[0].first, with_files[0].second);
     EXPECT_EQ(r._x, skladowa_robtargetu(2749.04));
     EXPECT_EQ(r._eax_f, skladowa_robtargetu(std::string("9E+09")));
-    EXPECT_EQ(test::error_text<Error>([&] { robtarget_spotu(b.nazwa_wpisu(), with_files[2].first, with_files[2].second); }),
-              entry() + ": " + module("Station1.mod") +
-                  ":43: spot \"pMissing\": target has no robtarget value in the program modules");
+    EXPECT_EQ(
+        test::error_text<Error>([&] { robtarget_spotu(b.nazwa_wpisu(), with_files[2].first, with_files[2].second); }),
+        entry() + ": " + module("Station1.mod") +
+            ":43: spot \"pMissing\": target has no robtarget value in the program modules");
 }
 
 TEST_P(ExtractScanTest, TargetLookupTakesTheFirstDeclarationOfTheName)
 {
     ABB_backup b = make({
         {"RAPID/TASK1/PROGMOD/Main.mod",
-         lines({"MODULE Main",
-                "VAR robtarget pNoValue;",
-                "CONST robtarget pNoValue:=" + value_with_x(1) + ";",
-                "CONST robtarget p10 := " + value_with_x(2) + ";",
-                "CONST robtarget P10:=" + value_with_x(3) + ";",
-                "PROC rMain()",
-                "  SpotL P10,g,1,2,v,t;",
-                "  SpotL pNoValue,g,2,2,v,t;",
-                "  SpotL pSys,g,3,2,v,t;",
-                "  SpotL pTask2,g,4,2,v,t;",
-                "  SpotL pNone,g,5,2,v,t;",
-                "  SpotL pOther,g,6,2,v,t;",
-                "  SpotL pTwice,g,7,2,v,t;",
-                "ENDPROC"})},
+         lines({"MODULE Main", "VAR robtarget pNoValue;", "CONST robtarget pNoValue:=" + value_with_x(1) + ";",
+                "CONST robtarget p10 := " + value_with_x(2) + ";", "CONST robtarget P10:=" + value_with_x(3) + ";",
+                "PROC rMain()", "  SpotL P10,g,1,2,v,t;", "  SpotL pNoValue,g,2,2,v,t;", "  SpotL pSys,g,3,2,v,t;",
+                "  SpotL pTask2,g,4,2,v,t;", "  SpotL pNone,g,5,2,v,t;", "  SpotL pOther,g,6,2,v,t;",
+                "  SpotL pTwice,g,7,2,v,t;", "ENDPROC"})},
         {"RAPID/TASK1/SYSMOD/user.sys", lines({"CONST robtarget pSys:=" + value_with_x(4) + ";"})},
         {"RAPID/TASK2/PROGMOD/Main.mod", lines({"CONST robtarget pTask2:=" + value_with_x(5) + ";"})},
         {"RAPID/TASK1/PROGMOD/Other.mod", lines({"LOCAL CONST robtarget pOther:=" + value_with_x(6) + ";",
@@ -280,9 +258,13 @@ TEST_P(ExtractScanTest, TargetLookupTakesTheFirstDeclarationOfTheName)
     const bool other_first = std::find_if(mods.begin(), mods.end(), [](const std::string& m) {
                                  return m.ends_with("Other.mod") || m.ends_with("Third.mod");
                              })->ends_with("Other.mod");
-    const std::vector<tekst_opcjonalny> expected = {
-        " " + value_with_x(2), std::nullopt, std::nullopt, std::nullopt, std::nullopt, value_with_x(6),
-        value_with_x(other_first ? 7 : 8)};
+    const std::vector<tekst_opcjonalny> expected = {" " + value_with_x(2),
+                                                    std::nullopt,
+                                                    std::nullopt,
+                                                    std::nullopt,
+                                                    std::nullopt,
+                                                    value_with_x(6),
+                                                    value_with_x(other_first ? 7 : 8)};
 
     const auto spots = b.lista_spotow_w_robocie();
     std::vector<tekst_opcjonalny> values;
@@ -344,9 +326,8 @@ TEST_F(SelectedRobotsTest, RecordsFollowTheEntriesWithRobotNamesReadAgain)
     ABB_backups scan(dir_.str());
 
     // the robot name in a record comes from system.xml, not from the entry
-    const std::vector<rekord_backupu> wybrane = {
-        ticked("R2", "folder", "stale"), ticked("R1_new.zip", "zip"), ticked("R1_old.tar", "tar"),
-        ticked("R3.zip", "zip")};
+    const std::vector<rekord_backupu> wybrane = {ticked("R2", "folder", "stale"), ticked("R1_new.zip", "zip"),
+                                                 ticked("R1_old.tar", "tar"), ticked("R3.zip", "zip")};
     const std::vector<rekord_antykolizji> expected = {
         {"R2", "B", "", 2, "clr", 3}, {"R1", "A", "", 2, "req", 1}, {"R1", "A", "", 2, "req", 2},
         {"R1", "C", "", 3, "req", 4}, {"R1", "", "", 1, "clr", 5},

@@ -70,10 +70,18 @@ TEST(AntykolizjaInfo, ZoneThatIsNoWholeNumberIsAnError)
 TEST(ParseWholeNumber, AcceptsOnlyWholeDecimalNumbers)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"12", 12},        {" -3 ", -3},        {"+7", 7},
-        {"0", 0},          {"-2147483648", INT_MIN}, {"", std::nullopt},
-        {"+-1", std::nullopt}, {"1.5", std::nullopt}, {"0x10", std::nullopt},
-        {"12a", std::nullopt}, {"2147483648", std::nullopt}, {"- 1", std::nullopt},
+        {"12", 12},
+        {" -3 ", -3},
+        {"+7", 7},
+        {"0", 0},
+        {"-2147483648", INT_MIN},
+        {"", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12a", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"- 1", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -165,9 +173,9 @@ TEST(ParseSpot, TakesTheArgumentsApart)
     const naglowek_rekordu head{"R1", "Station1", "Weld1", 40};
     for (const SpotCase& c : cases) {
         SCOPED_TRACE(c.line);
-        const rekord_spotu expected{"R1",         "Station1",         "Weld1",     40,         c.nazwa,
-                                    std::nullopt, c.pistolet,         c.identyfikator, c.otwarcie, c.predkosc,
-                                    c.narzedzie,  c.workobject,       c.line};
+        const rekord_spotu expected{"R1",         "Station1",   "Weld1",         40,         c.nazwa,
+                                    std::nullopt, c.pistolet,   c.identyfikator, c.otwarcie, c.predkosc,
+                                    c.narzedzie,  c.workobject, c.line};
         EXPECT_EQ(parse_spot(head, c.line), expected);
     }
 }

@@ -16,12 +16,12 @@ TEST(ABBRobtarget, NamesTheSeventeenComponentsOfTheWorkedExample)
 {
     const ABB_robtarget r("[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],[-1,-1,-1,1],"
                           "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]");
-    const std::vector<skladowa_robtargetu> expected = {2749.04,   -525.98,  1126.0,   0.605087, -0.346796, -0.637316,
-                                                       0.327767,  -1.0,     -1.0,     -1.0,     1.0,       marker,
-                                                       marker,    marker,   marker,   marker,   marker};
+    const std::vector<skladowa_robtargetu> expected = {2749.04,  -525.98, 1126.0, 0.605087, -0.346796, -0.637316,
+                                                       0.327767, -1.0,    -1.0,   -1.0,     1.0,       marker,
+                                                       marker,   marker,  marker, marker,   marker};
     EXPECT_EQ(r._tabala_koordynat, expected);
-    const std::vector<skladowa_robtargetu> named = {r._x,   r._y,   r._z,     r._q1,    r._q2,    r._q3,
-                                                    r._q4,  r._cf1, r._cf4,   r._cf6,   r._cfx,   r._eax_a,
+    const std::vector<skladowa_robtargetu> named = {r._x,     r._y,     r._z,     r._q1,    r._q2,   r._q3,
+                                                    r._q4,    r._cf1,   r._cf4,   r._cf6,   r._cfx,  r._eax_a,
                                                     r._eax_b, r._eax_c, r._eax_d, r._eax_e, r._eax_f};
     EXPECT_EQ(named, expected);
 }
@@ -37,9 +37,9 @@ TEST(ABBRobtarget, KeepsComponentsBeyondTheSeventeenthInTheListOnly)
 TEST(TabalaKoordynat, ReadsEachPieceAsANumberOrTheMarker)
 {
     const std::pair<const char*, skladowa_robtargetu> cases[] = {
-        {"9E+09", marker},     {" 9e+09 ", marker},   {"[9E+09]", marker}, {"9E9", 9e9},
-        {"9.0E+09", 9e9},      {"9e+9", 9e9},         {"+1.5", 1.5},       {"-.5", -0.5},
-        {"5.", 5.0},           {" 1126 ", 1126.0},    {"-1e-3", -0.001},   {"[[0]]", 0.0},
+        {"9E+09", marker}, {" 9e+09 ", marker}, {"[9E+09]", marker}, {"9E9", 9e9},
+        {"9.0E+09", 9e9},  {"9e+9", 9e9},       {"+1.5", 1.5},       {"-.5", -0.5},
+        {"5.", 5.0},       {" 1126 ", 1126.0},  {"-1e-3", -0.001},   {"[[0]]", 0.0},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -98,8 +98,8 @@ TEST(RobtargetSpotu, NamesBackupMemberLineAndSpotOnFailure)
         SCOPED_TRACE(message);
         EXPECT_EQ(test::error_text<Error>([&] { robtarget_spotu("R1.zip", member, spot_with(wartosc)); }), message);
     }
-    const ABB_robtarget r =
-        robtarget_spotu("R1.zip", member, spot_with("[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]"));
+    const ABB_robtarget r = robtarget_spotu(
+        "R1.zip", member, spot_with("[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]"));
     EXPECT_EQ(r._z, skladowa_robtargetu(3.0));
 }
 
