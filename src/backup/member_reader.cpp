@@ -7,6 +7,7 @@
 #include <archive_entry.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,25 @@ void require_nonempty_file(const std::string& path, const std::string& entry, co
 
 struct archive_deleter {
     void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// The archive file is read through a stream opened by path, so that the same
+// code opens non-ASCII paths on every platform.
+struct tar_source {
+    std::ifstream in;
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+
+    static la_ssize_t read(archive* a, void* self, const void** out)
+    {
+        auto* s = static_cast<tar_source*>(self);
+        s->in.read(s->buffer.data(), static_cast<std::streamsize>(s->buffer.size()));
+        if (s->in.bad()) {
+            archive_set_error(a, EIO, "read error");
+            return -1;
+        }
+        *out = s->buffer.data();
+        return static_cast<la_ssize_t>(s->in.gcount());
+    }
 };
 
 void walk_folder(const fs::path& dir, const std::string& prefix, std::vector<std::string>& out)
@@ -97,7 +117,8 @@ void member_reader::open_zip()
 {
     require_nonempty_file(path_, entry_, "ZIP");
     int err = 0;
-    zip_t* za = zip_open(platform::path_from_utf8(path_).c_str(), ZIP_RDONLY, &err);
+    // libzip takes the path as UTF-8 on Windows and as bytes elsewhere
+    zip_t* za = zip_open(path_.c_str(), ZIP_RDONLY, &err);
     if (!za) {
         zip_error_t error;
         zip_error_init_with_code(&error, err);
@@ -123,6 +144,10 @@ void member_reader::open_zip()
 void member_reader::open_tar(const keep_predicate& keep)
 {
     require_nonempty_file(path_, entry_, "TAR");
+    tar_source source;
+    source.in.open(platform::path_from_utf8(path_), std::ios::binary);
+    if (!source.in)
+        throw Error(entry_ + ": cannot open the TAR archive");
     std::unique_ptr<archive, archive_deleter> a(archive_read_new());
     // Only plain TAR: a compressed archive under a .tar name is not accepted.
     archive_read_support_format_tar(a.get());
@@ -131,7 +156,7 @@ void member_reader::open_tar(const keep_predicate& keep)
         const char* message = archive_error_string(a.get());
         throw Error(entry_ + ": " + what + ": " + (message ? message : "unknown error"));
     };
-    if (archive_read_open_filename(a.get(), platform::path_from_utf8(path_).c_str(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open(a.get(), &source, nullptr, &tar_source::read, nullptr) != ARCHIVE_OK)
         fail("not a readable TAR archive");
     for (;;) {
         archive_entry* ae = nullptr;
@@ -150,7 +175,7 @@ void member_reader::open_tar(const keep_predicate& keep)
             for (;;) {
                 const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
                 if (n < 0)
-                    fail(("cannot read " + name).c_str());
+                    fail((name + ": cannot read the member").c_str());
                 if (n == 0)
                     break;
                 bytes.append(buffer, static_cast<std::size_t>(n));
