@@ -1,0 +1,90 @@
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace ruvex {
+namespace {
+
+// Sets RUVEX_ANSI_CODEPAGE for one scope.
+class ScopedCodepage {
+public:
+    explicit ScopedCodepage(const char* value) { ::setenv("RUVEX_ANSI_CODEPAGE", value, 1); }
+    ~ScopedCodepage() { ::unsetenv("RUVEX_ANSI_CODEPAGE"); }
+};
+
+TEST(DecodeAnsi, CodePagesToUtf8)
+{
+    struct DecodeCase {
+        const char* codepage; // nullptr: the default
+        std::string bytes;
+        std::string utf8;
+    };
+    const DecodeCase cases[] = {
+        {nullptr, "MoveL p10;", "MoveL p10;"},
+        {nullptr, "caf\xE9 \x80 \x9F", "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
+        {"1252", "\xFC", "\xC3\xBC"},
+        {"1250", "\xB9\xB3", "\xC4\x85\xC5\x82"},  // ą ł
+        {"1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"},  // А я
+        {"garbage", "\xE9", "\xC3\xA9"},           // not a number: the default stays
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.codepage ? c.codepage : "default");
+        if (c.codepage) {
+            ScopedCodepage cp(c.codepage);
+            EXPECT_EQ(platform::decode_ansi(c.bytes), c.utf8);
+        } else {
+            EXPECT_EQ(platform::ansi_codepage(), 1252);
+            EXPECT_EQ(platform::decode_ansi(c.bytes), c.utf8);
+        }
+    }
+}
+
+TEST(DecodeAnsi, InvalidByteIsALineErrorNamingIt)
+{
+    for (const char* bytes : {"ab\x81", "\x8D", "x\x90y"}) {
+        try {
+            platform::decode_ansi(bytes);
+            ADD_FAILURE() << "no error for " << bytes;
+        } catch (const LineError& e) {
+            EXPECT_NE(std::string(e.what()).find("1252"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(DecodeAnsi, UnknownCodePageIsAnError)
+{
+    ScopedCodepage cp("99999");
+    EXPECT_THROW(platform::decode_ansi("\xE9"), Error);
+}
+
+TEST(MemberToPath, BackslashesBecomePathParts)
+{
+    EXPECT_EQ(platform::member_to_path("RAPID\\TASK1\\PROGMOD\\Main.mod"),
+              std::filesystem::path("RAPID") / "TASK1" / "PROGMOD" / "Main.mod");
+    EXPECT_EQ(platform::member_to_path("system.xml"), std::filesystem::path("system.xml"));
+}
+
+TEST(CreationTime, BirthTimeOrModificationTimeInLocalTime)
+{
+    test::TempDir dir;
+    const auto file = dir / "R1.zip";
+    test::write_file(file, "x");
+    const platform::LocalTime before = platform::now();
+    test::set_mtime(file, 2001, 2, 3, 4, 5, 6);
+    const platform::LocalTime stamp = platform::creation_time(file);
+    // a file system that keeps birth times gives the time of writing, else the
+    // modification time stands in
+    if (stamp != platform::LocalTime{2001, 2, 3, 4, 5, 6}) {
+        EXPECT_GE(stamp, (platform::LocalTime{before[0], before[1], before[2], 0, 0, 0}));
+        EXPECT_LE(stamp, platform::now());
+    }
+    EXPECT_THROW(platform::creation_time(dir / "missing.zip"), Error);
+}
+
+} // namespace
+} // namespace ruvex
