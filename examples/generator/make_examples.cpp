@@ -16,9 +16,12 @@ namespace {
 
 using namespace ruvex::sample;
 
-const std::vector<std::string> software_608 = {
-    "709-1 DeviceNet Master/Slave", "888-2 PROFINET Controller/Device", "635-5 Spot Servo",
-    "613-1 Collision Detection",    "623-1 Multitasking",               "Collision Avoidance"};
+const std::vector<std::string> software_608 = {"709-1 DeviceNet Master/Slave",
+                                               "888-2 PROFINET Controller/Device",
+                                               "635-5 Spot Servo",
+                                               "613-1 Collision Detection",
+                                               "623-1 Multitasking",
+                                               "Collision Avoidance"};
 const std::vector<std::string> software_607 = {"709-1 DeviceNet Master/Slave", "635-5 Spot Servo",
                                                "613-1 Collision Detection", "Collision Avoidance"};
 const std::vector<std::string> hardware = {"IRB 6700-200/2.60", "Drive System 120/380", "ServoGun DC-Inverter"};
@@ -33,7 +36,8 @@ std::vector<member> common_files(const std::string& robot)
 {
     return {
         {"BACKINFO/backinfo.txt", ">>Backup info\r\nSystem: " + robot + "\r\nTask: T_ROB1\r\n"},
-        {"SYSPAR/MOC.cfg", "MOC:CFG_1.0:6:0::\r\n#\r\nROBOT:\r\n      -name \"ROB_1\" -use_robot_type \"ROB1_6700\"\r\n"},
+        {"SYSPAR/MOC.cfg",
+         "MOC:CFG_1.0:6:0::\r\n#\r\nROBOT:\r\n      -name \"ROB_1\" -use_robot_type \"ROB1_6700\"\r\n"},
         {"RAPID/TASK1/SYSMOD/user.sys",
          "MODULE user(SYSMODULE)\r\n    ! a system module is not a program module\r\n"
          "    PROC rService()\r\n        MoveJ_CollReq 63,pService,v200,fine,tool0;\r\n    ENDPROC\r\nENDMODULE\r\n"},
@@ -45,11 +49,10 @@ std::vector<member> program(const std::string& robot, int index, int revision)
 {
     std::vector<member> m = common_files(robot);
     const unsigned seed = static_cast<unsigned>(index * 10 + revision);
-    m.push_back(module_file("Station" + std::to_string(index) + ".mod",
-                            {"Station" + std::to_string(index), 90, 9, 5 + revision, 4, index * 100 + 1,
-                             index, true, seed}));
-    m.push_back(module_file("Service.mod",
-                            {"Service", 40, 4, 2, 2, index * 100 + 51, index + 30, false, seed + 5}));
+    m.push_back(
+        module_file("Station" + std::to_string(index) + ".mod",
+                    {"Station" + std::to_string(index), 90, 9, 5 + revision, 4, index * 100 + 1, index, true, seed}));
+    m.push_back(module_file("Service.mod", {"Service", 40, 4, 2, 2, index * 100 + 51, index + 30, false, seed + 5}));
     return m;
 }
 

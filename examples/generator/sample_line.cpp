@@ -213,8 +213,8 @@ std::string rapid_module(const module_plan& p)
         for (; spot < count; ++spot) {
             const int n = p.first_spot + spot;
             const char* tail = spot % 3 == 2 ? ";  ! re-spot" : spot % 3 == 1 ? ";" : "\\WObj:=wobjFix;";
-            items.push_back(format("        SpotL %s, gun1, %d, %d, vmax, tGun1%s", spot_target(n).c_str(), n,
-                                   1 + n % 3, tail));
+            items.push_back(
+                format("        SpotL %s, gun1, %d, %d, vmax, tGun1%s", spot_target(n).c_str(), n, 1 + n % 3, tail));
         }
     };
     for (int c = 0; c < p.collisions; ++c) {
@@ -222,13 +222,15 @@ std::string rapid_module(const module_plan& p)
         const int second = zone_at(zone, 17);
         const bool pair = (c / 2) % 2 == 0;
         if (c % 2 == 0)
-            items.push_back(pair ? format("        MoveL_CollReq %d\\Coll_B:=%d,pPath_%d,vmax,z50,tGun1\\WObj:=wobjFix;",
-                                          zone, second, 1 + c % paths)
-                                 : format("        MoveJ_CollReq %d,pPath_%d,vmax,z50,tGun1;", zone, 1 + c % paths));
+            items.push_back(pair
+                                ? format("        MoveL_CollReq %d\\Coll_B:=%d,pPath_%d,vmax,z50,tGun1\\WObj:=wobjFix;",
+                                         zone, second, 1 + c % paths)
+                                : format("        MoveJ_CollReq %d,pPath_%d,vmax,z50,tGun1;", zone, 1 + c % paths));
         else
-            items.push_back(pair ? format("        MoveL_CollClr %d\\Coll_B:=%d,pPath_%d,v500,z10,tGun1\\WObj:=wobjFix;",
-                                          zone, second, 1 + c % paths)
-                                 : format("        MoveJ_CollClr %d,pPath_%d,vmax,fine,tGun1;", zone, 1 + c % paths));
+            items.push_back(pair
+                                ? format("        MoveL_CollClr %d\\Coll_B:=%d,pPath_%d,v500,z10,tGun1\\WObj:=wobjFix;",
+                                         zone, second, 1 + c % paths)
+                                : format("        MoveJ_CollClr %d,pPath_%d,vmax,fine,tGun1;", zone, 1 + c % paths));
         spots_until(p.collisions > 0 ? p.spots * (c + 1) / p.collisions : 0);
     }
     spots_until(p.spots);
@@ -243,8 +245,8 @@ std::string rapid_module(const module_plan& p)
     int filled = 0;
     for (int i = 0; i < content; ++i) {
         // spread the data-carrying instructions evenly over the filler
-        const bool item_due = next_item < items.size() &&
-                              static_cast<long>(next_item) * content <= static_cast<long>(i) * static_cast<long>(items.size());
+        const bool item_due = next_item < items.size() && static_cast<long>(next_item) * content <=
+                                                              static_cast<long>(i) * static_cast<long>(items.size());
         if (item_due || filled == filler) {
             body.push_back(items[next_item++]);
             continue;

@@ -42,13 +42,13 @@ void write_backup(const std::filesystem::path& dir, const backup& b);
 
 // What one generated program module holds.
 struct module_plan {
-    std::string name;           // MODULE name
-    int lines = 100;            // lines in all (more when the content does not fit)
-    int robtargets = 10;        // robtarget declarations, the spot targets among them
-    int spots = 5;              // SpotL instructions
-    int collisions = 4;         // collision-zone instructions, requests and clearances in turn
-    int first_spot = 1;         // spot numbers run on from here
-    int first_zone = 1;         // zones are taken from here on, within 1..63
+    std::string name;            // MODULE name
+    int lines = 100;             // lines in all (more when the content does not fit)
+    int robtargets = 10;         // robtarget declarations, the spot targets among them
+    int spots = 5;               // SpotL instructions
+    int collisions = 4;          // collision-zone instructions, requests and clearances in turn
+    int first_spot = 1;          // spot numbers run on from here
+    int first_zone = 1;          // zones are taken from here on, within 1..63
     bool declares_tools = false; // the tool and work object of the robot
     unsigned seed = 1;
 };
