@@ -1,1 +1,332 @@
 #include "reports/abb_anticollision_excel.h"
+
+#include "backup/rapid_parse.h"
+#include "lang/language.h"
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "reports/report_workbook.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace ruvex {
+
+namespace {
+
+// The six name fields cut from a robot name such as ZA0712_05R03.
+struct pola_nazwy {
+    std::string a, b;
+    int c = 0, d = 0, e = 0, f = 0;
+};
+
+std::string opis_rekordu(const rekord_antykolizji& rekord)
+{
+    std::string opis = "module \"" + rekord.modul + "\"";
+    if (!rekord.procedura.empty())
+        opis += ", procedure \"" + rekord.procedura + "\"";
+    return opis + ", line " + std::to_string(rekord.linia) + ", zone " + std::to_string(rekord.strefa);
+}
+
+pola_nazwy potnij_nazwe(const rekord_antykolizji& rekord)
+{
+    if (!rekord.nazwa_robota)
+        throw Error("collision record without a robot name (" + opis_rekordu(rekord) +
+                    "): the name fields cannot be filled");
+    const std::string& nazwa = *rekord.nazwa_robota;
+    auto blad = [&](const std::string& dlaczego) {
+        return Error("robot \"" + nazwa + "\" (" + opis_rekordu(rekord) +
+                     "): the name does not fit the name fields: " + dlaczego);
+    };
+    const std::vector<std::string_view> znaki = utf8_characters(nazwa);
+    if (znaki.size() < 11)
+        throw blad("it has " + std::to_string(znaki.size()) + " characters, at least 11 are needed");
+    auto zakres = [&](std::size_t od, std::size_t ile) {
+        std::string tekst;
+        for (std::size_t i = od; i < std::min(znaki.size(), od + ile); ++i)
+            tekst += znaki[i];
+        return tekst;
+    };
+    auto cyfra = [&](std::size_t pozycja) {
+        const std::string_view z = znaki[pozycja];
+        if (z.size() != 1 || z[0] < '0' || z[0] > '9')
+            throw blad("character " + std::to_string(pozycja + 1) + " \"" + std::string(z) +
+                       "\" is not a decimal digit");
+        return z[0] - '0';
+    };
+    auto liczba = [&](std::size_t od, std::size_t ile) {
+        const std::string tekst = zakres(od, ile);
+        const std::optional<int> wartosc = parse_whole_number(tekst);
+        if (!wartosc)
+            throw blad("characters " + std::to_string(od + 1) + " to " +
+                       std::to_string(std::min(znaki.size(), od + ile)) + " \"" + tekst + "\" are not a whole number");
+        return *wartosc;
+    };
+    pola_nazwy pola;
+    pola.a = zakres(0, 2);
+    pola.b = zakres(2, 2);
+    pola.c = cyfra(4);
+    pola.d = cyfra(5);
+    pola.e = liczba(7, 2);
+    pola.f = liczba(10, 2);
+    return pola;
+}
+
+bool zaczyna_sie_od(const tekst_opcjonalny& nazwa, const std::string& filtr)
+{
+    if (filtr.empty())
+        return true;
+    if (!nazwa || nazwa->size() < filtr.size())
+        return false;
+    auto male = [](char z) { return z >= 'A' && z <= 'Z' ? static_cast<char>(z - 'A' + 'a') : z; };
+    for (std::size_t i = 0; i < filtr.size(); ++i)
+        if (male((*nazwa)[i]) != male(filtr[i]))
+            return false;
+    return true;
+}
+
+std::string nazwa_do_komunikatu(const tekst_opcjonalny& nazwa)
+{
+    return nazwa ? "\"" + *nazwa + "\"" : "(no name)";
+}
+
+} // namespace
+
+struct ABB_Anticollision_Excel::sheets {
+    sheets(report_workbook& wb, language& lang) : skoroszyt(wb), jezyk(lang) {}
+
+    report_workbook& skoroszyt;
+    language& jezyk;
+    lxw_worksheet* macierz = nullptr;
+    // block (counted from 0) of the first occurrence of each robot name
+    std::map<tekst_opcjonalny, std::size_t> pierwszy_blok;
+
+    lxw_format* do_nazwy_robota = nullptr;
+    lxw_format* kratka_z_obramowaniem_all = nullptr;
+    lxw_format* kratka_z_nr_kolizji = nullptr;
+    lxw_format* kratka_z_obramowaniem_left = nullptr;
+    lxw_format* kratka_z_obramowaniem_right = nullptr;
+    lxw_format* kratka_z_obramowaniem_bottom = nullptr;
+    lxw_format* kratka_z_obramowaniem_bottom_left = nullptr;
+    lxw_format* kratka_z_obramowaniem_bottom_right = nullptr;
+    lxw_format* format1 = nullptr;
+    lxw_format* format2 = nullptr;
+};
+
+ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
+                                                 std::string plik_excela, std::vector<tekst_opcjonalny> lista_robotow,
+                                                 report_opener otworz)
+    : _lista_antykolizji(std::move(lista_antykolizji))
+{
+    language jezyk(language::sciezka_domyslna());
+    _lista_antykolizji_do_excela = lista_antykolizji_do_excela();
+    _plik_excela = std::move(plik_excela);
+    _lista_robotow = std::move(lista_robotow);
+
+    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), true);
+    arkusze_ = std::make_unique<sheets>(skoroszyt, jezyk);
+    wypelnianie_excela(otworz);
+    arkusze_.reset();
+}
+
+ABB_Anticollision_Excel::~ABB_Anticollision_Excel() = default;
+
+std::vector<wpis_strefy> ABB_Anticollision_Excel::lista_antykolizji_do_excela(const std::string& filtr) const
+{
+    std::vector<wpis_strefy> strefy(liczba_stref);
+    std::vector<std::map<tekst_opcjonalny, std::size_t>> indeks_grupy(liczba_stref);
+    for (int z = 0; z < liczba_stref; ++z)
+        strefy[z].strefa = z + 1;
+    for (const rekord_antykolizji& rekord : _lista_antykolizji) {
+        if (rekord.strefa < 1 || rekord.strefa > liczba_stref || !zaczyna_sie_od(rekord.nazwa_robota, filtr))
+            continue;
+        wpis_strefy& strefa = strefy[rekord.strefa - 1];
+        auto [miejsce, nowa] = indeks_grupy[rekord.strefa - 1].try_emplace(rekord.nazwa_robota, strefa.roboty.size());
+        if (nowa)
+            strefa.roboty.push_back({rekord.nazwa_robota, {}});
+        strefa.roboty[miejsce->second].instrukcje.push_back(
+            {rekord.modul, rekord.procedura, rekord.linia, rekord.rodzaj});
+    }
+    return strefy;
+}
+
+void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
+{
+    sheets& s = *arkusze_;
+    report_workbook& wb = s.skoroszyt;
+
+    // Everything that can refuse the data is checked before the first cell.
+    std::vector<pola_nazwy> pola;
+    pola.reserve(_lista_antykolizji.size());
+    for (const rekord_antykolizji& rekord : _lista_antykolizji)
+        pola.push_back(potnij_nazwe(rekord));
+    for (std::size_t k = 0; k < _lista_robotow.size(); ++k)
+        s.pierwszy_blok.try_emplace(_lista_robotow[k], k);
+    for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)
+        for (const grupa_robota& grupa : strefa.roboty)
+            if (!s.pierwszy_blok.count(grupa.nazwa_robota))
+                throw Error("robot " + nazwa_do_komunikatu(grupa.nazwa_robota) + " (zone " +
+                            std::to_string(strefa.strefa) + ", module \"" + grupa.instrukcje.front().modul +
+                            "\", line " + std::to_string(grupa.instrukcje.front().linia) +
+                            ") is not among the robots of the report");
+
+    lxw_worksheet* lista = wb.add_sheet(s.jezyk[40]);
+    worksheet_freeze_panes(lista, 2, 0);
+    wb.write_banner(lista, {0, {{4, banner_last_col}}, 1, 0});
+    const int naglowki[] = {29, 30, 46, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+    for (lxw_col_t k = 0; k < 12; ++k)
+        wb.write_text(lista, 1, k, s.jezyk[naglowki[k]], wb.pionowy_tekst);
+    wb.check(worksheet_autofilter(lista, 1, 0, 1, 11), "autofilter");
+    wb.set_columns(lista, 0, 5, 5);
+    wb.set_columns(lista, 6, 7, 13);
+    wb.set_columns(lista, 8, 8, 25);
+    wb.set_columns(lista, 9, 11, 5);
+    lxw_row_t wiersz = 2;
+    for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i, ++wiersz) {
+        const rekord_antykolizji& rekord = _lista_antykolizji[i];
+        const pola_nazwy& p = pola[i];
+        wb.write_text(lista, wiersz, 0, p.a);
+        wb.write_text(lista, wiersz, 1, p.b);
+        wb.write_number(lista, wiersz, 2, static_cast<double>(p.c));
+        wb.write_number(lista, wiersz, 3, static_cast<double>(p.d));
+        wb.write_number(lista, wiersz, 4, static_cast<double>(p.e));
+        wb.write_number(lista, wiersz, 5, static_cast<double>(p.f));
+        wb.write_optional(lista, wiersz, 6, rekord.nazwa_robota);
+        wb.write_text(lista, wiersz, 7, rekord.modul);
+        wb.write_text(lista, wiersz, 8, rekord.procedura);
+        wb.write_number(lista, wiersz, 9, rekord.linia);
+        wb.write_text(lista, wiersz, 10, rekord.rodzaj);
+        wb.write_number(lista, wiersz, 11, rekord.strefa);
+    }
+
+    auto format = [&](auto... ustawienia) {
+        lxw_format* f = wb.add_format();
+        (ustawienia(f), ...);
+        return f;
+    };
+    auto bold = [](lxw_format* f) { format_set_bold(f); };
+    auto centred = [](lxw_format* f) {
+        format_set_align(f, LXW_ALIGN_CENTER);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    };
+    auto all = [](lxw_format* f) { format_set_border(f, LXW_BORDER_MEDIUM); };
+    auto left = [](lxw_format* f) { format_set_left(f, LXW_BORDER_MEDIUM); };
+    auto right = [](lxw_format* f) { format_set_right(f, LXW_BORDER_MEDIUM); };
+    auto bottom = [](lxw_format* f) { format_set_bottom(f, LXW_BORDER_MEDIUM); };
+    s.do_nazwy_robota = format(
+        bold, centred, [](lxw_format* f) { format_set_font_size(f, 32); }, all);
+    s.kratka_z_obramowaniem_all = format(all);
+    s.kratka_z_nr_kolizji = format(bold, centred, all);
+    s.kratka_z_obramowaniem_left = format(left);
+    s.kratka_z_obramowaniem_right = format(right);
+    s.kratka_z_obramowaniem_bottom = format(bottom);
+    s.kratka_z_obramowaniem_bottom_left = format(bottom, left);
+    s.kratka_z_obramowaniem_bottom_right = format(bottom, right);
+    auto dxf = [&](lxw_color_t tlo, lxw_color_t czcionka) {
+        return format([&](lxw_format* f) { format_set_bg_color(f, tlo); },
+                      [&](lxw_format* f) { format_set_font_color(f, czcionka); });
+    };
+    s.format1 = dxf(0xC6EFCE, 0x006100);
+    s.format2 = dxf(0xFFC7CE, 0x9C0006);
+
+    s.macierz = wb.add_sheet(s.jezyk[41]);
+    worksheet_freeze_panes(s.macierz, 3, 1);
+    worksheet_gridlines(s.macierz, LXW_HIDE_ALL_GRIDLINES);
+    wb.write_banner(s.macierz, {1, {{1, 2}, {3, banner_last_col}}, 1, 0});
+    wpisz_pasek_tytulowy();
+    int wiersz_macierzy = 4;
+    for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)
+        wiersz_macierzy = wpisz_pojedyncza_kolizje(wiersz_macierzy, strefa);
+    worksheet_activate(s.macierz);
+
+    wb.set_properties({"Ruvex robots info with anticollision", "package/anticollision",
+                       "package, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
+    wb.close_and_open(otworz);
+}
+
+void ABB_Anticollision_Excel::wpisz_pasek_tytulowy()
+{
+    sheets& s = *arkusze_;
+    report_workbook& wb = s.skoroszyt;
+    // The workbook writes rows in order, so row 2 is finished before row 3.
+    for (std::size_t k = 0; k < _lista_robotow.size(); ++k) {
+        const auto c = static_cast<lxw_col_t>(4 * k + 1);
+        wb.merge(s.macierz, 1, c, 1, c + 3, _lista_robotow[k].value_or(""), s.do_nazwy_robota);
+    }
+    wb.set_row_height(s.macierz, 1, 80);
+    for (std::size_t k = 0; k < _lista_robotow.size(); ++k) {
+        const auto c = static_cast<lxw_col_t>(4 * k + 1);
+        for (lxw_col_t i = 0; i < 4; ++i)
+            wb.write_text(s.macierz, 2, c + i, s.jezyk[42 + static_cast<int>(i)], s.kratka_z_obramowaniem_all);
+        wb.set_columns(s.macierz, c, c, 14);
+        wb.set_columns(s.macierz, c + 1, c + 1, 24);
+        wb.set_columns(s.macierz, c + 2, c + 3, 5);
+    }
+}
+
+int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const wpis_strefy& lista_z_kolizja)
+{
+    if (lista_z_kolizja.roboty.empty())
+        return wiersz_startu;
+    sheets& s = *arkusze_;
+    report_workbook& wb = s.skoroszyt;
+
+    std::size_t h = 1;
+    std::vector<const grupa_robota*> w_bloku(_lista_robotow.size(), nullptr);
+    for (const grupa_robota& grupa : lista_z_kolizja.roboty) {
+        h = std::max(h, grupa.instrukcje.size());
+        w_bloku[s.pierwszy_blok.at(grupa.nazwa_robota)] = &grupa;
+    }
+
+    const auto pierwszy = static_cast<lxw_row_t>(wiersz_startu - 1);
+    for (std::size_t i = 0; i < h; ++i) {
+        const lxw_row_t wiersz = pierwszy + static_cast<lxw_row_t>(i);
+        const bool ostatni = i + 1 == h;
+        if (i == 0)
+            wb.write_number(s.macierz, wiersz, 0, lista_z_kolizja.strefa, s.kratka_z_nr_kolizji);
+        else
+            wb.write_blank(s.macierz, wiersz, 0, s.kratka_z_nr_kolizji);
+        lxw_format* lewa = ostatni ? s.kratka_z_obramowaniem_bottom_left : s.kratka_z_obramowaniem_left;
+        lxw_format* srodek = ostatni ? s.kratka_z_obramowaniem_bottom : nullptr;
+        lxw_format* prawa = ostatni ? s.kratka_z_obramowaniem_bottom_right : s.kratka_z_obramowaniem_right;
+        for (std::size_t k = 0; k < w_bloku.size(); ++k) {
+            const auto c = static_cast<lxw_col_t>(4 * k + 1);
+            const grupa_robota* grupa = w_bloku[k];
+            if (!grupa || i >= grupa->instrukcje.size()) {
+                wb.write_blank(s.macierz, wiersz, c, lewa);
+                if (srodek) {
+                    wb.write_blank(s.macierz, wiersz, c + 1, srodek);
+                    wb.write_blank(s.macierz, wiersz, c + 2, srodek);
+                }
+                wb.write_blank(s.macierz, wiersz, c + 3, prawa);
+                continue;
+            }
+            const wpis_instrukcji& instrukcja = grupa->instrukcje[i];
+            wb.write_text(s.macierz, wiersz, c, instrukcja.modul, lewa);
+            wb.write_text(s.macierz, wiersz, c + 1, instrukcja.procedura, srodek);
+            wb.write_number(s.macierz, wiersz, c + 2, instrukcja.linia, srodek);
+            wb.write_text(s.macierz, wiersz, c + 3, instrukcja.rodzaj, prawa);
+
+            // The rules test the type cell, so they follow it when a user edits it.
+            const std::string komorka_typu = cell_name(wiersz, c + 3);
+            for (auto [wartosc, kolor] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}}) {
+                std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + wartosc + "\"," + komorka_typu + ")))";
+                for (lxw_col_t przesuniecie : {3, 2, 1, 0}) {
+                    lxw_conditional_format regula{};
+                    regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
+                    regula.value_string = formula.data();
+                    regula.format = kolor;
+                    wb.check(worksheet_conditional_format_cell(s.macierz, wiersz, c + przesuniecie, &regula),
+                             "conditional format on " + cell_name(wiersz, c + przesuniecie));
+                }
+            }
+        }
+    }
+    // Registered once the band's rows are out: with rows written in order the
+    // merge adds only the range, the zone number stays in its first cell.
+    if (h > 1)
+        wb.merge(s.macierz, pierwszy, 0, pierwszy + static_cast<lxw_row_t>(h) - 1, 0, "", s.kratka_z_nr_kolizji);
+    return wiersz_startu + static_cast<int>(h);
+}
+
+} // namespace ruvex

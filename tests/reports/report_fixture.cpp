@@ -1,0 +1,52 @@
+#include "report_fixture.h"
+
+#include <fstream>
+
+namespace ruvex::test {
+
+namespace fs = std::filesystem;
+
+std::string text_of_index(int index)
+{
+    return "T" + std::to_string(index);
+}
+
+void write_language(const fs::path& dir, const std::map<int, std::optional<std::string>>& changes)
+{
+    std::string xml = "<languages><menu><English>EN</English></menu><active>EN</active><texts>";
+    for (int i = 1; i <= 57; ++i) {
+        std::optional<std::string> text = text_of_index(i);
+        if (auto it = changes.find(i); it != changes.end())
+            text = it->second;
+        if (text)
+            xml += "<text index=\"" + std::to_string(i) + "\"><EN>" + *text + "</EN></text>";
+    }
+    xml += "</texts></languages>";
+    write_file(dir / "language.xml", xml);
+}
+
+std::pair<int, int> png_size(const fs::path& file)
+{
+    const std::string bytes = read_file(file);
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes.at(at)) << 24) | (static_cast<unsigned char>(bytes.at(at + 1)) << 16) |
+               (static_cast<unsigned char>(bytes.at(at + 2)) << 8) | static_cast<unsigned char>(bytes.at(at + 3));
+    };
+    // signature (8), chunk length (4), "IHDR" (4), then width and height
+    return {be32(16), be32(20)};
+}
+
+std::vector<std::string> file_names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+ReportTest::ReportTest() : opener([this](const fs::path& workbook) { opened.push_back(workbook); })
+{
+    write_language(workdir.path());
+}
+
+} // namespace ruvex::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/fixtures.h"
+#include "support/xlsx_reader.h"
+
+#include "reports/report_opener.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruvex::test {
+
+// Text of every report index in the tests' language file: "T<index>".
+std::string text_of_index(int index);
+
+// Writes language.xml into `dir` with "T<index>" for 1 to 57; `changes` sets
+// other texts, a nullopt leaves the index out.
+void write_language(const std::filesystem::path& dir, const std::map<int, std::optional<std::string>>& changes = {});
+
+// Width and height in pixels of a PNG file.
+std::pair<int, int> png_size(const std::filesystem::path& file);
+
+// Every file name in a folder.
+std::vector<std::string> file_names(const std::filesystem::path& dir);
+
+// A working directory with the data files and the tests' language file, an
+// output folder, and an opener that records instead of starting a program.
+class ReportTest : public ::testing::Test {
+protected:
+    ReportTest();
+
+    std::string target(const std::string& name = "report.xlsx") const { return (out / name).string(); }
+
+    ScopedWorkdir workdir;
+    TempDir out;
+    std::vector<std::filesystem::path> opened;
+    report_opener opener;
+};
+
+} // namespace ruvex::test

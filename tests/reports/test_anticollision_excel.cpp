@@ -1,0 +1,363 @@
+#include "report_fixture.h"
+
+#include "platform/error.h"
+#include "reports/abb_anticollision_excel.h"
+
+namespace ruvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string robot_x = "ZA0712_05R03";
+const std::string robot_y = "ZB0813_06R04";
+
+rekord_antykolizji record(const std::string& robot, int zone, const std::string& kind = "req", int line = 10,
+                          const std::string& module = "Station1", const std::string& proc = "Weld1")
+{
+    return {robot, module, proc, line, kind, zone};
+}
+
+class CollisionTest : public ReportTest {
+protected:
+    Xlsx write(std::vector<rekord_antykolizji> records, std::vector<tekst_opcjonalny> robots)
+    {
+        ABB_Anticollision_Excel(std::move(records), target(), std::move(robots), opener);
+        return Xlsx(target());
+    }
+    const std::string list = text_of_index(40);
+    const std::string matrix = text_of_index(41);
+};
+
+TEST_F(CollisionTest, ZoneGroupingAndFilter)
+{
+    const std::vector<rekord_antykolizji> records = {
+        record("AB0112_05R03", 5, "req", 5), // line equal to zone
+        record("XAB212_05R03", 5, "clr", 6), record("Ab0312_05R03", 5, "req", 7),
+        record("AB0112_05R03", 5, "clr", 8), record("ab0412_05R03", 0), // outside 1..63
+        record("ab0412_05R03", 64),          record("AB0112_05R03", 63, "req", 9),
+    };
+    const ABB_Anticollision_Excel report(records, target(),
+                                         {"AB0112_05R03", "XAB212_05R03", "Ab0312_05R03", "ab0412_05R03"}, opener);
+    EXPECT_EQ(report._lista_antykolizji, records);
+
+    struct Case {
+        std::string filter;
+        std::vector<wpis_strefy> zones_5_and_63; // what zones 5 and 63 hold
+    };
+    const wpis_instrukcji i5{"Station1", "Weld1", 5, "req"}, i6{"Station1", "Weld1", 6, "clr"},
+        i7{"Station1", "Weld1", 7, "req"}, i8{"Station1", "Weld1", 8, "clr"}, i9{"Station1", "Weld1", 9, "req"};
+    const Case cases[] = {
+        {"",
+         {{5, {{"AB0112_05R03", {i5, i8}}, {"XAB212_05R03", {i6}}, {"Ab0312_05R03", {i7}}}},
+          {63, {{"AB0112_05R03", {i9}}}}}},
+        {"ab", {{5, {{"AB0112_05R03", {i5, i8}}, {"Ab0312_05R03", {i7}}}}, {63, {{"AB0112_05R03", {i9}}}}}},
+        {"xab", {{5, {{"XAB212_05R03", {i6}}}}, {63, {}}}},
+        {"zz", {{5, {}}, {63, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("filter \"" + c.filter + "\"");
+        const std::vector<wpis_strefy> zones = report.lista_antykolizji_do_excela(c.filter);
+        ASSERT_EQ(zones.size(), 63u);
+        for (int z = 1; z <= 63; ++z) {
+            EXPECT_EQ(zones[z - 1].strefa, z);
+            if (z == 5)
+                EXPECT_EQ(zones[z - 1], c.zones_5_and_63[0]);
+            else if (z == 63)
+                EXPECT_EQ(zones[z - 1], c.zones_5_and_63[1]);
+            else
+                EXPECT_TRUE(zones[z - 1].roboty.empty()) << z;
+        }
+    }
+    EXPECT_EQ(report._lista_antykolizji_do_excela, report.lista_antykolizji_do_excela());
+}
+
+TEST_F(CollisionTest, ListSheetCutsTheRobotName)
+{
+    const std::string eleven = "ZA0712_05R3";
+    const Xlsx book = write({record(robot_x, 7, "req", 12), record(eleven, 0, "clr", 3, "", "")}, {robot_x, eleven});
+    EXPECT_EQ(book.sheet_names(), (std::vector<std::string>{list, matrix}));
+    const Sheet s = book.sheet(list);
+
+    EXPECT_TRUE(s.cell("A3").is_text("ZA"));
+    EXPECT_TRUE(s.cell("B3").is_text("07"));
+    EXPECT_TRUE(s.cell("C3").is_number(1));
+    EXPECT_TRUE(s.cell("D3").is_number(2));
+    EXPECT_TRUE(s.cell("E3").is_number(5));
+    EXPECT_TRUE(s.cell("F3").is_number(3));
+    EXPECT_TRUE(s.cell("G3").is_text(robot_x));
+    EXPECT_TRUE(s.cell("H3").is_text("Station1"));
+    EXPECT_TRUE(s.cell("I3").is_text("Weld1"));
+    EXPECT_TRUE(s.cell("J3").is_number(12));
+    EXPECT_TRUE(s.cell("K3").is_text("req"));
+    EXPECT_TRUE(s.cell("L3").is_number(7));
+    for (int col = 1; col <= 12; ++col)
+        EXPECT_EQ(s.cell(column_letters(col) + "3").style, 0) << col;
+
+    // an 11-character name: F is its last character; zone 0 still listed
+    EXPECT_TRUE(s.cell("F4").is_number(3));
+    EXPECT_TRUE(s.cell("L4").is_number(0));
+    EXPECT_FALSE(s.cell("H4").present);
+    EXPECT_FALSE(s.cell("I4").present);
+    EXPECT_EQ(s.rows_with_cells(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(CollisionTest, ListSheetLayout)
+{
+    const Xlsx book = write({}, {});
+    const Sheet s = book.sheet(list);
+    const int captions[] = {29, 30, 46, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+    for (int col = 1; col <= 12; ++col) {
+        const std::string ref = column_letters(col) + "2";
+        EXPECT_TRUE(s.cell(ref).is_text(text_of_index(captions[col - 1]))) << ref;
+        const CellStyle st = s.style(ref);
+        EXPECT_EQ(st.rotation, 90);
+        EXPECT_EQ(st.horizontal, "left");
+        EXPECT_EQ(st.border, (Border{"medium", "medium", "medium", "medium"}));
+    }
+    EXPECT_EQ(s.row_height(2), std::nullopt);
+    EXPECT_EQ(s.autofilter(), "A2:L2");
+    EXPECT_EQ(s.frozen_at(), "A3");
+    EXPECT_EQ(s.rows_with_cells(), (std::vector<int>{1, 2}));
+    const std::pair<const char*, double> widths[] = {{"A", 5},  {"F", 5}, {"G", 13}, {"H", 13},
+                                                     {"I", 25}, {"J", 5}, {"L", 5}};
+    for (auto [col, width] : widths)
+        EXPECT_EQ(s.column_width(col), width) << col;
+    // the matrix sheet opens first, the list stays first
+    EXPECT_EQ(book.active_sheet(), 1);
+    EXPECT_TRUE(book.sheet(matrix).tab_selected());
+    EXPECT_FALSE(s.tab_selected());
+}
+
+TEST_F(CollisionTest, NamesThatDoNotFitEndTheReport)
+{
+    struct Case {
+        tekst_opcjonalny name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ZA0712_05R", "10 characters"},         {"ZA07x2_05R03", "character 5"},
+        {"ZA071x_05R03", "character 6"},         {"ZA0712_0xR03", "characters 8 to 9"},
+        {"ZA0712_05Rx3", "characters 11 to 12"}, {std::nullopt, "without a robot name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file(target(), "left by the save dialog");
+        opened.clear();
+        try {
+            ABB_Anticollision_Excel({record(robot_x, 1), {c.name, "Mod", "Proc", 37, "clr", 2}}, target(),
+                                    {robot_x, c.name}, opener);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find(c.why), std::string::npos) << msg;
+            if (c.name) {
+                EXPECT_NE(msg.find(*c.name), std::string::npos) << msg;
+            }
+            EXPECT_NE(msg.find("line 37"), std::string::npos) << msg;
+        }
+        EXPECT_EQ(read_file(target()), "left by the save dialog");
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
+TEST_F(CollisionTest, RobotNotInTheListEndsTheReport)
+{
+    write_file(target(), "left by the save dialog");
+    try {
+        ABB_Anticollision_Excel({record(robot_x, 1), record(robot_y, 4, "req", 21)}, target(), {robot_x}, opener);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find(robot_y), std::string::npos) << msg;
+        EXPECT_NE(msg.find("zone 4"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(read_file(target()), "left by the save dialog");
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(CollisionTest, SheetNamesAWorkbookCannotHoldEndTheReport)
+{
+    struct Case {
+        const char* what;
+        std::map<int, std::optional<std::string>> texts;
+    };
+    const Case cases[] = {
+        {"both missing", {{40, std::nullopt}, {41, std::nullopt}}},
+        {"same but for case", {{40, "Zones"}, {41, "ZONES"}}},
+        {"forbidden character", {{41, "a:b"}}},
+        {"32 characters", {{40, std::string(32, 'x')}}},
+        {"empty", {{40, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_language(workdir.path(), c.texts);
+        write_file(target(), "left by the save dialog");
+        opened.clear();
+        EXPECT_THROW(ABB_Anticollision_Excel({record(robot_x, 1)}, target(), {robot_x}, opener), Error);
+        EXPECT_EQ(read_file(target()), "left by the save dialog");
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(file_names(out.path()).size(), 1u);
+    }
+    // 31 characters are fine
+    write_language(workdir.path(), {{40, std::string(31, 'x')}});
+    EXPECT_NO_THROW(ABB_Anticollision_Excel({}, target(), {}, opener));
+}
+
+TEST_F(CollisionTest, MatrixWithoutRobotsHoldsItsBannerOnly)
+{
+    const Sheet s = write({}, {}).sheet(matrix);
+    EXPECT_EQ(s.rows_with_cells(), std::vector<int>{1});
+    EXPECT_EQ(s.row_height(2), 80);
+    EXPECT_EQ(s.frozen_at(), "B4");
+    EXPECT_TRUE(s.gridlines_hidden());
+    EXPECT_FALSE(s.cell("A1").present);
+    EXPECT_TRUE(s.all_rules().empty());
+}
+
+TEST_F(CollisionTest, MatrixTitleBar)
+{
+    const Sheet s = write({}, {robot_x, robot_y}).sheet(matrix);
+    EXPECT_EQ(s.merges(), (std::vector<std::string>{"B1:C1", "D1:CW1", "B2:E2", "F2:I2"}));
+    EXPECT_TRUE(s.cell("B2").is_text(robot_x));
+    EXPECT_TRUE(s.cell("F2").is_text(robot_y));
+    const CellStyle name = s.style("B2");
+    EXPECT_TRUE(name.bold);
+    EXPECT_EQ(name.font_size, 32);
+    EXPECT_EQ(name.horizontal, "center");
+    EXPECT_EQ(name.vertical, "center");
+    EXPECT_EQ(name.border, (Border{"medium", "medium", "medium", "medium"}));
+    EXPECT_EQ(s.style("I2"), name); // the border runs along the whole merge
+    for (int col = 2; col <= 9; ++col) {
+        const std::string ref = column_letters(col) + "3";
+        EXPECT_TRUE(s.cell(ref).is_text(text_of_index(42 + (col - 2) % 4))) << ref;
+        EXPECT_EQ(s.style(ref).border, (Border{"medium", "medium", "medium", "medium"})) << ref;
+    }
+    const std::pair<const char*, double> widths[] = {{"B", 14}, {"C", 24}, {"D", 5}, {"E", 5},
+                                                     {"F", 14}, {"G", 24}, {"H", 5}, {"I", 5}};
+    for (auto [col, width] : widths)
+        EXPECT_EQ(s.column_width(col), width) << col;
+    EXPECT_EQ(s.column_width("A"), std::nullopt);
+    EXPECT_EQ(s.row_height(2), 80);
+    EXPECT_EQ(s.row_height(3), std::nullopt);
+    EXPECT_EQ(s.selected_cell(), "A2");
+}
+
+// The box of a block, cell by cell: which border sides each cell carries.
+Border box_border(const Sheet& s, const std::string& ref)
+{
+    const Cell c = s.cell(ref);
+    return c.present ? s.style(ref).border : Border{};
+}
+
+TEST_F(CollisionTest, ZoneBandsWithBoxesAndValues)
+{
+    // zone 2: X three times, Y once; zone 5: X once; zones 3 and 4 unused
+    const Xlsx book = write({record(robot_x, 2, "req", 11, "M1", "P1"), record(robot_y, 2, "clr", 21, "M2", "P2"),
+                             record(robot_x, 2, "clr", 12, "M1", "P1"), record(robot_x, 2, "req", 13, "M1", ""),
+                             record(robot_x, 5, "clr", 14, "M3", "P3")},
+                            {robot_x, robot_y});
+    const Sheet s = book.sheet(matrix);
+
+    EXPECT_TRUE(s.cell("A4").is_number(2));
+    EXPECT_TRUE(s.cell("A7").is_number(5));
+    const CellStyle zone = s.style("A4");
+    EXPECT_TRUE(zone.bold);
+    EXPECT_EQ(zone.horizontal, "center");
+    EXPECT_EQ(zone.vertical, "center");
+    EXPECT_EQ(zone.border, (Border{"medium", "medium", "medium", "medium"}));
+    EXPECT_EQ(s.style("A7"), zone);
+    const auto merges = s.merges();
+    EXPECT_NE(std::find(merges.begin(), merges.end(), "A4:A6"), merges.end());
+    EXPECT_EQ(std::find(merges.begin(), merges.end(), "A7:A7"), merges.end());
+    EXPECT_EQ(s.rows_with_cells(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+
+    // values: X in B..E, Y in F..I
+    EXPECT_TRUE(s.cell("B4").is_text("M1"));
+    EXPECT_TRUE(s.cell("C4").is_text("P1"));
+    EXPECT_TRUE(s.cell("D4").is_number(11));
+    EXPECT_TRUE(s.cell("E4").is_text("req"));
+    EXPECT_TRUE(s.cell("E5").is_text("clr"));
+    EXPECT_TRUE(s.cell("D6").is_number(13));
+    EXPECT_FALSE(s.cell("C6").text.has_value()); // empty procedure
+    EXPECT_TRUE(s.cell("F4").is_text("M2"));
+    EXPECT_TRUE(s.cell("I4").is_text("clr"));
+    EXPECT_TRUE(s.cell("B7").is_text("M3"));
+
+    const Border none{}, left{"medium", "", "", ""}, right{"", "medium", "", ""}, bottom{"", "", "", "medium"},
+        bottom_left{"medium", "", "", "medium"}, bottom_right{"", "medium", "", "medium"};
+    struct Expect {
+        const char* row;
+        Border b, c, d, e;
+    };
+    const Expect rows[] = {
+        {"4", left, none, none, right},
+        {"5", left, none, none, right},
+        {"6", bottom_left, bottom, bottom, bottom_right},
+        {"7", bottom_left, bottom, bottom, bottom_right},
+    };
+    for (const Expect& r : rows)
+        for (int block = 0; block < 2; ++block) {
+            SCOPED_TRACE(std::string("row ") + r.row + ", block " + std::to_string(block + 1));
+            auto ref = [&](int offset) { return column_letters(2 + 4 * block + offset) + r.row; };
+            EXPECT_EQ(box_border(s, ref(0)), r.b);
+            EXPECT_EQ(box_border(s, ref(1)), r.c);
+            EXPECT_EQ(box_border(s, ref(2)), r.d);
+            EXPECT_EQ(box_border(s, ref(3)), r.e);
+        }
+    // Y's block is an empty box below its one instruction
+    EXPECT_TRUE(s.cell("F5").is_blank());
+    EXPECT_TRUE(s.cell("I6").is_blank());
+}
+
+TEST_F(CollisionTest, TypeCellColoursItsInstructionRow)
+{
+    const Xlsx book = write({record(robot_x, 3, "clr"), record(robot_x, 3, "req")}, {robot_x});
+    const Sheet s = book.sheet(matrix);
+    struct Row {
+        const char* row;
+        std::string value, fill, font;
+    };
+    const Row rows[] = {{"4", "clr", "C6EFCE", "006100"}, {"5", "req", "FFC7CE", "9C0006"}};
+    // rules stored in order: clr on E, D, C, B, then req on E, D, C, B
+    const std::string order = "EDCBEDCB";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("row ") + r.row);
+        const std::string type_cell = std::string("E") + r.row;
+        std::vector<std::pair<int, std::string>> by_priority;
+        for (const char* col : {"B", "C", "D", "E"}) {
+            const std::string ref = col + std::string(r.row);
+            const std::vector<Rule> rules = s.rules(ref);
+            ASSERT_EQ(rules.size(), 2u) << ref;
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::string value = k == 0 ? "clr" : "req";
+                EXPECT_EQ(rules[k].type, "expression");
+                EXPECT_EQ(rules[k].formula, "NOT(ISERROR(SEARCH(\"" + value + "\"," + type_cell + ")))") << ref;
+                EXPECT_EQ(rules[k].fill_rgb, value == "clr" ? "C6EFCE" : "FFC7CE");
+                EXPECT_EQ(rules[k].font_rgb, value == "clr" ? "006100" : "9C0006");
+                by_priority.emplace_back(rules[k].priority, std::string(col));
+            }
+        }
+        std::sort(by_priority.begin(), by_priority.end());
+        std::string seen;
+        for (auto& [priority, col] : by_priority)
+            seen += col;
+        EXPECT_EQ(seen, order);
+    }
+    // no rule outside instruction rows
+    for (const Rule& r : s.all_rules())
+        EXPECT_TRUE(r.sqref.back() == '4' || r.sqref.back() == '5') << r.sqref;
+}
+
+TEST_F(CollisionTest, RepeatedRobotNameGetsEmptyBlocks)
+{
+    const Sheet s = write({record(robot_x, 1, "req", 11)}, {robot_x, robot_x}).sheet(matrix);
+    EXPECT_TRUE(s.cell("B2").is_text(robot_x));
+    EXPECT_TRUE(s.cell("F2").is_text(robot_x));
+    EXPECT_TRUE(s.cell("D4").is_number(11));
+    for (const char* ref : {"F4", "G4", "H4", "I4"})
+        EXPECT_TRUE(s.cell(ref).is_blank()) << ref;
+    EXPECT_TRUE(s.rules("I4").empty());
+}
+
+} // namespace
+} // namespace ruvex::test

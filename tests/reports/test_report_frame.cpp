@@ -1,0 +1,201 @@
+// What every workbook shares: banner rows, document properties, the hand-over
+// and the promise that a failed report leaves the chosen path alone.
+
+#include "report_fixture.h"
+
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "reports/abb_anticollision_excel.h"
+#include "reports/abb_robotinfo_excel.h"
+#include "reports/abb_spotinfo_excel.h"
+
+#include <functional>
+
+namespace ruvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using write_report = std::function<void(const std::string& target, const report_opener& opener)>;
+
+struct ReportKind {
+    const char* name;
+    write_report write;
+};
+
+// Each report with an empty selection: the frame is all there is.
+const ReportKind reports[] = {
+    {"robot info", [](const std::string& t, const report_opener& o) { ABB_RobotInfo_Excel(t, {}, o); }},
+    {"collision", [](const std::string& t, const report_opener& o) { ABB_Anticollision_Excel({}, t, {}, o); }},
+    {"spot list", [](const std::string& t,
+                     const report_opener& o) { ABB_SpotInfo_Excel(fs::temp_directory_path().string(), t, {}, o); }},
+};
+
+const ReportKind& report(const std::string& name)
+{
+    for (const ReportKind& r : reports)
+        if (name == r.name)
+            return r;
+    throw std::logic_error(name);
+}
+
+using FrameTest = ReportTest;
+
+TEST_F(FrameTest, EveryBannerRowHasItsPictureMergesAndLink)
+{
+    struct Case {
+        const char* report;
+        std::string sheet;
+        int logo_col; // counted from 0
+        std::vector<std::string> merges;
+        std::string link_cell;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"robot info", "All robots", 0, {"B1:CW1"}, "B1", "A3"},
+        {"collision", text_of_index(40), 0, {"E1:CW1"}, "E1", "A2"},
+        {"collision", text_of_index(41), 1, {"B1:C1", "D1:CW1"}, "D1", "A2"},
+        {"spot list", "GPS Spot", 0, {"A1:C1", "D1:CW1"}, "D1", "A3"},
+    };
+    const auto [png_w, png_h] = png_size(workdir.path() / "vantrel_full_dark_logo_small.png");
+    const long long emu_per_px = 9525;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const std::string file = target(std::string(c.report) + ".xlsx");
+        report(c.report).write(file, opener);
+        const Xlsx book(file);
+        const Sheet sheet = book.sheet(c.sheet);
+
+        EXPECT_EQ(sheet.row_height(1), 85);
+        for (const std::string& m : c.merges)
+            EXPECT_NE(std::find(sheet.merges().begin(), sheet.merges().end(), m), sheet.merges().end()) << m;
+
+        const auto pictures = sheet.pictures();
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].col, c.logo_col);
+        EXPECT_EQ(pictures[0].row, 0);
+        EXPECT_EQ(pictures[0].col_offset_emu, 10 * emu_per_px);
+        EXPECT_EQ(pictures[0].row_offset_emu, 10 * emu_per_px);
+        EXPECT_EQ(pictures[0].edit_as, "absolute");
+        EXPECT_NEAR(pictures[0].width_emu, 0.7 * png_w * emu_per_px, emu_per_px);
+        EXPECT_NEAR(pictures[0].height_emu, 0.7 * png_h * emu_per_px, emu_per_px);
+        EXPECT_EQ(book.bytes(pictures[0].image_member), read_file(workdir.path() / "vantrel_full_dark_logo_small.png"));
+
+        EXPECT_EQ(sheet.hyperlink(c.link_cell), settings::adres_www_pelny);
+        EXPECT_TRUE(sheet.cell(c.link_cell).is_text(settings::adres_www));
+        const CellStyle link = sheet.style(c.link_cell);
+        EXPECT_TRUE(link.bold);
+        EXPECT_TRUE(link.italic);
+        EXPECT_EQ(link.font_size, 72);
+        EXPECT_EQ(link.horizontal, "left");
+        EXPECT_EQ(link.border, Border{});
+
+        // nothing else in row 1: the picture lies over it
+        for (int col = 1; col <= 101; ++col) {
+            const std::string ref = column_letters(col) + "1";
+            if (ref != c.link_cell) {
+                EXPECT_FALSE(sheet.cell(ref).present) << ref;
+            }
+        }
+        EXPECT_EQ(sheet.selected_cell(), c.selected);
+    }
+    // no cell style was added for the links
+    const Xlsx book(target("robot info.xlsx"));
+    EXPECT_EQ(book.bytes("xl/styles.xml").find("Hyperlink"), std::string::npos);
+}
+
+TEST_F(FrameTest, DocumentPropertiesOfEachReport)
+{
+    struct Case {
+        const char* report;
+        std::string title, subject, keywords, comments;
+    };
+    const std::string site = settings::adres_www;
+    const Case cases[] = {
+        {"robot info", "Ruvex robots info", "package/info", "package, Ruvex, ABB, robots",
+         "Created by software " + site + "/software"},
+        {"collision", "Ruvex robots info with anticollision", "package/anticollision",
+         "package, anticollision, Ruvex, ABB, robots", "Created by software " + site},
+        {"spot list", "Ruvex spot info", "package/info", "package, Ruvex, ABB, robots",
+         "Created by software " + site + "/software"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const std::string file = target(std::string(c.report) + ".xlsx");
+        report(c.report).write(file, opener);
+        const Xlsx book(file);
+        EXPECT_EQ(book.core("dc:title"), c.title);
+        EXPECT_EQ(book.core("dc:subject"), c.subject);
+        EXPECT_EQ(book.core("dc:creator"), settings::autor);
+        EXPECT_EQ(book.core("cp:keywords"), c.keywords);
+        EXPECT_EQ(book.core("dc:description"), c.comments);
+        EXPECT_EQ(book.core("cp:category"), "Help tool");
+        EXPECT_EQ(book.app("Manager"), settings::autor);
+        EXPECT_EQ(book.app("Company"), "Vantrel");
+    }
+}
+
+TEST_F(FrameTest, FinishedWorkbookIsHandedOverOnceUnderItsOwnPath)
+{
+    for (const ReportKind& r : reports) {
+        SCOPED_TRACE(r.name);
+        opened.clear();
+        fs::create_directories(out / "with blanks");
+        const std::string file = target("with blanks/" + std::string(r.name) + " report.xlsx");
+        write_file(file, "left by the save dialog");
+        r.write(file, opener);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], fs::path(file));
+        EXPECT_NO_THROW(Xlsx{file});
+    }
+    // no temporary file stays behind
+    EXPECT_EQ(file_names(out / "with blanks").size(), std::size(reports));
+}
+
+TEST_F(FrameTest, FailureLeavesTheFileAtThePathAndOpensNothing)
+{
+    struct Failure {
+        const char* what;
+        // breaks the working dir or the output folder; returns the target
+        std::function<fs::path(const fs::path& workdir, const fs::path& out)> arrange;
+    };
+    const Failure failures[] = {
+        {"missing language file",
+         [](const fs::path& wd, const fs::path& o) {
+             fs::remove(wd / "language.xml");
+             return o / "report.xlsx";
+         }},
+        {"missing banner picture",
+         [](const fs::path& wd, const fs::path& o) {
+             fs::remove(wd / "vantrel_full_dark_logo_small.png");
+             return o / "report.xlsx";
+         }},
+        {"target cannot be replaced",
+         [](const fs::path&, const fs::path& o) {
+             // a non-empty folder of that name cannot be renamed over
+             fs::create_directories(o / "report.xlsx" / "inside");
+             return o / "report.xlsx";
+         }},
+    };
+    for (const ReportKind& r : reports)
+        for (const Failure& f : failures) {
+            SCOPED_TRACE(std::string(r.name) + ", " + f.what);
+            ScopedWorkdir wd;
+            write_language(wd.path());
+            TempDir dir;
+            const fs::path file = f.arrange(wd.path(), dir.path());
+            const bool folder = fs::is_directory(file);
+            if (!folder)
+                write_file(file, "left by the save dialog");
+            opened.clear();
+            EXPECT_THROW(r.write(file.string(), opener), Error);
+            EXPECT_TRUE(opened.empty());
+            if (!folder) {
+                EXPECT_EQ(read_file(file), "left by the save dialog");
+            }
+            EXPECT_EQ(file_names(dir.path()).size(), 1u) << "a temporary file was left behind";
+        }
+}
+
+} // namespace
+} // namespace ruvex::test
