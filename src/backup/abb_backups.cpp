@@ -2,6 +2,7 @@
 
 #include "backup/abb_backup.h"
 #include "backup/member_reader.h"
+#include "backup/rapid_parse.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 
@@ -14,14 +15,6 @@ namespace ruvex {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower_ascii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    return s;
-}
 
 std::vector<std::string> folder_entries(const std::string& folder)
 {
@@ -64,7 +57,7 @@ void scan_archive(const std::string& full, const std::string& name, const std::s
     const member_reader reader(full, typ, name, [&wanted](std::string_view stored) { return stored == wanted; });
     std::size_t matches = 0;
     for (const member_reader::stored_entry& e : reader.stored_entries())
-        if (lower_ascii(e.name) == wanted)
+        if (ascii_lower(e.name) == wanted)
             ++matches;
     if (matches == 0)
         return;
@@ -93,7 +86,7 @@ std::vector<rekord_backupu> ABB_backups::lista_backupow() const
         const std::string full = sciezka_do_folderu + "/" + name;
         std::error_code ec;
         if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
-            const std::string extension = name.size() >= 4 ? lower_ascii(name.substr(name.size() - 4)) : "";
+            const std::string extension = name.size() >= 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
             if (extension == ".zip")
                 scan_archive(full, name, "zip", result);
             else if (extension == ".tar")

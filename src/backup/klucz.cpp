@@ -1,41 +1,11 @@
 #include "backup/abb_backup.h"
+#include "backup/rapid_parse.h"
 
 #include <array>
 
 namespace ruvex {
 
 namespace {
-
-constexpr std::string_view nbsp = "\xC2\xA0";
-
-bool ascii_space(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return c == ' ' || (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x1F);
-}
-
-// White space at both ends, the no-break space included (editors on the
-// controller PCs put it in from code page 1252).
-std::string_view trim(std::string_view s)
-{
-    for (;;) {
-        if (!s.empty() && ascii_space(s.front()))
-            s.remove_prefix(1);
-        else if (s.starts_with(nbsp))
-            s.remove_prefix(nbsp.size());
-        else
-            break;
-    }
-    for (;;) {
-        if (!s.empty() && ascii_space(s.back()))
-            s.remove_suffix(1);
-        else if (s.ends_with(nbsp))
-            s.remove_suffix(nbsp.size());
-        else
-            break;
-    }
-    return s;
-}
 
 bool starts_with_nocase(std::string_view s, std::string_view lower_prefix)
 {
@@ -72,9 +42,9 @@ std::string_view before(std::string_view s, char delimiter)
 
 linia_zkluczowana ABB_backup::klucz(std::string_view linia)
 {
-    std::string_view line = trim(linia);
+    std::string_view line = trim_blanks(linia);
     if (starts_with_nocase(line, "local"))
-        line = trim(line.substr(5));
+        line = trim_blanks(line.substr(5));
 
     if (line.empty())
         return {std::nullopt, std::string()};
@@ -82,13 +52,13 @@ linia_zkluczowana ABB_backup::klucz(std::string_view linia)
         return {rodzaj_linii::comment, std::nullopt};
     if (starts_with_nocase(line, "module")) {
         // the character after the keyword (normally a space) is not part of the name
-        const std::string_view rest = trim(skip_character(line.substr(6)));
+        const std::string_view rest = trim_blanks(skip_character(line.substr(6)));
         return {rodzaj_linii::module, std::string(before(rest, '!'))};
     }
     if (starts_with_nocase(line, "endmodule"))
         return {rodzaj_linii::endmodule, std::nullopt};
     if (starts_with_nocase(line, "proc "))
-        return {rodzaj_linii::proc, std::string(before(trim(line.substr(5)), '('))};
+        return {rodzaj_linii::proc, std::string(before(trim_blanks(line.substr(5)), '('))};
     if (starts_with_nocase(line, "endproc"))
         return {rodzaj_linii::endproc, std::nullopt};
 
