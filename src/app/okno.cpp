@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -228,6 +229,9 @@ void okno::wypisz_backupy()
     canvas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The view would centre a scene wider than itself; the table starts at the left.
+    canvas_->setTransformationAnchor(QGraphicsView::NoAnchor);
+    canvas_->setResizeAnchor(QGraphicsView::NoAnchor);
     auto* scene = new QGraphicsScene(canvas_);
     scene->setSceneRect(0, 0, szerokosc_tabeli, wysokosc_wiersza * static_cast<int>(lista.size()) + 35);
     canvas_->setScene(scene);
@@ -256,6 +260,8 @@ void okno::wypisz_backupy()
         tick->setChecked(wpis.najnowszy);
     }
     canvas_->show();
+    canvas_->horizontalScrollBar()->setValue(canvas_->horizontalScrollBar()->minimum());
+    canvas_->verticalScrollBar()->setValue(canvas_->verticalScrollBar()->minimum());
 
     dodaj_menu_zapisywania();
 }

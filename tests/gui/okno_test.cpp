@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QCoreApplication>
 #include <QTest>
 
 namespace ruvex::test {
@@ -119,6 +120,9 @@ TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
     QGraphicsView* view = w->canvas();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->sceneRect(), QRectF(0, 0, 1000, 18 * 3 + 35));
+    QCoreApplication::processEvents();
+    ASSERT_LT(view->viewport()->width(), 1000); // scrolls sideways
+    EXPECT_EQ(view->mapToScene(0, 0), QPointF(0, 0)) << "the table must open at its top-left corner";
 
     // Headers stand on y 15 with their left edge on the column's x.
     const std::pair<int, QString> headers[] = {{2, "en10"},  {50, "Robot"}, {150, "en12"}, {250, "en13"},
