@@ -54,9 +54,7 @@ void BM_ModuleScan(benchmark::State& state)
     for (auto _ : state) {
         std::size_t lines = 0;
         backup.przegladaj_moduly(
-            [&lines](const ruvex::naglowek_rekordu&, const ruvex::linia_zkluczowana&, const std::string&) {
-                ++lines;
-            });
+            [&lines](const ruvex::naglowek_rekordu&, const ruvex::linia_zkluczowana&, const std::string&) { ++lines; });
         benchmark::DoNotOptimize(lines);
     }
     state.SetLabel(ruvex::test::kind_name(kind));

@@ -29,8 +29,7 @@ std::string system_xml_name(const std::string& typ)
 member_reader open_for_system_xml(const std::string& sciezka, const std::string& typ)
 {
     const std::string stored = system_xml_name(typ);
-    return member_reader(sciezka, typ, last_part(sciezka),
-                         [&stored](std::string_view name) { return name == stored; });
+    return member_reader(sciezka, typ, last_part(sciezka), [&stored](std::string_view name) { return name == stored; });
 }
 
 // Character data directly inside the element before its first child element;
@@ -136,8 +135,8 @@ wersja_systemu ABB_backup::wersja_oprogramowania() const
     const pugi::xml_node holder = root_child(*this, 2);
     const pugi::xml_node version = holder.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
     if (!version)
-        throw Error(nazwa_wpisu() + ": " + system_xml_name(_typ_backupu) + ": the third root child <" +
-                    holder.name() + "> has no child element with the system version");
+        throw Error(nazwa_wpisu() + ": " + system_xml_name(_typ_backupu) + ": the third root child <" + holder.name() +
+                    "> has no child element with the system version");
     return {attribute(version, "path"), attribute(version, "name"), attribute(version, "version")};
 }
 
@@ -195,11 +194,11 @@ void ABB_backup::przegladaj_plik(const std::string& plik, const line_visitor& vi
     walk_lines(*this, plik, lista_lini_w_pliku(plik), visitor);
 }
 
-void ABB_backup::przegladaj_moduly(const line_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
+void ABB_backup::przegladaj_moduly(const line_visitor& visitor,
+                                   const std::function<void(const std::string& plik)>& on_member)
 {
-    const member_reader reader(_sciezka, _typ_backupu, nazwa_wpisu(), [](std::string_view stored) {
-        return jest_modulem_programu(tar_member_path(stored));
-    });
+    const member_reader reader(_sciezka, _typ_backupu, nazwa_wpisu(),
+                               [](std::string_view stored) { return jest_modulem_programu(tar_member_path(stored)); });
     const bool universal_newlines = _typ_backupu == "folder";
     for (const std::string& plik : _lista_plikow) {
         if (!jest_modulem_programu(plik))

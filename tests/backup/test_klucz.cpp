@@ -36,21 +36,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClassifyCase{"MODULE Prog_R1", rl::module, "Prog_R1"},
         ClassifyCase{"MODULE Prog_R1(SYSMODULE)", rl::module, "Prog_R1(SYSMODULE)"},
-        ClassifyCase{"MODULE Prog_R1 ! main program", rl::module, "Prog_R1 "},
-        ClassifyCase{"MODULE", rl::module, ""},
+        ClassifyCase{"MODULE Prog_R1 ! main program", rl::module, "Prog_R1 "}, ClassifyCase{"MODULE", rl::module, ""},
         ClassifyCase{"  module Prog_R1\r\n", rl::module, "Prog_R1"},
         // the character after the keyword is skipped even when it is no space
         ClassifyCase{"moduleCount := 1;", rl::module, "ount := 1;"},
         // a multi-byte character after the keyword is skipped whole
-        ClassifyCase{"MODULE\xC3\xA9X", rl::module, "X"},
-        ClassifyCase{"ENDMODULE", rl::endmodule, std::nullopt},
+        ClassifyCase{"MODULE\xC3\xA9X", rl::module, "X"}, ClassifyCase{"ENDMODULE", rl::endmodule, std::nullopt},
         ClassifyCase{"LOCAL PROC rInit()", rl::proc, "rInit"},
-        ClassifyCase{"PROC rMain (num nMode)", rl::proc, "rMain "},
-        ClassifyCase{"PROC rMain", rl::proc, "rMain"},
+        ClassifyCase{"PROC rMain (num nMode)", rl::proc, "rMain "}, ClassifyCase{"PROC rMain", rl::proc, "rMain"},
         ClassifyCase{"proc  rMain()\n", rl::proc, "rMain"},
         ClassifyCase{"PROC\trMain()", std::nullopt, "PROC\trMain()"},
-        ClassifyCase{"ENDPROC", rl::endproc, std::nullopt},
-        ClassifyCase{"\tEndProc\r\n", rl::endproc, std::nullopt},
+        ClassifyCase{"ENDPROC", rl::endproc, std::nullopt}, ClassifyCase{"\tEndProc\r\n", rl::endproc, std::nullopt},
         ClassifyCase{"LOCAL PERS tooldata tGun1:=[...];", rl::data, "PERS tooldata tGun1:=[...];"},
         ClassifyCase{"VAR num nCount:=0;", rl::data, "VAR num nCount:=0;"},
         ClassifyCase{"CONST robtarget p10:=[...];", rl::data, "CONST robtarget p10:=[...];"},
@@ -64,13 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"movel_collclr 2;", rl::coll, "movel_collclr 2;"},
         ClassifyCase{"SpotL p20,vmax,gun1,spot1,tGun1;", rl::spot, "SpotL p20,vmax,gun1,spot1,tGun1;"},
         ClassifyCase{"MoveL p10,v100,fine,tool0;", std::nullopt, "MoveL p10,v100,fine,tool0;"},
-        ClassifyCase{"FUNC num fCalc()", std::nullopt, "FUNC num fCalc()"},
-        ClassifyCase{"LOCAL", std::nullopt, ""},
-        ClassifyCase{"localX := 1;", std::nullopt, "X := 1;"},
-        ClassifyCase{"", std::nullopt, ""},
+        ClassifyCase{"FUNC num fCalc()", std::nullopt, "FUNC num fCalc()"}, ClassifyCase{"LOCAL", std::nullopt, ""},
+        ClassifyCase{"localX := 1;", std::nullopt, "X := 1;"}, ClassifyCase{"", std::nullopt, ""},
         ClassifyCase{" \t \r\n", std::nullopt, ""},
         // no-break space from code page 1252 is white space too
-        ClassifyCase{"\xC2\xA0" "ENDPROC", rl::endproc, std::nullopt}));
+        ClassifyCase{"\xC2\xA0"
+                     "ENDPROC",
+                     rl::endproc, std::nullopt}));
 
 struct ModulePathCase {
     std::string path;

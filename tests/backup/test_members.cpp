@@ -121,7 +121,8 @@ TEST_P(LinesTest, SplitsAndDecodesMemberLines)
     const LinesCase cases[] = {
         {"LF", "MODULE A\nENDMODULE\n", {"MODULE A\n", "ENDMODULE\n"}, {"MODULE A\n", "ENDMODULE\n"}},
         {"CR LF", "MODULE A\r\nENDMODULE\r\n", {"MODULE A\r\n", "ENDMODULE\r\n"}, {"MODULE A\n", "ENDMODULE\n"}},
-        {"lone CR", "MODULE A\rPROC p()\rENDMODULE\n",
+        {"lone CR",
+         "MODULE A\rPROC p()\rENDMODULE\n",
          {"MODULE A\rPROC p()\rENDMODULE\n"},
          {"MODULE A\n", "PROC p()\n", "ENDMODULE\n"}},
         {"no final line end", "MODULE A\r\nENDMODULE", {"MODULE A\r\n", "ENDMODULE"}, {"MODULE A\n", "ENDMODULE"}},

@@ -123,11 +123,11 @@ TEST_P(ModuleScanTest, TracksModuleProcedureAndLineNumbers)
 
 TEST_P(ModuleScanTest, ModuleScanSelectsTask1ModulesAndMatchesFileScans)
 {
-    ABB_backup backup = make({{"A.mod", "MODULE A\nPROC p()\nSpotL p1;\n"},
-                              {"old/B.bak", "SpotL p2;\nENDMODULE\n"},
-                              {"C.mod", "SpotL p3;\r\n"}},
-                             {{"RAPID/TASK2/PROGMOD/X.mod", "MODULE X\nSpotL p9;\n"},
-                              {"RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}});
+    ABB_backup backup = make(
+        {{"A.mod", "MODULE A\nPROC p()\nSpotL p1;\n"},
+         {"old/B.bak", "SpotL p2;\nENDMODULE\n"},
+         {"C.mod", "SpotL p3;\r\n"}},
+        {{"RAPID/TASK2/PROGMOD/X.mod", "MODULE X\nSpotL p9;\n"}, {"RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}});
     std::vector<Visit> all;
     std::vector<std::string> told;
     backup.przegladaj_moduly(collect(all), [&told](const std::string& plik) { told.push_back(plik); });
@@ -163,8 +163,7 @@ TEST_P(ModuleScanTest, LineErrorFromVisitorNamesBackupMemberAndLine)
         if (k.rodzaj == rodzaj_linii::coll)
             throw LineError("zone \"nZone\" is not a whole number");
     };
-    const std::string expected =
-        name() + ": " + member("Main.mod") + ":3: zone \"nZone\" is not a whole number";
+    const std::string expected = name() + ": " + member("Main.mod") + ":3: zone \"nZone\" is not a whole number";
     for (bool whole_backup : {false, true}) {
         try {
             if (whole_backup)
@@ -180,7 +179,8 @@ TEST_P(ModuleScanTest, LineErrorFromVisitorNamesBackupMemberAndLine)
 
 TEST_P(ModuleScanTest, BinaryModulesArePassedOverAndRecorded)
 {
-    std::string encrypted = "\x01\x02\x03\x04\x05\x06" "abc";
+    std::string encrypted = "\x01\x02\x03\x04\x05\x06"
+                            "abc";
     std::string with_nul = std::string("MODULE X\n\0\n", 11);
     ABB_backup backup = make({{"Enc.mod", encrypted}, {"Nul.mod", with_nul}, {"Ok.mod", "MODULE Ok\nSpotL p1;\n"}});
     std::vector<Visit> visits;

@@ -28,9 +28,9 @@ TEST(DecodeAnsi, CodePagesToUtf8)
         {nullptr, "MoveL p10;", "MoveL p10;"},
         {nullptr, "caf\xE9 \x80 \x9F", "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
         {"1252", "\xFC", "\xC3\xBC"},
-        {"1250", "\xB9\xB3", "\xC4\x85\xC5\x82"},  // ą ł
-        {"1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"},  // А я
-        {"garbage", "\xE9", "\xC3\xA9"},           // not a number: the default stays
+        {"1250", "\xB9\xB3", "\xC4\x85\xC5\x82"}, // ą ł
+        {"1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"}, // А я
+        {"garbage", "\xE9", "\xC3\xA9"},          // not a number: the default stays
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.codepage ? c.codepage : "default");

@@ -180,18 +180,26 @@ TEST(Scan, FailuresEndTheScanNamingTheEntry)
 {
     const std::string five = "<a>R1</a><b>1</b><c><v version=\"6\"/></c><d/><e/>";
     const FailureCase cases[] = {
-        {"corrupt ZIP", "bad.zip", [](const fs::path& p) { test::write_file(p, "PK\x03\x04 this is no zip"); },
-         "ZIP"},
+        {"corrupt ZIP", "bad.zip", [](const fs::path& p) { test::write_file(p, "PK\x03\x04 this is no zip"); }, "ZIP"},
         {"empty ZIP", "empty.zip", [](const fs::path& p) { test::write_file(p, ""); }, "empty"},
         {"empty TAR", "empty.tar", [](const fs::path& p) { test::write_file(p, ""); }, "empty"},
         {"gzip under .tar", "packed.tar",
          [](const fs::path& p) { test::write_file(p, gzip_tar("./system.xml", test::system_xml())); }, "TAR"},
         {"ZIP with System.xml only", "case.zip",
-         [](const fs::path& p) { test::make_zip(p, {{"System.xml", test::system_xml()}}); }, "system.xml"},
+         [](const fs::path& p) {
+             test::make_zip(p, {{"System.xml", test::system_xml()}});
+         },
+         "system.xml"},
         {"TAR with ./SYSTEM.XML only", "case.tar",
-         [](const fs::path& p) { test::make_tar(p, {{"./SYSTEM.XML", test::system_xml()}}); }, "./system.xml"},
+         [](const fs::path& p) {
+             test::make_tar(p, {{"./SYSTEM.XML", test::system_xml()}});
+         },
+         "./system.xml"},
         {"malformed XML", "broken.zip",
-         [](const fs::path& p) { test::make_zip(p, {{"system.xml", "<system><name>R1</system>"}}); }, "offset"},
+         [](const fs::path& p) {
+             test::make_zip(p, {{"system.xml", "<system><name>R1</system>"}});
+         },
+         "offset"},
         {"too few root children", "short",
          [](const fs::path& p) {
              test::make_folder(p, {{"system.xml", xml_with_root("<a>R1</a><b>1</b><c><v/></c><d/>")}});
@@ -239,19 +247,35 @@ TEST(Backup, SystemDescriptionByPosition)
         {"options without descr are skipped, empty descr kept",
          xml_with_root("<n>R1</n><s>42</s><v><x path=\"p\" name=\"RW\" version=\"6.1\"/><y version=\"7\"/></v>"
                        "<sw><o descr=\"A\"/><o/><o descr=\"B\"/></sw><hw><o descr=\"\"/></hw><extra/>"),
-         "R1", "42", {"p", "RW", "6.1"}, {"A", "B"}, {""}},
+         "R1",
+         "42",
+         {"p", "RW", "6.1"},
+         {"A", "B"},
+         {""}},
         {"empty elements and missing attributes give no value",
          xml_with_root("<n/><s></s><v><x version=\"6.1\"/></v><sw/><hw/>"),
-         std::nullopt, std::nullopt, {std::nullopt, std::nullopt, "6.1"}, {}, {}},
+         std::nullopt,
+         std::nullopt,
+         {std::nullopt, std::nullopt, "6.1"},
+         {},
+         {}},
         {"pretty-printed with CR LF",
          "<?xml version=\"1.0\"?>\r\n<system>\r\n  <name>R1</name>\r\n  <serial>42</serial>\r\n"
          "  <versions>\r\n    <v path=\"p\" name=\"RW\" version=\"6.1\"/>\r\n  </versions>\r\n"
          "  <software>\r\n    <o descr=\"A\"/>\r\n  </software>\r\n  <hardware>\r\n  </hardware>\r\n"
          "</system>\r\n",
-         "R1", "42", {"p", "RW", "6.1"}, {"A"}, {}},
+         "R1",
+         "42",
+         {"p", "RW", "6.1"},
+         {"A"},
+         {}},
         {"text is what stands before the first child, untrimmed",
          xml_with_root("<n> R1 <b/>tail</n><s><![CDATA[4&2]]></s><v><x/></v><sw/><hw/>"),
-         " R1 ", "4&2", {std::nullopt, std::nullopt, std::nullopt}, {}, {}},
+         " R1 ",
+         "4&2",
+         {std::nullopt, std::nullopt, std::nullopt},
+         {},
+         {}},
     };
     for (const DescCase& c : cases) {
         SCOPED_TRACE(c.what);
