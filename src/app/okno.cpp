@@ -190,7 +190,7 @@ void okno::run_command(const QString& what, const std::function<void()>& command
 void okno::report_failure(const QString& what, const std::string& message)
 {
     std::cerr << what.toStdString() << ": " << message << std::endl;
-    uslugi_.show_message(this, message_kind::error, what, from_utf8(message));
+    uslugi_.show_message(this, message_kind::error, what, what + QStringLiteral("\n\n") + from_utf8(message));
 }
 
 void okno::folder_open(bool ponowne_otwarcie)

@@ -94,7 +94,12 @@ GuiTest::~GuiTest()
 
 okno* GuiTest::open_window()
 {
-    auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, rec.services());
+    return open_window(rec.services());
+}
+
+okno* GuiTest::open_window(window_services services)
+{
+    auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(services));
     w->show();
     windows.emplace_back(w);
     QObject::connect(w, &okno::przebudowane, w, [this](okno* nowe) { windows.emplace_back(nowe); });

@@ -64,6 +64,7 @@ protected:
 
     // A window built with the recording services; closed at the end of the test.
     okno* open_window();
+    okno* open_window(window_services services);
     // Lists `folder` through the File menu's first entry.
     void choose_folder(okno* w, const std::filesystem::path& folder);
 

@@ -345,6 +345,8 @@ TEST_F(OknoTest, UnreadableBackupKeepsThePreviousTableAndSaysWhy)
 
     ASSERT_EQ(rec.errors().size(), 1u);
     EXPECT_TRUE(rec.errors()[0].text.contains("R9_backup.zip")) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(rec.errors()[0].text.contains("Cannot list the folder")) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w->canvas(), canvas);
     EXPECT_EQ(w->backupy.get(), scan);
     EXPECT_EQ(table_rows(w->canvas()), rows);

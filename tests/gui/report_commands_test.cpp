@@ -3,6 +3,8 @@
 #include "app/okno.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QMenu>
 
@@ -55,9 +57,10 @@ SystemDesc robot(const char* name)
 
 class ReportCommandTest : public GuiTest {
 protected:
-    okno* listed_window()
+    okno* listed_window() { return listed_window(rec.services()); }
+    okno* listed_window(window_services services)
     {
-        okno* w = open_window();
+        okno* w = open_window(std::move(services));
         make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
         make_backup(backups.path(), "R2_backup.tar", Kind::tar, robot("ST0112_34_57"), {{"Main.mod", collision_module}});
         choose_folder(w, backups.path());
@@ -162,6 +165,24 @@ TEST_F(ReportCommandTest, ClockDecidesTheProposedName)
     w->subMenu->actions().at(1)->trigger();
     ASSERT_EQ(rec.save_requests.size(), 1u);
     EXPECT_EQ(rec.save_requests[0].proposed_name, "Vantrel_RobotInfo_20180905070309");
+}
+
+TEST_F(ReportCommandTest, BusyCursorWhileTheReportRuns)
+{
+    bool busy_at_hand_over = false;
+    window_services services = rec.services();
+    // The hand-over happens inside the report, while it blocks the window.
+    services.otworz = [&](const std::filesystem::path&) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        busy_at_hand_over = cursor && cursor->shape() == Qt::WaitCursor;
+    };
+    okno* w = listed_window(services);
+    rec.save_answers.push_back(to_qstring(out / "zones"));
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(busy_at_hand_over);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ReportCommandTest, NameWithItsOwnExtensionIsKept)
