@@ -1,0 +1,449 @@
+// The large line: generates a folder of robot backups (by default 300 backups
+// of 150 robots, 40 program modules of 1,500 lines each) and times, in one run,
+// the scan and the three reports over the newest backups, beside the floors:
+// the same members read (inflate only) through the same archive libraries, and
+// a workbook of as many plain cells written with libxlsxwriter.
+//
+//   bench_line [FOLDER] [--backups N] [--robots N] [--modules N] [--lines N]
+//              [--robtargets N] [--spots N] [--collisions N] [--keep] [benchmark flags]
+//
+// A FOLDER that holds a line of the same plan is reused; without FOLDER the
+// line goes to a temporary folder that is removed afterwards unless --keep.
+
+#include "backup/abb_backup.h"
+#include "backup/abb_backups.h"
+#include "reports/abb_anticollision_excel.h"
+#include "reports/abb_robotinfo_excel.h"
+#include "reports/abb_spotinfo_excel.h"
+#include "sample_line.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace ruvex;
+
+namespace {
+
+struct plan {
+    int backups = 300;
+    int robots = 150;
+    int modules = 40;
+    int lines = 1500;
+    int robtargets = 600; // per backup
+    int spots = 300;      // per backup
+    int collisions = 100; // per backup
+
+    std::string text() const
+    {
+        std::ostringstream s;
+        s << "backups " << backups << " robots " << robots << " modules " << modules << " lines " << lines
+          << " robtargets " << robtargets << " spots " << spots << " collisions " << collisions << "\n";
+        return s.str();
+    }
+};
+
+const char* const plan_file = ".line-plan";
+
+int share(int total, int parts, int i)
+{
+    return total * (i + 1) / parts - total * i / parts;
+}
+
+std::string robot_name(int r)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "ZB%04d_%02dR%02d", 100 + r / 100, 1 + (r / 10) % 10, 1 + r % 10 + (r / 1000) * 10);
+    return buf;
+}
+
+sample::backup make_backup_plan(const plan& p, int index)
+{
+    const int robot = index % p.robots;
+    const bool older = index < p.backups - p.robots;
+    static const sample::container kinds[] = {sample::container::zip, sample::container::tar,
+                                              sample::container::folder};
+    sample::backup b;
+    b.kind = kinds[index % 3];
+    const std::string name = robot_name(robot);
+    b.entry = name + "_" + std::to_string(index) +
+              (b.kind == sample::container::zip   ? ".zip"
+               : b.kind == sample::container::tar ? ".tar"
+                                                  : "");
+    b.system = {name,
+                "6700-" + std::to_string(100000 + robot),
+                "C:/Systems/" + name,
+                "RobotWare",
+                older ? "6.07.01.00" : "6.08.01.00",
+                {"709-1 DeviceNet Master/Slave", "635-5 Spot Servo", "613-1 Collision Detection", "623-1 Multitasking",
+                 robot % 2 ? "Collision Avoidance" : "888-2 PROFINET Controller/Device"},
+                {"IRB 6700-200/2.60", "Drive System 120/380", robot % 3 ? "ServoGun DC-Inverter" : "Track Motion"}};
+    int spot = 1;
+    for (int m = 0; m < p.modules; ++m) {
+        sample::module_plan mp;
+        mp.name = "Station" + std::to_string(m + 1);
+        mp.lines = p.lines;
+        mp.spots = share(p.spots, p.modules, m);
+        mp.robtargets = std::max(share(p.robtargets, p.modules, m), mp.spots);
+        mp.collisions = share(p.collisions, p.modules, m);
+        mp.first_spot = spot;
+        mp.first_zone = 1 + (robot * 7 + m * 3) % 63;
+        mp.declares_tools = m == 0;
+        mp.seed = static_cast<unsigned>(index * 1000 + m);
+        spot += mp.spots;
+        b.members.push_back({"RAPID/TASK1/PROGMOD/" + mp.name + ".mod", sample::rapid_module(mp)});
+    }
+    b.members.push_back({"RAPID/TASK1/SYSMOD/user.sys", "MODULE user(SYSMODULE)\r\nENDMODULE\r\n"});
+    return b;
+}
+
+void write_in_parallel(const plan& p, const fs::path& dir, int from, int to)
+{
+    std::atomic<int> next{from};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i; (i = next++) < to;)
+                sample::write_backup(dir, make_backup_plan(p, i));
+        });
+    for (std::thread& w : workers)
+        w.join();
+}
+
+void generate(const plan& p, const fs::path& dir)
+{
+    std::ifstream marker(dir / plan_file);
+    std::stringstream have;
+    have << marker.rdbuf();
+    if (marker && have.str() == p.text()) {
+        std::printf("reusing the line in %s\n", dir.c_str());
+        return;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::printf("generating %s", p.text().c_str());
+    std::fflush(stdout);
+    // the older backups first: a second later the newer ones have later creation times
+    write_in_parallel(p, dir, 0, p.backups - p.robots);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    write_in_parallel(p, dir, p.backups - p.robots, p.backups);
+    std::ofstream(dir / plan_file) << p.text();
+}
+
+bool progmod(const std::string& member)
+{
+    return ABB_backup::jest_modulem_programu(member);
+}
+
+// Floor of reading: the members the core needs, inflated and dropped.
+std::size_t read_zip(const fs::path& file, bool modules)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!za)
+        throw std::runtime_error(file.string() + ": cannot open");
+    std::size_t bytes = 0;
+    std::vector<char> buf(1 << 16);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const std::string name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        if (name != "system.xml" && !(modules && progmod(name)))
+            continue;
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;)
+            bytes += static_cast<std::size_t>(got);
+        zip_fclose(f);
+    }
+    zip_close(za);
+    return bytes;
+}
+
+std::size_t read_tar(const fs::path& file, bool modules)
+{
+    archive* a = archive_read_new();
+    archive_read_support_format_tar(a);
+    if (archive_read_open_filename(a, file.c_str(), 1 << 16) != ARCHIVE_OK)
+        throw std::runtime_error(file.string() + ": cannot open");
+    std::size_t bytes = 0;
+    std::vector<char> buf(1 << 16);
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+        const std::string name = archive_entry_pathname(e);
+        if (name == "./system.xml" || (modules && name.size() > 2 && progmod(name.substr(2)))) {
+            for (la_ssize_t got; (got = archive_read_data(a, buf.data(), buf.size())) > 0;)
+                bytes += static_cast<std::size_t>(got);
+        } else {
+            archive_read_data_skip(a);
+        }
+    }
+    archive_read_free(a);
+    return bytes;
+}
+
+std::size_t read_folder(const fs::path& dir, bool modules)
+{
+    std::size_t bytes = 0;
+    std::vector<char> buf(1 << 16);
+    auto read = [&](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
+            bytes += static_cast<std::size_t>(in.gcount());
+    };
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = fs::relative(e.path(), dir).generic_string();
+        if (e.is_regular_file() && (rel == "system.xml" || (modules && progmod(rel))))
+            read(e.path());
+    }
+    return bytes;
+}
+
+std::size_t read_backup(const fs::path& folder, const rekord_backupu& b, bool modules)
+{
+    const fs::path path = folder / b.nazwa_wpisu;
+    if (b.typ_backupu == "zip")
+        return read_zip(path, modules);
+    if (b.typ_backupu == "tar")
+        return read_tar(path, modules);
+    return read_folder(path, modules);
+}
+
+// Floor of writing: one sheet of plain number and text cells.
+void write_plain_workbook(const fs::path& file, std::size_t cells, int columns)
+{
+    lxw_workbook* wb = workbook_new(file.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    for (std::size_t i = 0; i < cells; ++i) {
+        const auto row = static_cast<lxw_row_t>(i / columns);
+        const auto col = static_cast<lxw_col_t>(i % columns);
+        if (col % 2)
+            worksheet_write_number(ws, row, col, static_cast<double>(i), nullptr);
+        else
+            worksheet_write_string(ws, row, col, "Station12", nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        throw std::runtime_error(file.string() + ": cannot write the plain workbook");
+}
+
+long peak_mb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+struct figure {
+    double seconds = 0;
+    long peak_after = 0;
+};
+std::map<std::string, figure> figures;
+
+void timed(benchmark::State& state, const std::string& name, const std::function<void()>& work)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        figures[name].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures[name].peak_after = peak_mb();
+    }
+}
+
+// The reports read language.xml and the banner picture from the working directory.
+void enter_workdir(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(RUVEX_DATA_DIR))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    fs::current_path(dir);
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    plan p;
+    std::string folder;
+    bool keep = false;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const std::pair<const char*, int plan::*> numbers[] = {
+            {"--backups", &plan::backups},      {"--robots", &plan::robots},         {"--modules", &plan::modules},
+            {"--lines", &plan::lines},          {"--robtargets", &plan::robtargets}, {"--spots", &plan::spots},
+            {"--collisions", &plan::collisions}};
+        const auto option =
+            std::find_if(std::begin(numbers), std::end(numbers), [&](const auto& n) { return a == n.first; });
+        if (option != std::end(numbers)) {
+            if (i + 1 >= argc)
+                throw std::runtime_error(a + " needs a number");
+            p.*(option->second) = std::stoi(argv[++i]);
+        } else if (a == "--keep")
+            keep = true;
+        else if (a.rfind("--benchmark", 0) == 0)
+            rest.push_back(argv[i]);
+        else if (folder.empty())
+            folder = a;
+        else
+            throw std::runtime_error("unexpected argument " + a);
+    }
+    if (p.robots < 1 || p.backups < p.robots)
+        throw std::runtime_error("need at least one robot and at least one backup per robot");
+    const bool temporary = folder.empty();
+    const fs::path base = temporary
+                              ? fs::temp_directory_path() / ("ruvex-line-" + std::to_string(std::random_device{}()))
+                              : fs::absolute(folder);
+    const fs::path line = temporary ? base / "line" : base;
+    const fs::path work = (temporary ? base : fs::temp_directory_path()) / "ruvex-line-work";
+    generate(p, line);
+    enter_workdir(work);
+    const std::string dir = line.string();
+
+    // each figure is one run over the whole line
+    auto once = [](const char* name, auto fn) {
+        benchmark::RegisterBenchmark(name, fn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    std::vector<rekord_backupu> all, newest;
+    std::size_t collision_cells = 0, spot_cells = 0, info_cells = 0;
+
+    once("scan", [&](benchmark::State& s) {
+        timed(s, "scan", [&] { all = ABB_backups(dir)._lista_backupow; });
+        newest.clear();
+        for (const rekord_backupu& b : all)
+            if (b.najnowszy)
+                newest.push_back(b);
+        std::set<std::string> options;
+        for (const rekord_backupu& b : newest) {
+            options.insert(b.opcje_software.begin(), b.opcje_software.end());
+            options.insert(b.opcje_hardware.begin(), b.opcje_hardware.end());
+        }
+        info_cells = newest.size() * (8 + options.size());
+    });
+    once("scan_floor", [&](benchmark::State& s) {
+        timed(s, "scan_floor", [&] {
+            for (const rekord_backupu& b : all)
+                benchmark::DoNotOptimize(read_backup(line, b, false));
+        });
+    });
+    once("robot_info", [&](benchmark::State& s) {
+        timed(s, "robot_info",
+              [&] { ABB_RobotInfo_Excel((work / "info.xlsx").string(), newest, [](const fs::path&) {}); });
+    });
+    once("robot_info_floor", [&](benchmark::State& s) {
+        timed(s, "robot_info_floor", [&] { write_plain_workbook(work / "info_floor.xlsx", info_cells, 20); });
+    });
+    // the scans alone, to tell them from the workbooks; run before the reports
+    // so the peak after each says what the scan holds
+    std::size_t spot_rows = 0;
+    once("collision_records", [&](benchmark::State& s) {
+        timed(s, "collision_records", [&] {
+            ABB_backups scan(dir);
+            benchmark::DoNotOptimize(scan.lista_antykolizji_dla_wybranych_robotow(newest).size());
+        });
+    });
+    once("spot_records", [&](benchmark::State& s) {
+        timed(s, "spot_records", [&] {
+            spot_rows = 0;
+            for (const rekord_backupu& b : newest)
+                spot_rows += ABB_backup(dir + "/" + b.nazwa_wpisu, b.typ_backupu).lista_spotow_w_robocie().size();
+        });
+        spot_cells = spot_rows * 10;
+    });
+    once("collisions", [&](benchmark::State& s) {
+        std::vector<rekord_antykolizji> records;
+        timed(s, "collisions", [&] {
+            ABB_backups scan(dir);
+            records = scan.lista_antykolizji_dla_wybranych_robotow(newest);
+            std::vector<tekst_opcjonalny> robots;
+            for (const rekord_backupu& b : newest)
+                robots.push_back(b.nazwa_robota);
+            ABB_Anticollision_Excel(records, (work / "coll.xlsx").string(), robots, [](const fs::path&) {});
+        });
+        // list sheet: 12 cells a record; matrix: a band per zone as high as the
+        // most records one robot has there, four cells per robot and band row
+        std::map<int, std::map<std::string, int>> per_zone;
+        for (const rekord_antykolizji& r : records)
+            ++per_zone[r.strefa][r.nazwa_robota.value_or("")];
+        std::size_t band_rows = 0;
+        for (const auto& [zone, robots] : per_zone)
+            band_rows += std::max_element(robots.begin(), robots.end(), [](auto& a, auto& b) {
+                             return a.second < b.second;
+                         })->second;
+        collision_cells = records.size() * 12 + (band_rows + 2) * 4 * newest.size();
+    });
+    once("collisions_floor", [&](benchmark::State& s) {
+        timed(s, "collisions_floor", [&] {
+            for (const rekord_backupu& b : newest)
+                benchmark::DoNotOptimize(read_backup(line, b, true));
+            write_plain_workbook(work / "coll_floor.xlsx", collision_cells, 12);
+        });
+    });
+    once("spots", [&](benchmark::State& s) {
+        timed(s, "spots",
+              [&] { ABB_SpotInfo_Excel(dir, (work / "spots.xlsx").string(), newest, [](const fs::path&) {}); });
+    });
+    once("spots_floor", [&](benchmark::State& s) {
+        timed(s, "spots_floor", [&] {
+            for (const rekord_backupu& b : newest)
+                benchmark::DoNotOptimize(read_backup(line, b, true));
+            write_plain_workbook(work / "spots_floor.xlsx", spot_cells, 10);
+        });
+    });
+
+    int bargc = static_cast<int>(rest.size());
+    benchmark::Initialize(&bargc, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n%s", p.text().c_str());
+    std::printf("%zu backups, %zu newest; cells: robot info %zu, collisions %zu, spots %zu\n", all.size(),
+                newest.size(), info_cells, collision_cells, spot_cells);
+    std::printf("%-12s %10s %10s %8s %7s %16s\n", "figure", "ms", "floor ms", "ratio", "target", "peak MB after");
+    const struct {
+        const char* name;
+        double target;
+    } rows[] = {{"scan", 1.5}, {"robot_info", 2}, {"collisions", 2}, {"spots", 2}};
+    for (const auto& r : rows) {
+        const figure& f = figures[r.name];
+        const figure& floor = figures[std::string(r.name) + "_floor"];
+        std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %16ld\n", r.name, f.seconds * 1e3, floor.seconds * 1e3,
+                    floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, r.target, f.peak_after);
+    }
+    for (const char* name : {"collision_records", "spot_records"})
+        std::printf("%-18s %10.1f ms, peak MB after %ld\n", name, figures[name].seconds * 1e3,
+                    figures[name].peak_after);
+    std::printf("peak memory (ru_maxrss): %ld MB, target < 500 MB\n", peak_mb());
+
+    fs::current_path(fs::temp_directory_path());
+    if (temporary && !keep)
+        fs::remove_all(base);
+    else
+        fs::remove_all(work);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_line: %s\n", e.what());
+        return 1;
+    }
+}

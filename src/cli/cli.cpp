@@ -1,0 +1,274 @@
+#include "cli/cli.h"
+
+#include "backup/abb_backups.h"
+#include "backup/date_text.h"
+#include "platform/platform.h"
+#include "platform/settings.h"
+#include "reports/abb_anticollision_excel.h"
+#include "reports/abb_robotinfo_excel.h"
+#include "reports/abb_spotinfo_excel.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+namespace ruvex {
+
+namespace {
+
+enum class command { list, robot_info, collisions, spots };
+
+struct invocation {
+    command what = command::list;
+    std::string folder;
+    std::string output;
+    bool all = false;
+    std::vector<std::string> entries;
+    bool open = false;
+};
+
+// A mistake in the arguments: exit 2 with the usage.
+struct usage_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failure of the command itself: exit 1 with the message alone.
+struct command_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::optional<command> command_named(const std::string& name)
+{
+    if (name == "list")
+        return command::list;
+    if (name == "robot-info")
+        return command::robot_info;
+    if (name == "collisions")
+        return command::collisions;
+    if (name == "spots")
+        return command::spots;
+    return std::nullopt;
+}
+
+invocation parse(const std::vector<std::string>& args)
+{
+    invocation inv;
+    const auto cmd = command_named(args.front());
+    if (!cmd)
+        throw usage_error("unknown command \"" + args.front() + "\"");
+    inv.what = *cmd;
+
+    std::vector<std::string> positional;
+    bool options_done = false;
+    bool have_output = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* option) -> const std::string& {
+            if (i + 1 >= args.size())
+                throw usage_error(std::string(option) + " needs a value");
+            return args[++i];
+        };
+        if (options_done || a.empty() || a[0] != '-' || a == "-") {
+            positional.push_back(a);
+        } else if (a == "--") {
+            options_done = true;
+        } else if (a == "-o") {
+            if (have_output)
+                throw usage_error("-o given twice");
+            inv.output = value("-o");
+            have_output = true;
+        } else if (a == "--all") {
+            inv.all = true;
+        } else if (a == "--entry") {
+            inv.entries.push_back(value("--entry"));
+        } else if (a == "--open") {
+            inv.open = true;
+        } else {
+            throw usage_error("unknown option \"" + a + "\"");
+        }
+    }
+
+    if (positional.size() != 1)
+        throw usage_error(positional.empty() ? "FOLDER is missing" : "only one FOLDER may be given");
+    inv.folder = positional.front();
+    if (inv.folder.empty())
+        throw usage_error("FOLDER is empty");
+
+    if (inv.what == command::list) {
+        if (have_output || inv.all || !inv.entries.empty() || inv.open)
+            throw usage_error("list takes only FOLDER");
+        return inv;
+    }
+    if (!have_output)
+        throw usage_error("-o FILE is missing");
+    if (inv.output.empty())
+        throw usage_error("-o FILE is empty");
+    if (inv.all && !inv.entries.empty())
+        throw usage_error("--all and --entry exclude each other");
+    return inv;
+}
+
+// A field of the list output must not break its line or its columns.
+std::string field(const tekst_opcjonalny& text)
+{
+    std::string s = text.value_or("");
+    std::replace_if(
+        s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return s;
+}
+
+std::string one_line(std::string message)
+{
+    std::replace_if(
+        message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return message;
+}
+
+void print_list(const std::vector<rekord_backupu>& backups, std::ostream& out)
+{
+    for (const rekord_backupu& b : backups) {
+        out << (b.najnowszy ? "1" : "0") << '\t' << field(b.nazwa_robota) << '\t' << field(b.wersja_oprogramowania[2])
+            << '\t' << field(b.numer_seryjny) << '\t' << data_tekst(b.czas) << '\t' << field(b.typ_backupu) << '\t'
+            << field(b.nazwa_wpisu) << '\n';
+    }
+}
+
+// The entries a report runs on: what the window ticks, every entry, or the
+// named ones, always in scan order.
+std::vector<rekord_backupu> select(const invocation& inv, const std::vector<rekord_backupu>& backups)
+{
+    for (const std::string& name : inv.entries) {
+        const bool known =
+            std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == name; });
+        if (!known)
+            throw usage_error("no backup \"" + name + "\" in " + inv.folder);
+    }
+    std::vector<rekord_backupu> chosen;
+    for (const rekord_backupu& b : backups) {
+        const bool wanted = inv.all ? true
+                            : inv.entries.empty()
+                                ? b.najnowszy
+                                : std::find(inv.entries.begin(), inv.entries.end(), b.nazwa_wpisu) != inv.entries.end();
+        if (wanted)
+            chosen.push_back(b);
+    }
+    return chosen;
+}
+
+ABB_backups::progress progress_line(const cli_environment& env, std::ostream& err)
+{
+    if (!env.progress)
+        return {};
+    return [&err](std::size_t done, std::size_t total, const std::string& entry) {
+        err << "\r\033[Kruvex: scanning " << done + 1 << "/" << total << " " << one_line(entry) << std::flush;
+    };
+}
+
+void report_skipped(const std::vector<std::string>& skipped, std::ostream& err)
+{
+    for (const std::string& module : skipped)
+        err << "ruvex: skipped binary module " << one_line(module) << '\n';
+}
+
+void check_paths(const invocation& inv)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(platform::path_from_utf8(inv.folder), ec))
+        throw command_error(inv.folder + ": not a folder");
+    if (!inv.output.empty() && std::filesystem::is_directory(platform::path_from_utf8(inv.output), ec))
+        throw command_error(inv.output + ": is a folder, not a workbook file");
+}
+
+int execute(const invocation& inv, std::ostream& out, std::ostream& err, const cli_environment& env)
+{
+    check_paths(inv);
+    ABB_backups scan = [&] {
+        struct clear_progress {
+            bool on;
+            std::ostream& err;
+            ~clear_progress()
+            {
+                if (on)
+                    err << "\r\033[K" << std::flush;
+            }
+        } guard{env.progress, err};
+        return ABB_backups(inv.folder, progress_line(env, err));
+    }();
+
+    if (inv.what == command::list) {
+        print_list(scan._lista_backupow, out);
+        return 0;
+    }
+
+    const std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
+    const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
+                                 : env.opener ? env.opener
+                                              : domyslny_opener();
+    switch (inv.what) {
+    case command::robot_info: ABB_RobotInfo_Excel(inv.output, chosen, opener); break;
+    case command::collisions: {
+        std::vector<rekord_antykolizji> records = scan.lista_antykolizji_dla_wybranych_robotow(chosen);
+        std::vector<tekst_opcjonalny> robots;
+        for (const rekord_backupu& b : chosen)
+            robots.push_back(b.nazwa_robota);
+        ABB_Anticollision_Excel(std::move(records), inv.output, std::move(robots), opener);
+        report_skipped(scan._pominiete_moduly, err);
+        break;
+    }
+    case command::spots: {
+        const ABB_SpotInfo_Excel report(scan.sciezka_do_folderu, inv.output, chosen, opener);
+        report_skipped(report._pominiete_moduly, err);
+        break;
+    }
+    case command::list: break;
+    }
+    out << inv.output << '\n';
+    return 0;
+}
+
+} // namespace
+
+std::string cli_usage()
+{
+    return "usage: ruvex list FOLDER\n"
+           "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
+           "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
+           "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
+           "       ruvex --help | --version\n"
+           "\n"
+           "list prints one line per backup, fields separated by a TAB: newest flag, robot name,\n"
+           "system version, serial number, date, container kind, entry name.\n"
+           "The reports run on the newest backup of each robot unless --all or --entry NAME\n"
+           "(repeatable) is given; --open starts the spreadsheet program on the written file.\n"
+           "language.xml and the pictures are read from the working directory.\n"
+           "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"
+           "2 a usage error.\n";
+}
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const cli_environment& env)
+{
+    if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+        out << cli_usage();
+        return 0;
+    }
+    if (!args.empty() && args.front() == "--version") {
+        out << "ruvex " << settings::wersja << '\n';
+        return 0;
+    }
+    try {
+        if (args.empty())
+            throw usage_error("a command is missing");
+        return execute(parse(args), out, err, env);
+    } catch (const usage_error& e) {
+        err << "ruvex: " << one_line(e.what()) << '\n' << cli_usage();
+        return 2;
+    } catch (const std::exception& e) {
+        err << "ruvex: " << one_line(e.what()) << '\n';
+        return 1;
+    }
+}
+
+} // namespace ruvex

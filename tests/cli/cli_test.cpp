@@ -1,0 +1,430 @@
+#include "backup/abb_backups.h"
+#include "backup/date_text.h"
+#include "cli/cli.h"
+#include "cli_test_support.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ruvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::data_rows;
+using test::Kind;
+using test::lines_of;
+using test::Module;
+using test::split_tabs;
+using test::SystemDesc;
+using test::workbook_text;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::vector<std::string>& args, const cli_environment& env = {})
+{
+    std::ostringstream out, err;
+    Result r;
+    r.code = run_cli(args, out, err, env);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+bool is_workbook(const fs::path& file)
+{
+    return fs::exists(file) && test::read_file(file).rfind("PK", 0) == 0;
+}
+
+std::string module_text(const std::string& name, int first_spot, int zone)
+{
+    const std::string spot = "spt" + std::to_string(first_spot) + "_A";
+    return "MODULE " + name +
+           "\r\n"
+           "    CONST robtarget " +
+           spot +
+           ":=[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],[-1,-1,-1,1],"
+           "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];\r\n"
+           "    PROC Weld1()\r\n"
+           "        MoveL_CollReq " +
+           std::to_string(zone) + "\\Coll_B:=" + std::to_string(zone + 1) +
+           ",pApproach,vmax,z50,tGun1\\WObj:=wFix;\r\n"
+           "        SpotL " +
+           spot + ", gun1, " + std::to_string(first_spot) +
+           ", 2, vmax, tGun1\\WObj:=wobjFix;\r\n"
+           "        MoveJ_CollClr " +
+           std::to_string(zone) +
+           ",pHome,vmax,fine,tGun1;\r\n"
+           "    ENDPROC\r\n"
+           "ENDMODULE\r\n";
+}
+
+SystemDesc robot(const std::string& name, const std::string& version = "6.08.01")
+{
+    SystemDesc d;
+    d.robot = name;
+    d.serial = "6700-" + name.substr(name.size() - 2);
+    d.version = version;
+    return d;
+}
+
+// Waits until the clock has moved into the next second, so the next file
+// written has a later creation time than every one before.
+void next_second()
+{
+    const auto start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) == start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // file times come from the kernel's coarse clock, a tick behind
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// A line of four backups: robot R01 twice (older TAR, newer ZIP), R02 as a
+// folder and R03 as a ZIP. Built once: the older backup costs a second.
+class CliLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        line_ = new test::TempDir;
+        const fs::path dir = line_->path();
+        test::make_backup(dir, "R01_old.tar", Kind::tar, robot("ZA0712_05R01", "6.07.01"),
+                          {{"Station1.mod", module_text("Station1", 101, 1)}});
+        next_second();
+        test::make_backup(dir, "R01_new.zip", Kind::zip, robot("ZA0712_05R01"),
+                          {{"Station1.mod", module_text("Station1", 111, 1)}});
+        test::make_backup(dir, "R02", Kind::folder, robot("ZA0712_05R02"),
+                          {{"Station2.mod", module_text("Station2", 201, 3)}});
+        test::make_backup(dir, "R03.zip", Kind::zip, robot("ZA0712_06R03"),
+                          {{"Station3.mod", module_text("Station3", 301, 5)}});
+    }
+    static void TearDownTestSuite()
+    {
+        delete line_;
+        line_ = nullptr;
+    }
+
+    std::string folder() const { return line_->str(); }
+    std::vector<rekord_backupu> scanned() const { return ABB_backups(folder())._lista_backupow; }
+
+    // entry names that the robot info workbook written by `args` lists
+    std::vector<std::string> reported_entries(std::vector<std::string> args)
+    {
+        const fs::path out = out_ / "info.xlsx";
+        fs::remove(out);
+        std::vector<std::string> full = {"robot-info", folder(), "-o", out.string()};
+        full.insert(full.end(), args.begin(), args.end());
+        const Result r = run(full);
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string text = workbook_text(out);
+        std::vector<std::string> found;
+        for (const rekord_backupu& b : scanned())
+            if (text.find(">" + b.nazwa_wpisu + "<") != std::string::npos)
+                found.push_back(b.nazwa_wpisu);
+        return found;
+    }
+
+    test::ScopedWorkdir workdir_;
+    test::TempDir out_;
+    static test::TempDir* line_;
+};
+
+test::TempDir* CliLine::line_ = nullptr;
+
+TEST_F(CliLine, ListPrintsOneTabSeparatedLinePerBackupInScanOrder)
+{
+    const Result r = run({"list", folder()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<rekord_backupu> expected = scanned();
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    const std::regex date(R"(\d{4}-[1-9]\d?-[1-9]\d? (0|[1-9]\d?):(0|[1-9]\d?) (0|[1-9]\d?)')");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> f = split_tabs(lines[i]);
+        ASSERT_EQ(f.size(), 7u) << lines[i];
+        const rekord_backupu& b = expected[i];
+        EXPECT_EQ(f[0], b.najnowszy ? "1" : "0");
+        EXPECT_EQ(f[1], *b.nazwa_robota);
+        EXPECT_EQ(f[2], *b.wersja_oprogramowania[2]);
+        EXPECT_EQ(f[3], *b.numer_seryjny);
+        EXPECT_EQ(f[4], data_tekst(b.czas));
+        EXPECT_TRUE(std::regex_match(f[4], date)) << f[4];
+        EXPECT_EQ(f[5], b.typ_backupu);
+        EXPECT_EQ(f[6], b.nazwa_wpisu);
+    }
+    // the older backup of R01 was written a second before the newer one
+    for (const std::string& line : lines) {
+        if (line.ends_with("\tR01_old.tar"))
+            EXPECT_EQ(line.substr(0, 2), "0\t") << r.out;
+        else
+            EXPECT_EQ(line.substr(0, 2), "1\t") << line;
+    }
+}
+
+TEST_F(CliLine, SelectionFollowsNewestFlagsAllAndEntryNames)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> expected; // in scan order, filled below where it depends on it
+    };
+    std::vector<std::string> all, newest;
+    for (const rekord_backupu& b : scanned()) {
+        all.push_back(b.nazwa_wpisu);
+        if (b.najnowszy)
+            newest.push_back(b.nazwa_wpisu);
+    }
+    std::vector<std::string> two; // R03.zip and R01_old.tar, in scan order
+    for (const std::string& e : all)
+        if (e == "R03.zip" || e == "R01_old.tar")
+            two.push_back(e);
+    const Case cases[] = {
+        {{}, newest},
+        {{"--all"}, all},
+        {{"--entry", "R03.zip", "--entry", "R01_old.tar"}, two},
+        {{"--entry", "R02"}, {"R02"}},
+        {{"--entry", "R02", "--entry", "R02"}, {"R02"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(reported_entries(c.args), c.expected);
+    }
+    EXPECT_EQ(newest.size(), 3u);
+}
+
+TEST_F(CliLine, UnknownEntryIsAUsageErrorAndWritesNothing)
+{
+    const fs::path out = out_ / "x.xlsx";
+    const Result r = run({"spots", folder(), "-o", out.string(), "--entry", "R02", "--entry", "R9.zip"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("ruvex: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("R9.zip"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliLine, EachReportPrintsTheWrittenPathAndWritesAWorkbook)
+{
+    for (const char* command : {"robot-info", "collisions", "spots"}) {
+        SCOPED_TRACE(command);
+        const fs::path out = out_ / (std::string(command) + " report.xlsx");
+        const Result r = run({command, folder(), "-o", out.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, out.string() + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(is_workbook(out));
+    }
+}
+
+TEST_F(CliLine, CollisionAndSpotReportsHoldTheSelectedRobots)
+{
+    const fs::path coll = out_ / "coll.xlsx";
+    ASSERT_EQ(run({"collisions", folder(), "-o", coll.string(), "--entry", "R02"}).code, 0);
+    // zones 3 and 4 of the request, zone 3 of the clearance
+    EXPECT_EQ(data_rows(coll), (std::vector<int>{3, 4, 5}));
+    EXPECT_NE(workbook_text(coll).find("ZA0712_05R02"), std::string::npos);
+
+    const fs::path spots = out_ / "spots.xlsx";
+    ASSERT_EQ(run({"spots", folder(), "-o", spots.string(), "--all"}).code, 0);
+    const std::string text = workbook_text(spots);
+    for (const char* spot : {"spt101_A", "spt111_A", "spt201_A", "spt301_A"})
+        EXPECT_NE(text.find(spot), std::string::npos) << spot;
+}
+
+TEST_F(CliLine, OpenHandsTheWorkbookToTheOpenerAndOnlyThen)
+{
+    std::vector<fs::path> opened;
+    cli_environment env;
+    env.opener = [&](const fs::path& p) { opened.push_back(p); };
+    const fs::path out = out_ / "open.xlsx";
+    ASSERT_EQ(run({"robot-info", folder(), "-o", out.string()}, env).code, 0);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(run({"robot-info", folder(), "-o", out.string(), "--open"}, env).code, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], out);
+}
+
+TEST_F(CliLine, ProgressGoesToStderrOnlyWhenAsked)
+{
+    cli_environment env;
+    env.progress = true;
+    const Result shown = run({"list", folder()}, env);
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_NE(shown.err.find("scanning"), std::string::npos);
+    EXPECT_EQ(shown.out, run({"list", folder()}).out);
+}
+
+TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", "x"},
+        {"list"},
+        {"list", "a", "b"},
+        {"list", "a", "-o", "x.xlsx"},
+        {"list", "a", "--all"},
+        {"robot-info", "a"},
+        {"robot-info", "a", "-o"},
+        {"robot-info", "a", "-o", ""},
+        {"collisions", "a", "-o", "x.xlsx", "-o", "y.xlsx"},
+        {"collisions", "a", "-o", "x.xlsx", "--all", "--entry", "e"},
+        {"spots", "a", "-o", "x.xlsx", "--entry"},
+        {"spots", "a", "-o", "x.xlsx", "--bogus"},
+        {"spots", "", "-o", "x.xlsx"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("ruvex: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("usage: ruvex list FOLDER"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Cli, HelpAndVersionGoToStdout)
+{
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("ruvex collisions FOLDER -o FILE"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "ruvex 0.7.3\n");
+}
+
+TEST(Cli, ListLeavesFieldsWithoutValueEmpty)
+{
+    test::TempDir dir;
+    SystemDesc bare;
+    bare.robot = std::nullopt;
+    bare.serial = std::nullopt;
+    bare.version = std::nullopt;
+    test::make_backup(dir.path(), "bare.zip", Kind::zip, bare);
+    const Result r = run({"list", dir.str()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> f = split_tabs(lines_of(r.out).at(0));
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[0], "1");
+    EXPECT_EQ(f[1], "");
+    EXPECT_EQ(f[2], "");
+    EXPECT_EQ(f[3], "");
+    EXPECT_EQ(f[5], "zip");
+    EXPECT_EQ(f[6], "bare.zip");
+}
+
+TEST(Cli, ListOfAFolderWithoutBackupsIsEmpty)
+{
+    test::TempDir dir;
+    test::write_file(dir / "notes.txt", "not a backup");
+    const Result r = run({"list", dir.str()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// Failures of the scan or of a report: exit 1, one line naming the backup,
+// and whatever stood at FILE before is still there.
+class CliFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::make_backup(line_.path(), "R01.zip", Kind::zip, robot("ZA0712_05R01"),
+                          {{"Station1.mod", module_text("Station1", 101, 1)}});
+    }
+
+    void expect_failure(const std::vector<std::string>& args, const std::vector<std::string>& named)
+    {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("ruvex: ", 0), 0u) << r.err;
+        EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+        for (const std::string& part : named)
+            EXPECT_NE(r.err.find(part), std::string::npos) << "missing " << part << " in " << r.err;
+    }
+
+    test::ScopedWorkdir workdir_;
+    test::TempDir line_;
+    test::TempDir out_;
+};
+
+TEST_F(CliFailure, CorruptBackupFailsEveryCommandAndLeavesNoFile)
+{
+    test::write_file(line_ / "R02.zip", "this is no zip archive");
+    expect_failure({"list", line_.str()}, {"R02.zip"});
+    for (const char* command : {"robot-info", "collisions", "spots"}) {
+        const fs::path out = out_ / (std::string(command) + ".xlsx");
+        expect_failure({command, line_.str(), "-o", out.string()}, {"R02.zip"});
+        EXPECT_FALSE(fs::exists(out)) << command;
+    }
+    EXPECT_TRUE(fs::is_empty(out_.path())); // no temporary file left either
+}
+
+TEST_F(CliFailure, BadModuleLineFailsTheReportAndKeepsTheOldFile)
+{
+    const std::string bad = "MODULE Bad\r\n    PROC p()\r\n        MoveL_CollReq nZone,p1,vmax,z50,tGun1;\r\n"
+                            "    ENDPROC\r\nENDMODULE\r\n";
+    test::make_backup(line_.path(), "R02.zip", Kind::zip, robot("ZA0712_05R02"), {{"Bad.mod", bad}});
+    const fs::path out = out_ / "coll.xlsx";
+    test::write_file(out, "the report of yesterday");
+    expect_failure({"collisions", line_.str(), "-o", out.string()}, {"R02.zip", "RAPID/TASK1/PROGMOD/Bad.mod", ":3"});
+    EXPECT_EQ(test::read_file(out), "the report of yesterday");
+}
+
+TEST_F(CliFailure, UnresolvedSpotTargetFailsTheSpotReport)
+{
+    const std::string text = "MODULE M\r\n    PROC p()\r\n        SpotL spt5_A, gun1, 5, 2, vmax, tGun1;\r\n"
+                             "    ENDPROC\r\nENDMODULE\r\n";
+    test::make_backup(line_.path(), "R02.zip", Kind::zip, robot("ZA0712_05R02"), {{"M.mod", text}});
+    const fs::path out = out_ / "spots.xlsx";
+    expect_failure({"spots", line_.str(), "-o", out.string()}, {"spt5_A"});
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliFailure, MissingFolderAndFolderAsOutputFail)
+{
+    expect_failure({"list", (line_ / "nowhere").string()}, {"nowhere"});
+    fs::create_directories(out_ / "dir.xlsx");
+    expect_failure({"robot-info", line_.str(), "-o", (out_ / "dir.xlsx").string()}, {"dir.xlsx"});
+}
+
+TEST_F(CliFailure, MissingLanguageFileFailsTheReport)
+{
+    fs::remove(workdir_.path() / "language.xml");
+    const fs::path out = out_ / "info.xlsx";
+    expect_failure({"robot-info", line_.str(), "-o", out.string()}, {"language.xml"});
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(CliSkipped, BinaryModulesAreNamedAfterTheReport)
+{
+    test::ScopedWorkdir workdir;
+    test::TempDir line, out;
+    std::string binary = "\x01RAPIDENC";
+    binary += std::string(8, '\0') + "\x9c\xff\x10";
+    test::make_backup(line.path(), "R03.zip", Kind::zip, robot("ZA0712_06R03"),
+                      {{"Station3.mod", module_text("Station3", 301, 5)}, {"Lib.mod", binary}});
+    for (const char* command : {"collisions", "spots"}) {
+        SCOPED_TRACE(command);
+        const fs::path file = out / (std::string(command) + ".xlsx");
+        const Result r = run({command, line.str(), "-o", file.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "ruvex: skipped binary module R03.zip: RAPID/TASK1/PROGMOD/Lib.mod\n");
+        EXPECT_TRUE(is_workbook(file));
+    }
+}
+
+} // namespace
+} // namespace ruvex
