@@ -83,8 +83,8 @@ QIcon load_icon(const std::filesystem::path& file)
     QImageReader reader(from_utf8(platform::path_to_utf8(file)));
     const QImage image = reader.read();
     if (image.isNull())
-        throw Error(platform::path_to_utf8(file) + ": cannot read the window icon: " +
-                    reader.errorString().toStdString());
+        throw Error(platform::path_to_utf8(file) +
+                    ": cannot read the window icon: " + reader.errorString().toStdString());
     return QIcon(from_utf8(platform::path_to_utf8(file)));
 }
 

@@ -126,7 +126,8 @@ TEST_F(AboutWindowTest, MissingLogoIsReportedAndTheWindowStaysEmpty)
     w->about_vantrel();
 
     ASSERT_EQ(rec.errors().size(), 1u);
-    EXPECT_TRUE(rec.errors()[0].text.contains("vantrel_full_dark_logo_small.gif")) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(rec.errors()[0].text.contains("vantrel_full_dark_logo_small.gif"))
+        << rec.errors()[0].text.toStdString();
     const auto opened = about_windows(w);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0]->isVisible());

@@ -15,11 +15,16 @@ namespace ruvex::test {
 std::string language_file(const std::string& active)
 {
     const std::map<int, std::pair<std::string, std::string>> named = {
-        {1, {"File", "Plik"}},          {2, {"Open folder", "Otworz folder"}},
-        {3, {"Help", "Pomoc"}},         {4, {"About", "O programie"}},
-        {11, {"Robot", "Robot_pl"}},    {16, {"Language", "Jezyk"}},
-        {18, {"Robot info", "Info o robotach"}}, {19, {"Save report", "Zapisz raport"}},
-        {28, {"Collision zones", "Antykolizje"}}, {47, {"Spot list", "Lista zgrzein"}},
+        {1, {"File", "Plik"}},
+        {2, {"Open folder", "Otworz folder"}},
+        {3, {"Help", "Pomoc"}},
+        {4, {"About", "O programie"}},
+        {11, {"Robot", "Robot_pl"}},
+        {16, {"Language", "Jezyk"}},
+        {18, {"Robot info", "Info o robotach"}},
+        {19, {"Save report", "Zapisz raport"}},
+        {28, {"Collision zones", "Antykolizje"}},
+        {47, {"Spot list", "Lista zgrzein"}},
     };
     std::string xml = "<?xml version=\"1.0\"?>\n<root>\n  <languages><English>en</English><Polski>pl</Polski>"
                       "</languages>\n  <active>" +

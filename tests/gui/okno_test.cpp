@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QCoreApplication>
 #include <QTest>
 
 namespace ruvex::test {
@@ -125,7 +125,7 @@ TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
     EXPECT_EQ(view->mapToScene(0, 0), QPointF(0, 0)) << "the table must open at its top-left corner";
 
     // Headers stand on y 15 with their left edge on the column's x.
-    const std::pair<int, QString> headers[] = {{2, "en10"},  {50, "Robot"}, {150, "en12"}, {250, "en13"},
+    const std::pair<int, QString> headers[] = {{2, "en10"},   {50, "Robot"}, {150, "en12"}, {250, "en13"},
                                                {350, "en17"}, {500, "en14"}, {550, "en15"}};
     for (const auto& [x, text] : headers) {
         QGraphicsSimpleTextItem* item = find_text(view, text);
@@ -382,12 +382,14 @@ TEST_P(StartupTest, FailureIsShownAndNoWindowIsLeft)
 INSTANTIATE_TEST_SUITE_P(
     Okno, StartupTest,
     ::testing::Values(
-        StartFailure{"MissingLanguageFile", [](const std::filesystem::path& d) { std::filesystem::remove(d / "language.xml"); },
+        StartFailure{"MissingLanguageFile",
+                     [](const std::filesystem::path& d) { std::filesystem::remove(d / "language.xml"); },
                      "language.xml"},
         StartFailure{"MalformedLanguageFile",
                      [](const std::filesystem::path& d) { write_file(d / "language.xml", "<root><languages>"); },
                      "language.xml"},
-        StartFailure{"MissingIcon", [](const std::filesystem::path& d) { std::filesystem::remove(d / "vantrel_icon.ico"); },
+        StartFailure{"MissingIcon",
+                     [](const std::filesystem::path& d) { std::filesystem::remove(d / "vantrel_icon.ico"); },
                      "vantrel_icon.ico"},
         StartFailure{"IconThatIsNoPicture",
                      [](const std::filesystem::path& d) { write_file(d / "vantrel_icon.ico", "not an icon"); },

@@ -1,40 +1,20 @@
 #include "gui_support.h"
 
 #include "app/okno.h"
+#include "support/xlsx_reader.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QCheckBox>
+#include <QCursor>
 #include <QMenu>
 
-#include <zip.h>
+#include <algorithm>
 
 namespace ruvex::test {
 namespace {
 
 using command = void (okno::*)();
-
-// One member of a written workbook, or nothing when the file is no workbook.
-std::optional<std::string> workbook_member(const std::filesystem::path& file, const char* member)
-{
-    int err = 0;
-    zip_t* za = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
-    if (!za)
-        return std::nullopt;
-    std::optional<std::string> result;
-    zip_stat_t st;
-    if (zip_stat(za, member, 0, &st) == 0) {
-        if (zip_file_t* f = zip_fopen(za, member, 0)) {
-            std::string bytes(st.size, '\0');
-            if (zip_fread(f, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size))
-                result = bytes;
-            zip_fclose(f);
-        }
-    }
-    zip_discard(za);
-    return result;
-}
 
 const char* const collision_module =
     "MODULE Station1\n"
@@ -61,8 +41,10 @@ protected:
     okno* listed_window(window_services services)
     {
         okno* w = open_window(std::move(services));
-        make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
-        make_backup(backups.path(), "R2_backup.tar", Kind::tar, robot("ST0112_34_57"), {{"Main.mod", collision_module}});
+        make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"),
+                    {{"Main.mod", collision_module}});
+        make_backup(backups.path(), "R2_backup.tar", Kind::tar, robot("ST0112_34_57"),
+                    {{"Main.mod", collision_module}});
         choose_folder(w, backups.path());
         EXPECT_TRUE(rec.errors().empty());
         return w;
@@ -110,9 +92,8 @@ TEST_P(EveryReportTest, WritesTheWorkbookAndHandsItOver)
     ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
     const std::filesystem::path written = out / "report.xlsx";
     ASSERT_EQ(rec.opened, std::vector<std::filesystem::path>{written});
-    const auto workbook = workbook_member(written, "xl/workbook.xml");
-    ASSERT_TRUE(workbook) << "no workbook at " << written;
-    EXPECT_NE(workbook->find(std::string("name=\"") + GetParam().sheet + "\""), std::string::npos) << *workbook;
+    const std::vector<std::string> sheets = Xlsx(written).sheet_names();
+    EXPECT_NE(std::find(sheets.begin(), sheets.end(), GetParam().sheet), sheets.end());
     // Only the workbook is left: no probe or temporary file beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()), 1);
 }
@@ -206,7 +187,7 @@ TEST_F(ReportCommandTest, ExtensionAddedAfterTheDialogIsCheckedForOverwrite)
 
     EXPECT_EQ(rec.overwrite_questions.size(), 1u);
     ASSERT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "old.xlsx"});
-    EXPECT_TRUE(workbook_member(out / "old.xlsx", "xl/workbook.xml"));
+    EXPECT_TRUE(Xlsx(out / "old.xlsx").has("xl/workbook.xml"));
 }
 
 TEST_F(ReportCommandTest, FailedReportKeepsTheOldWorkbookAndTheTicks)
@@ -243,6 +224,24 @@ TEST_F(ReportCommandTest, FailedReportLeavesNoEmptyNewFile)
     ASSERT_EQ(rec.errors().size(), 1u);
     EXPECT_TRUE(rec.errors()[0].text.contains("R1_backup.zip")) << rec.errors()[0].text.toStdString();
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(ReportCommandTest, RobotWithTwoTickedBackupsIsNamedTwice)
+{
+    okno* w = open_window();
+    make_backup(backups.path(), "old.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
+    make_backup(backups.path(), "new.tar", Kind::tar, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
+    choose_folder(w, backups.path());
+    for (QCheckBox* box : w->tabela_checkow)
+        box->setChecked(true);
+    rec.save_answers.push_back(to_qstring(out / "zones"));
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    const Sheet matrix = Xlsx(out / "zones.xlsx").sheet("en41");
+    EXPECT_TRUE(matrix.cell("B2").is_text("ST0112_34_56"));
+    EXPECT_TRUE(matrix.cell("F2").is_text("ST0112_34_56"));
+    EXPECT_FALSE(matrix.cell("J2").present);
 }
 
 TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)
