@@ -34,7 +34,9 @@ pola_spotu rozbierz_spot(const rekord_spotu& spot, const std::string& wpis, cons
         pola.typ = nazwa.substr(podkreslnik + 1);
 
     // The number stands from the fourth character up to the first underscore.
-    const std::vector<std::string_view> znaki = utf8_characters(nazwa.substr(0, podkreslnik));
+    // The views point into this text, so it must outlive them.
+    const std::string przed_podkreslnikiem = nazwa.substr(0, podkreslnik);
+    const std::vector<std::string_view> znaki = utf8_characters(przed_podkreslnikiem);
     std::string numer;
     for (std::size_t i = 3; i < znaki.size(); ++i)
         numer += znaki[i];
