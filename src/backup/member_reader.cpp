@@ -7,6 +7,7 @@
 #include <archive_entry.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -217,8 +218,10 @@ std::string member_reader::read_zip_index(std::size_t index, const std::string& 
         throw Error(entry_ + ": " + name + ": cannot open the member: " + zip_strerror(za));
     std::string bytes;
     zip_stat_t st;
+    // The declared size is only a hint: a damaged entry may claim gigabytes.
+    constexpr zip_uint64_t max_reserve = 64u << 20;
     if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        bytes.reserve(static_cast<std::size_t>(st.size));
+        bytes.reserve(static_cast<std::size_t>(std::min(st.size, max_reserve)));
     char buffer[64 * 1024];
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
