@@ -380,17 +380,10 @@ std::string language::aktywny_jezyk(const std::string& kod_jezyka)
         throw Error(sciezka_ + ": the name \"" + *names.bad() +
                     "\" is not ASCII and cannot be written back; the file was left as it was");
 
-    // A rewrite that fails leaves the table as it was, matching the file.
-    const std::string previous = element_text(active);
     set_element_text(active, kod_jezyka);
-    try {
-        AsciiWriter writer(sciezka_, platform::line_end);
-        dokument_.traverse(writer);
-        platform::replace_file_atomically(platform::path_from_utf8(sciezka_), writer.finish());
-    } catch (...) {
-        set_element_text(active, previous);
-        throw;
-    }
+    AsciiWriter writer(sciezka_, platform::line_end);
+    dokument_.traverse(writer);
+    platform::replace_file_atomically(platform::path_from_utf8(sciezka_), writer.finish());
     return kod_jezyka;
 }
 
