@@ -68,7 +68,18 @@ struct tar_source {
     }
 };
 
-void walk_folder(const fs::path& dir, const std::string& prefix, std::vector<std::string>& out)
+// Whether `file` resolves to a place inside `root` (itself canonical): a link
+// in a folder backup must not lead the reader out of the backup.
+bool stays_inside(const fs::path& file, const fs::path& root)
+{
+    std::error_code ec;
+    const fs::path target = fs::canonical(file, ec);
+    if (ec)
+        return false;
+    return std::mismatch(root.begin(), root.end(), target.begin(), target.end()).first == root.end();
+}
+
+void walk_folder(const fs::path& dir, const fs::path& root, const std::string& prefix, std::vector<std::string>& out)
 {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -86,10 +97,12 @@ void walk_folder(const fs::path& dir, const std::string& prefix, std::vector<std
                 subfolders.emplace_back(it->path(), prefix + name + "\\");
             continue;
         }
+        if (it->is_symlink(type_ec) && !stays_inside(it->path(), root))
+            continue;
         out.push_back(prefix + name);
     }
     for (const auto& [path, sub_prefix] : subfolders)
-        walk_folder(path, sub_prefix, out);
+        walk_folder(path, root, sub_prefix, out);
 }
 
 } // namespace
@@ -200,7 +213,9 @@ std::vector<std::string> member_reader::members() const
             if (!e.directory)
                 out.push_back(tar_member_path(e.name));
     } else {
-        walk_folder(platform::path_from_utf8(path_), "", out);
+        const fs::path root = platform::path_from_utf8(path_);
+        std::error_code ec;
+        walk_folder(root, fs::canonical(root, ec), "", out);
     }
     return out;
 }
@@ -251,6 +266,8 @@ std::string member_reader::read_folder_file(const std::string& member) const
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         no_member(member);
+    if (!stays_inside(file, fs::canonical(platform::path_from_utf8(path_), ec)))
+        throw Error(entry_ + ": " + member + ": leads out of the backup folder, not read");
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Error(entry_ + ": " + member + ": cannot open the file");
