@@ -66,6 +66,42 @@ std::vector<std::string> descr_options(pugi::xml_node element)
     return options;
 }
 
+std::string hex_byte(char c)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned char>(c);
+    return {digits[b >> 4], digits[b & 0xF]};
+}
+
+// Offset of the first byte that does not belong to a valid UTF-8 sequence, or
+// npos. pugixml passes such bytes through, and a workbook holding them is one
+// the spreadsheet program refuses to open.
+std::size_t first_invalid_utf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const std::size_t n = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (n == 0 || i + n > s.size())
+            return i;
+        char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < shortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu)
@@ -86,6 +122,10 @@ ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, const membe
     if (!parsed)
         throw Error(nazwa_wpisu() + ": " + stored + ": malformed XML: " + parsed.description() + " at offset " +
                     std::to_string(parsed.offset));
+    if (parsed.encoding == pugi::encoding_utf8)
+        if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string_view::npos)
+            throw Error(nazwa_wpisu() + ": " + stored + ": byte 0x" + hex_byte(bytes[bad]) + " at offset " +
+                        std::to_string(bad) + " is not valid UTF-8");
     glowna_galaz = _dokument.document_element();
 
     _nazwa_robota = nazwa_robota();
