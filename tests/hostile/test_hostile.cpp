@@ -1,0 +1,593 @@
+// Damaged and hostile backups, language files and output paths, driven
+// through the batch command: each ends with a clear message naming the file
+// (or is listed as it should be) and leaves every file on disk as it was.
+
+#include "backup/abb_backup.h"
+#include "cli/cli.h"
+#include "lang/language.h"
+#include "platform/error.h"
+#include "support/fixtures.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace ruvex;
+using namespace ruvex::test;
+
+namespace {
+
+const std::string progmod = "RAPID/TASK1/PROGMOD/";
+
+// The collision report wants robot names of the line's naming scheme.
+const std::string robot = "ZA0712_05R03";
+
+SystemDesc line_robot()
+{
+    SystemDesc desc;
+    desc.robot = robot;
+    return desc;
+}
+
+// A backup holding only the given system.xml bytes.
+void backup_with_system_xml(const fs::path& dir, const std::string& name, Kind kind, const std::string& xml)
+{
+    switch (kind) {
+    case Kind::zip: make_zip(dir / name, {{"system.xml", xml}}); break;
+    case Kind::tar: make_tar(dir / name, {{"./system.xml", xml}}); break;
+    case Kind::folder: make_folder(dir / name, {{"system.xml", xml}}); break;
+    }
+}
+
+// Every entry below `root`, links not followed: files by content, links by
+// target, folders by name alone.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> out;
+    if (!fs::exists(fs::symlink_status(root)))
+        return out;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), root).generic_string();
+        if (it->is_symlink())
+            out[rel] = "link -> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[rel] = "folder";
+        else
+            out[rel] = read_file(it->path());
+    }
+    return out;
+}
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandResult run(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = run_cli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A ZIP whose members are stored, not deflated, so their bytes can be found
+// and damaged in the file.
+void make_stored_zip(const fs::path& file, const std::vector<Entry>& entries)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const Entry& e : entries) {
+        zip_source_t* src = zip_source_buffer(za, e.content.data(), e.content.size(), 0);
+        const zip_int64_t index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
+        ASSERT_GE(index, 0) << zip_strerror(za);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// Replaces the first occurrence of `from` in the file by `to` (same length).
+void patch(const fs::path& file, const std::string& from, const std::string& to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    std::string bytes = read_file(file);
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+    write_file(file, bytes);
+}
+
+void put_le32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Sets the uncompressed size of every entry, in the local headers and the
+// central directory, to a few gigabytes.
+void declare_huge_sizes(const fs::path& file)
+{
+    std::string bytes = read_file(file);
+    for (std::size_t at = 0; (at = bytes.find("PK\x03\x04", at)) != std::string::npos; at += 4)
+        put_le32(bytes, at + 22, 0xFFFFFF00u);
+    for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4)
+        put_le32(bytes, at + 24, 0xFFFFFF00u);
+    write_file(file, bytes);
+}
+
+// An otherwise good TAR backup, compressed with libarchive's filter.
+void make_filtered_tar(const fs::path& file, int (*add_filter)(archive*))
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_ustar(a);
+    ASSERT_EQ(add_filter(a), ARCHIVE_OK) << archive_error_string(a);
+    ASSERT_EQ(archive_write_open_filename(a, file.string().c_str()), ARCHIVE_OK);
+    const std::vector<Entry> entries = {{"./system.xml", system_xml(line_robot())},
+                                        {"./" + progmod + "Main.mod", "MODULE Main\nMoveL_CollReq 1,p,v,z,t;\n"}};
+    for (const Entry& e : entries) {
+        archive_entry* ae = archive_entry_new();
+        archive_entry_set_pathname(ae, e.name.c_str());
+        archive_entry_set_filetype(ae, AE_IFREG);
+        archive_entry_set_perm(ae, 0644);
+        archive_entry_set_size(ae, static_cast<la_int64_t>(e.content.size()));
+        archive_write_header(a, ae);
+        archive_write_data(a, e.content.data(), e.content.size());
+        archive_entry_free(ae);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+std::string entity_bomb()
+{
+    std::string dtd = "<!DOCTYPE system [\n<!ENTITY lol0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        dtd += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            dtd += "&lol" + std::to_string(i - 1) + ";";
+        dtd += "\">\n";
+    }
+    dtd += "]>\n";
+    SystemDesc desc = line_robot();
+    desc.serial = "&lol9;";
+    std::string xml = system_xml(desc);
+    // the fixture escapes "&"; the bomb needs the bare reference
+    xml.replace(xml.find("&amp;lol9;"), 10, "&lol9;");
+    const std::size_t root = xml.find("<system");
+    return xml.substr(0, root) + dtd + xml.substr(root);
+}
+
+struct HostileCase {
+    const char* name;
+    // builds the backups into the folder; returns nothing, asserts on its own
+    std::function<void(const fs::path& folder)> build;
+    // "list", "robot-info", "collisions" or "spots"
+    const char* command;
+    int status;
+    // all of these stand in the error output (or, with status 0, in the list)
+    std::vector<std::string> expected;
+    bool needs_non_root = false;
+};
+
+const Module collision_module{"Main.mod", "MODULE Main\n  MoveL_CollReq 1,p1,v100,fine,t1;\nENDMODULE\n"};
+
+std::vector<HostileCase> hostile_cases()
+{
+    return {
+        {"TruncatedZip",
+         [](const fs::path& d) {
+             const fs::path f = make_backup(d, "R1.zip", Kind::zip, line_robot(), {collision_module});
+             const std::string bytes = read_file(f);
+             write_file(f, bytes.substr(0, bytes.size() / 2));
+         },
+         "list",
+         1,
+         {"R1.zip"}},
+        {"ZipWithBadCrcInAModule",
+         [](const fs::path& d) {
+             make_stored_zip(d / "R1.zip", {{"system.xml", system_xml(line_robot())},
+                                            {progmod + "Main.mod", "MODULE Main\nMoveL_CollReq 1,p,v,z,t;\n"}});
+             patch(d / "R1.zip", "MoveL_CollReq 1", "MoveL_CollReq 7");
+         },
+         "collisions",
+         1,
+         {"R1.zip", progmod + "Main.mod"}},
+        {"ZipMemberDeclaringAHugeSize",
+         [](const fs::path& d) {
+             make_stored_zip(d / "R1.zip",
+                             {{"system.xml", system_xml(line_robot())}, {progmod + "Main.mod", "MODULE Main\n"}});
+             declare_huge_sizes(d / "R1.zip");
+         },
+         "collisions",
+         1,
+         {"R1.zip"}},
+        {"GzipUnderTar",
+         [](const fs::path& d) { make_filtered_tar(d / "R1.tar", archive_write_add_filter_gzip); },
+         "list",
+         1,
+         {"R1.tar"}},
+        {"Bzip2UnderTar",
+         [](const fs::path& d) { make_filtered_tar(d / "R1.tar", archive_write_add_filter_bzip2); },
+         "list",
+         1,
+         {"R1.tar"}},
+        {"EmptyZip", [](const fs::path& d) { write_file(d / "R1.zip", ""); }, "list", 1, {"R1.zip", "empty"}},
+        {"EmptyTar", [](const fs::path& d) { write_file(d / "R1.tar", ""); }, "list", 1, {"R1.tar", "empty"}},
+        {"TarWithATruncatedMember",
+         [](const fs::path& d) {
+             const fs::path f = make_backup(d, "R1.tar", Kind::tar, line_robot(),
+                                            {{"Main.mod", "MODULE Main\n" + std::string(5000, ' ') + "\n"}});
+             const std::string bytes = read_file(f);
+             // into the module's data, which follows system.xml
+             write_file(f, bytes.substr(0, bytes.find("MODULE Main") + 1000));
+         },
+         "list",
+         1,
+         {"R1.tar"}},
+        {"SystemXmlWithAnEntityBomb",
+         [](const fs::path& d) { backup_with_system_xml(d, "R1.zip", Kind::zip, entity_bomb()); },
+         "list",
+         0,
+         {"R1.zip", "\t" + robot + "\t", "&lol9;"}},
+        {"SystemXmlWithTooFewChildren",
+         [](const fs::path& d) { backup_with_system_xml(d, "R1", Kind::folder, "<System><a>R1</a><b>1</b></System>"); },
+         "list",
+         1,
+         {"R1: system.xml", "2 child elements"}},
+        {"SystemXmlWithADtd",
+         [](const fs::path& d) {
+             std::string xml = system_xml(line_robot());
+             xml.insert(xml.find("<system"), "<!DOCTYPE system SYSTEM \"file:///etc/passwd\">\n");
+             backup_with_system_xml(d, "R1.tar", Kind::tar, xml);
+         },
+         "list",
+         0,
+         {"R1.tar", "\t" + robot + "\t"}},
+        {"SystemXmlWithNonUtf8Bytes",
+         [](const fs::path& d) {
+             SystemDesc desc = line_robot();
+             desc.serial = "12\xFF\xFE-\x80";
+             make_backup(d, "R1.zip", Kind::zip, desc);
+         },
+         "robot-info",
+         1,
+         {"R1.zip: system.xml: byte 0xFF at offset"}},
+        {"SystemXmlThatIsMalformed",
+         [](const fs::path& d) { backup_with_system_xml(d, "R1.zip", Kind::zip, "<System><a>"); },
+         "list",
+         1,
+         {"R1.zip: system.xml: malformed XML"}},
+        {"ModuleWithInvalidCodePageBytes",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(), {{"Main.mod", "MODULE Main\n! \x81\x8D\nENDMODULE\n"}});
+         },
+         "collisions",
+         1,
+         {"R1.zip: " + progmod + "Main.mod:2:"}},
+        {"ModuleWithA20MbSingleLine",
+         [](const fs::path& d) {
+             make_backup(d, "R1", Kind::folder, line_robot(), {{"Main.mod", "! " + std::string(20u << 20, 'x')}});
+         },
+         "collisions",
+         0,
+         {}},
+        {"ModuleWithNulBytesIsSkippedAndReported",
+         [](const fs::path& d) {
+             make_backup(d, "R1.tar", Kind::tar, line_robot(),
+                         {collision_module, {"Enc.mod", std::string("MODULE\0\0\x01\x02", 10)}});
+         },
+         "collisions",
+         0,
+         {"skipped binary module", "Enc.mod"}},
+        {"FolderBackupWithALinkLoop",
+         [](const fs::path& d) {
+             const fs::path b = make_backup(d, "R1", Kind::folder, line_robot(), {collision_module});
+             fs::create_directory_symlink("..", b / "RAPID/TASK1/PROGMOD/loop");
+             fs::create_directory_symlink(b, b / "RAPID/self");
+         },
+         "collisions",
+         0,
+         {}},
+        {"FolderBackupWithAnUnreadableSubfolder",
+         [](const fs::path& d) {
+             const fs::path b = make_backup(d, "R1", Kind::folder, line_robot(), {collision_module});
+             fs::create_directories(b / "RAPID/TASK1/PROGMOD/locked");
+             write_file(b / "RAPID/TASK1/PROGMOD/locked/Hidden.mod", "MODULE Hidden\n");
+             fs::permissions(b / "RAPID/TASK1/PROGMOD/locked", fs::perms::none);
+         },
+         "collisions",
+         0,
+         {},
+         true},
+    };
+}
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, EndsClearlyAndChangesNothing)
+{
+    const HostileCase& c = GetParam();
+    if (c.needs_non_root && geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    ScopedWorkdir workdir;
+    TempDir dir;
+    const fs::path folder = dir / "backups";
+    const fs::path out_dir = dir / "out";
+    fs::create_directories(folder);
+    fs::create_directories(out_dir);
+    c.build(folder);
+    const auto folder_before = snapshot(folder);
+    const auto workdir_before = snapshot(workdir.path());
+
+    const std::string command = c.command;
+    const fs::path workbook = out_dir / "report.xlsx";
+    std::vector<std::string> args = {command, folder.string()};
+    if (command != "list")
+        args.insert(args.end(), {"-o", workbook.string(), "--all"});
+    const CommandResult r = run(args);
+
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::string& where = c.status == 0 && command == "list" ? r.out : r.err;
+    for (const std::string& part : c.expected)
+        EXPECT_NE(where.find(part), std::string::npos) << "\"" << part << "\" not in: " << where.substr(0, 2000);
+    if (c.status != 0) {
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+    EXPECT_LT(r.out.size() + r.err.size(), 4096u) << "output stays small";
+
+    // permissions back first, so the snapshot and the clean-up can read again
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_directory() && !it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(snapshot(folder), folder_before);
+    EXPECT_EQ(snapshot(workdir.path()), workdir_before);
+    const auto written = snapshot(out_dir);
+    if (c.status == 0 && command != "list") {
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written.begin()->first, "report.xlsx");
+    } else {
+        EXPECT_TRUE(written.empty()) << written.begin()->first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(hostile_cases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+TEST(HostileOutput, WorkbookInAFolderThatDoesNotExist)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    make_backup(dir.path(), "R1.zip", Kind::zip, line_robot(), {collision_module});
+    const auto before = snapshot(dir.path());
+    for (const char* command : {"robot-info", "collisions", "spots"}) {
+        const fs::path target = dir / "missing" / "sub" / "report.xlsx";
+        const CommandResult r = run({command, dir.str(), "-o", target.string(), "--all"});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.err.find(target.string()), std::string::npos) << command << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "missing")) << command;
+        EXPECT_EQ(snapshot(dir.path()), before) << command;
+    }
+}
+
+// The language file when the rewrite cannot go through: the old file stays
+// whole and no temporary file is left beside it.
+class HostileLanguage : public ::testing::Test {
+protected:
+    void expect_old_file_survives(const fs::path& folder)
+    {
+        const fs::path file = folder / "language.xml";
+        const std::string old_bytes = read_file(file);
+        language table(file.string());
+        const std::string before = table.aktywny_jezyk();
+        const std::string wanted = before == "pl" ? "de" : "pl";
+        try {
+            table.aktywny_jezyk(wanted);
+            ADD_FAILURE() << "the rewrite went through";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_file(file), old_bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_EQ(language(file.string()).aktywny_jezyk(), before);
+    }
+};
+
+TEST_F(HostileLanguage, ReadOnlyFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    TempDir dir;
+    write_file(dir / "language.xml", read_file(data_dir() / "language.xml"));
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    expect_old_file_survives(dir.path());
+    fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+TEST_F(HostileLanguage, ReadOnlyFileIsReplacedWhole)
+{
+    // The rewrite renames a new file over the old one, which the file's own
+    // mode does not forbid; what matters is that it is whole either way.
+    TempDir dir;
+    const fs::path file = dir / "language.xml";
+    write_file(file, read_file(data_dir() / "language.xml"));
+    fs::permissions(file, fs::perms::owner_read);
+    language table(file.string());
+    table.aktywny_jezyk("de");
+    EXPECT_EQ(language(file.string()).aktywny_jezyk(), "de");
+    EXPECT_EQ(language(file.string()).napis_index(1, "pl"), table.napis_index(1, "pl"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(HostileLanguage, FullDisk)
+{
+    TempDir dir;
+    const fs::path mount_point = dir / "small";
+    fs::create_directories(mount_point);
+    // a file system just big enough for the file and a little more
+    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    struct unmount_guard {
+        fs::path at;
+        ~unmount_guard() { ::umount(at.c_str()); }
+    } guard{mount_point};
+    const fs::path file = mount_point / "language.xml";
+    write_file(file, read_file(data_dir() / "language.xml"));
+    {
+        std::ofstream filler(mount_point / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+    fs::remove(mount_point / "filler");
+    // leave less room than the file needs
+    const auto file_size = fs::file_size(file);
+    {
+        std::ofstream filler(mount_point / "filler", std::ios::binary);
+        const auto room = fs::space(mount_point).available;
+        const std::string fill(room > file_size / 2 ? room - file_size / 2 : 0, 'x');
+        filler.write(fill.data(), static_cast<std::streamsize>(fill.size()));
+    }
+    const std::string old_bytes = read_file(file);
+    language table(file.string());
+    const std::string before = table.aktywny_jezyk();
+    EXPECT_THROW(table.aktywny_jezyk(before == "pl" ? "de" : "pl"), Error);
+    EXPECT_EQ(read_file(file), old_bytes);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mount_point))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "language.xml"}));
+}
+
+// Names and links from a backup are only ever names: nothing is written
+// outside the workbook, no path leads out of the backup, no command runs.
+struct EscapeCase {
+    const char* name;
+    Kind kind;
+    std::string member; // relative to the backup root
+};
+
+class HostileNames : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(HostileNames, MemberNamesAreReadAsNames)
+{
+    const EscapeCase& c = GetParam();
+    ScopedWorkdir workdir;
+    TempDir dir;
+    const fs::path folder = dir / "line" / "backups";
+    fs::create_directories(folder);
+    make_backup_with(folder, std::string("R1") + (c.kind == Kind::zip ? ".zip" : ".tar"), c.kind, line_robot(),
+                     {{c.member, "MODULE Evil\nMoveL_CollReq 66,p,v,z,t;\nENDMODULE\n"}});
+    const auto before = snapshot(dir.path());
+    const fs::path workbook = dir / "report.xlsx";
+
+    const CommandResult r = run({"collisions", folder.string(), "-o", workbook.string(), "--all"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto after = snapshot(dir.path());
+    ASSERT_EQ(after.erase("report.xlsx"), 1u);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists("/evil.mod"));
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "evil.mod"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, HostileNames,
+    ::testing::Values(EscapeCase{"ZipParent", Kind::zip, progmod + "../evil.mod"},
+                      EscapeCase{"ZipFarParent", Kind::zip, progmod + "../../../../../../evil.mod"},
+                      EscapeCase{"ZipAbsolute", Kind::zip, "/" + progmod + "evil.mod"},
+                      EscapeCase{"ZipBackslashes", Kind::zip, "RAPID\\TASK1\\PROGMOD\\..\\..\\..\\evil.mod"},
+                      EscapeCase{"TarParent", Kind::tar, progmod + "../evil.mod"},
+                      EscapeCase{"TarFarParent", Kind::tar, progmod + "../../../../../../evil.mod"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+TEST(HostileLinks, FolderBackupReadsNothingThroughALinkOutOfIt)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    const fs::path folder = dir / "backups";
+    fs::create_directories(folder);
+    write_file(dir / "outside.mod", "MODULE Outside\nMoveL_CollReq 99,p,v,z,t;\n");
+    const fs::path b = make_backup(folder, "R1", Kind::folder, line_robot(), {collision_module});
+    fs::create_symlink(dir / "outside.mod", b / "RAPID/TASK1/PROGMOD/Outside.mod");
+    fs::create_directory_symlink(dir.path(), b / "RAPID/TASK1/PROGMOD/up");
+    fs::create_symlink(b / "RAPID/TASK1/PROGMOD/Main.mod", b / "RAPID/TASK1/PROGMOD/Inside.mod");
+
+    ABB_backup backup(b.string(), "folder");
+    const std::vector<std::string> expected = {"system.xml", "RAPID\\TASK1\\PROGMOD\\Main.mod",
+                                               "RAPID\\TASK1\\PROGMOD\\Inside.mod"};
+    std::vector<std::string> list = backup._lista_plikow;
+    std::sort(list.begin(), list.end());
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(list, sorted);
+    std::vector<int> zones;
+    for (const rekord_antykolizji& r : backup.lista_antykolizji_w_robocie())
+        zones.push_back(r.strefa);
+    EXPECT_EQ(zones, (std::vector<int>{1, 1}));
+    try {
+        backup.lista_lini_w_pliku("RAPID\\TASK1\\PROGMOD\\Outside.mod");
+        ADD_FAILURE() << "read through a link out of the backup";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("R1: RAPID\\TASK1\\PROGMOD\\Outside.mod"), std::string::npos) << e.what();
+    }
+}
+
+TEST(HostileLinks, SystemXmlLinkedOutOfTheBackupIsNotRead)
+{
+    TempDir dir;
+    write_file(dir / "elsewhere.xml", system_xml());
+    const fs::path b = dir / "R1";
+    fs::create_directories(b);
+    fs::create_symlink(dir / "elsewhere.xml", b / "system.xml");
+    EXPECT_THROW(ABB_backup(b.string(), "folder"), Error);
+}
+
+TEST(HostileNames, ShellTextInNamesRunsNothing)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    const fs::path folder = dir / "backups";
+    fs::create_directories(folder);
+    SystemDesc desc;
+    desc.robot = "ZA0712_05R03$(touch pwned_robot);touch pwned_robot2";
+    make_backup(folder, "$(touch pwned_entry);`touch pwned_entry2`.zip", Kind::zip, desc, {collision_module});
+    const auto before = snapshot(dir.path());
+
+    std::vector<fs::path> opened;
+    cli_environment env;
+    env.opener = [&opened](const fs::path& p) { opened.push_back(p); };
+    const fs::path workbook = dir / "r;touch pwned_out.xlsx";
+    std::ostringstream out, err;
+    ASSERT_EQ(run_cli({"robot-info", folder.string(), "-o", workbook.string(), "--all", "--open"}, out, err, env), 0)
+        << err.str();
+    EXPECT_EQ(opened, std::vector<fs::path>{workbook});
+    auto after = snapshot(dir.path());
+    ASSERT_EQ(after.erase(workbook.filename().string()), 1u);
+    EXPECT_EQ(after, before);
+    for (const fs::path& where : {fs::current_path(), dir.path(), folder})
+        for (const char* name : {"pwned_robot", "pwned_robot2", "pwned_entry", "pwned_entry2", "pwned_out.xlsx"})
+            EXPECT_FALSE(fs::exists(where / name)) << where / name;
+}
+
+} // namespace
