@@ -1,5 +1,5 @@
-#include "lang/language.h"
 #include "fuzz_support.h"
+#include "lang/language.h"
 
 #include <map>
 #include <optional>
@@ -39,20 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lookups before;
     std::set<std::string> codes;
     std::string code;
+    std::string stored; // the active language the file should hold afterwards
     ruvex::fuzz::expect_only_ruvex_errors([&] {
         first.emplace(file.string());
         codes = all_codes(*first);
         before = all_lookups(*first, codes);
         const auto offered = first->dostepne_jezyki();
-        code = offered.empty() ? first->aktywny_jezyk() : offered.back().first;
+        stored = first->aktywny_jezyk();
+        code = offered.empty() ? stored : offered.back().first;
         first->aktywny_jezyk(code);
+        stored = code;
     });
     if (code.empty() || !first)
         return 0;
     // A rewrite that was refused left the file alone; one that went through
     // must read back with the new code active and every text unchanged.
     ruvex::language again(file.string());
-    if (again.aktywny_jezyk() != first->aktywny_jezyk())
+    if (again.aktywny_jezyk() != stored)
         __builtin_trap();
     if (all_lookups(again, codes) != before)
         __builtin_trap();

@@ -42,8 +42,7 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size)
 
 // Runs `body`; the core's own errors are expected answers to bad input,
 // anything else escapes and libFuzzer reports it.
-template <class F>
-void expect_only_ruvex_errors(F&& body)
+template <class F> void expect_only_ruvex_errors(F&& body)
 {
     try {
         body();
