@@ -14,6 +14,8 @@
 #include <zip.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +134,17 @@ void declare_huge_sizes(const fs::path& file)
         put_le32(bytes, at + 22, 0xFFFFFF00u);
     for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4)
         put_le32(bytes, at + 24, 0xFFFFFF00u);
+    write_file(file, bytes);
+}
+
+// Sets the uncompressed size that the central directory declares for the
+// entry `name`, leaving its local header alone (libzip trusts the directory).
+void declare_size_in_directory(const fs::path& file, const std::string& name, std::uint32_t size)
+{
+    std::string bytes = read_file(file);
+    for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4)
+        if (bytes.compare(at + 46, name.size(), name) == 0)
+            put_le32(bytes, at + 24, size);
     write_file(file, bytes);
 }
 
@@ -373,6 +386,36 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(hostile_cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// Found by fuzzing: the member's declared size was reserved up front, so a
+// damaged directory entry asked for gigabytes before a byte was read. The
+// child runs with little address space, which only a plain build can do.
+TEST(HostileZip, DeclaredSizeReservesNoMemory)
+{
+    TempDir dir;
+    make_stored_zip(dir / "R1.zip",
+                    {{"system.xml", system_xml(line_robot())}, {progmod + "Main.mod", "MODULE Main\n"}});
+    declare_size_in_directory(dir / "R1.zip", progmod + "Main.mod", 0xFA000000u);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit limit{512u << 20, 512u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        try {
+            ABB_backup backup((dir / "R1.zip").string(), "zip");
+            backup.lista_lini_w_pliku(progmod + "Main.mod");
+        } catch (const Error&) {
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
 
 TEST(HostileOutput, WorkbookInAFolderThatDoesNotExist)
 {
