@@ -1,6 +1,7 @@
 #include "backup/abb_backup.h"
 
 #include "backup/member_reader.h"
+#include "backup/module_scan.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 
@@ -195,65 +196,159 @@ std::vector<std::string> ABB_backup::lista_plikow() const
     return member_reader(_sciezka, _typ_backupu, nazwa_wpisu()).members();
 }
 
+namespace {
+
+// An opening of the backup that keeps just this one member.
+member_reader reader_of_member(const ABB_backup& backup, const std::string& plik)
+{
+    return member_reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(),
+                         [&plik](std::string_view stored) { return tar_member_path(stored) == plik; });
+}
+
+} // namespace
+
 std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik) const
 {
-    const member_reader reader(_sciezka, _typ_backupu, nazwa_wpisu(),
-                               [&plik](std::string_view stored) { return tar_member_path(stored) == plik; });
-    return member_lines(reader.read_member(plik), _typ_backupu == "folder", nazwa_wpisu(), plik);
+    return member_lines(reader_of_member(*this, plik).read_member(plik), _typ_backupu == "folder", nazwa_wpisu(),
+                        plik);
 }
 
 namespace {
 
-void walk_lines(const ABB_backup& backup, const std::string& plik, const std::vector<std::string>& lines,
-                const ABB_backup::line_visitor& visitor)
+bool is_ascii(std::string_view bytes)
+{
+    // no early exit: the plain loop vectorises, and nearly every member is ASCII
+    unsigned char seen = 0;
+    for (const char c : bytes)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
+// A member's text ready to be walked. Plain ASCII, which every code page
+// maps to itself, is walked in place; anything else is decoded up front, so
+// that a bad byte is reported before any line is seen.
+struct member_text {
+    std::string_view bytes;
+    bool universal_newlines = false;
+    bool in_place = true;
+    std::vector<std::string> decoded;
+
+    member_text(const ABB_backup& backup, const std::string& plik, std::string_view member_bytes)
+        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"), in_place(is_ascii(member_bytes))
+    {
+        if (!in_place)
+            decoded = member_lines(std::string(member_bytes), universal_newlines, backup.nazwa_wpisu(), plik);
+    }
+
+    // Every line in the shape member_lines gives it, line end included.
+    template <class F> void for_each_line(F&& each) const
+    {
+        if (!in_place) {
+            for (const std::string& line : decoded)
+                each(std::string_view(line));
+            return;
+        }
+        std::string with_lf; // a CR or CR LF line end is delivered as one LF
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = start;
+            if (universal_newlines)
+                while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                    ++end;
+            else
+                end = std::min(bytes.find('\n', start), bytes.size());
+            if (end == bytes.size()) {
+                each(bytes.substr(start));
+                return;
+            }
+            if (bytes[end] == '\n') {
+                each(bytes.substr(start, end + 1 - start));
+                start = end + 1;
+                continue;
+            }
+            with_lf.assign(bytes.substr(start, end - start));
+            with_lf += '\n';
+            each(std::string_view(with_lf));
+            start = end + 1;
+            if (start < bytes.size() && bytes[start] == '\n')
+                ++start;
+        }
+    }
+};
+
+void walk_lines(const ABB_backup& backup, const std::string& plik, const member_text& text, unsigned rodzaje,
+                const widok_visitor& visitor)
 {
     naglowek_rekordu naglowek{backup._nazwa_robota, "", "", 0};
-    for (const std::string& linia : lines) {
+    text.for_each_line([&](std::string_view linia) {
         ++naglowek.linia;
-        const linia_zkluczowana k = ABB_backup::klucz(linia);
+        const klucz_linii k = klucz_widok(linia);
         if (k.rodzaj == rodzaj_linii::module)
-            naglowek.modul = k.tresc.value_or("");
+            naglowek.modul = k.tresc;
         else if (k.rodzaj == rodzaj_linii::endmodule)
             naglowek.modul.clear();
         else if (k.rodzaj == rodzaj_linii::proc)
-            naglowek.procedura = k.tresc.value_or("");
+            naglowek.procedura = k.tresc;
         else if (k.rodzaj == rodzaj_linii::endproc)
             naglowek.procedura.clear();
+        if (!(rodzaje & (k.rodzaj ? bit_rodzaju(*k.rodzaj) : bez_rodzaju)))
+            return;
         try {
             visitor(naglowek, k, linia);
         } catch (const LineError& e) {
             throw Error(backup.nazwa_wpisu() + ": " + plik + ":" + std::to_string(naglowek.linia) + ": " + e.what());
         }
-    }
+    });
+}
+
+// The public scans' visitors see owned copies, as they always have.
+widok_visitor owning(const ABB_backup::line_visitor& visitor)
+{
+    return [&visitor](const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view linia) {
+        visitor(naglowek, do_klucza(klucz), std::string(linia));
+    };
 }
 
 } // namespace
 
+void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor)
+{
+    const std::string bytes = reader_of_member(backup, plik).read_member(plik);
+    walk_lines(backup, plik, member_text(backup, plik, bytes), rodzaje, visitor);
+}
+
+void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
+                   const std::function<void(const std::string& plik)>& on_member)
+{
+    const member_reader reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), [](std::string_view stored) {
+        return ABB_backup::jest_modulem_programu(tar_member_path(stored));
+    });
+    for (const std::string& plik : backup._lista_plikow) {
+        if (!ABB_backup::jest_modulem_programu(plik))
+            continue;
+        const std::string bytes = reader.read_member(plik);
+        if (looks_binary(bytes)) {
+            auto& pominiete = backup._pominiete_moduly;
+            if (std::find(pominiete.begin(), pominiete.end(), plik) == pominiete.end())
+                pominiete.push_back(plik);
+            continue;
+        }
+        const member_text text(backup, plik, bytes);
+        if (on_member)
+            on_member(plik);
+        walk_lines(backup, plik, text, rodzaje, visitor);
+    }
+}
+
 void ABB_backup::przegladaj_plik(const std::string& plik, const line_visitor& visitor) const
 {
-    walk_lines(*this, plik, lista_lini_w_pliku(plik), visitor);
+    skanuj_plik(*this, plik, wszystkie_rodzaje, owning(visitor));
 }
 
 void ABB_backup::przegladaj_moduly(const line_visitor& visitor,
                                    const std::function<void(const std::string& plik)>& on_member)
 {
-    const member_reader reader(_sciezka, _typ_backupu, nazwa_wpisu(),
-                               [](std::string_view stored) { return jest_modulem_programu(tar_member_path(stored)); });
-    const bool universal_newlines = _typ_backupu == "folder";
-    for (const std::string& plik : _lista_plikow) {
-        if (!jest_modulem_programu(plik))
-            continue;
-        const std::string bytes = reader.read_member(plik);
-        if (looks_binary(bytes)) {
-            if (std::find(_pominiete_moduly.begin(), _pominiete_moduly.end(), plik) == _pominiete_moduly.end())
-                _pominiete_moduly.push_back(plik);
-            continue;
-        }
-        const std::vector<std::string> lines = member_lines(bytes, universal_newlines, nazwa_wpisu(), plik);
-        if (on_member)
-            on_member(plik);
-        walk_lines(*this, plik, lines, visitor);
-    }
+    skanuj_moduly(*this, wszystkie_rodzaje, owning(visitor), on_member);
 }
 
 } // namespace ruvex

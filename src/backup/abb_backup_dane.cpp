@@ -1,4 +1,5 @@
 #include "backup/abb_backup.h"
+#include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
 
 #include <algorithm>
@@ -21,14 +22,15 @@ bool starts_with_lower(std::string_view text, std::string_view prefix)
     return ascii_lower(text.substr(0, prefix.size())) == prefix;
 }
 
-ABB_backup::line_visitor collect_data(std::vector<rekord_danych>& wynik)
+widok_visitor collect_data(std::vector<rekord_danych>& wynik)
 {
-    return [&wynik](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
-        if (klucz.rodzaj == rodzaj_linii::data)
-            wynik.push_back(
-                {naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia, klucz.tresc.value_or("")});
+    return [&wynik](const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view) {
+        wynik.push_back(
+            {naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia, std::string(klucz.tresc)});
     };
 }
+
+constexpr unsigned linie_danych = bit_rodzaju(rodzaj_linii::data);
 
 } // namespace
 
@@ -132,14 +134,14 @@ std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& dane, st
 std::vector<rekord_danych> ABB_backup::lista_danych_w_pliku(const std::string& plik) const
 {
     std::vector<rekord_danych> wynik;
-    przegladaj_plik(plik, collect_data(wynik));
+    skanuj_plik(*this, plik, linie_danych, collect_data(wynik));
     return wynik;
 }
 
 std::vector<rekord_danych> ABB_backup::lista_danych_w_robocie()
 {
     std::vector<rekord_danych> wynik;
-    przegladaj_moduly(collect_data(wynik));
+    skanuj_moduly(*this, linie_danych, collect_data(wynik));
     return wynik;
 }
 

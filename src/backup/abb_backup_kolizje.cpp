@@ -1,5 +1,6 @@
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
+#include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
 #include "platform/error.h"
 
@@ -55,11 +56,9 @@ std::optional<antykolizja> ABB_backup::antykolizja_info(std::string_view linia)
 
 namespace {
 
-ABB_backup::line_visitor collect_zones(std::vector<rekord_antykolizji>& wynik)
+widok_visitor collect_zones(std::vector<rekord_antykolizji>& wynik)
 {
-    return [&wynik](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string& linia) {
-        if (klucz.rodzaj != rodzaj_linii::coll)
-            return;
+    return [&wynik](const naglowek_rekordu& naglowek, const klucz_linii&, std::string_view linia) {
         const auto info = ABB_backup::antykolizja_info(linia);
         if (!info)
             return;
@@ -69,19 +68,21 @@ ABB_backup::line_visitor collect_zones(std::vector<rekord_antykolizji>& wynik)
     };
 }
 
+constexpr unsigned linie_kolizji = bit_rodzaju(rodzaj_linii::coll);
+
 } // namespace
 
 std::vector<rekord_antykolizji> ABB_backup::lista_antykolizji_w_pliku(const std::string& plik) const
 {
     std::vector<rekord_antykolizji> wynik;
-    przegladaj_plik(plik, collect_zones(wynik));
+    skanuj_plik(*this, plik, linie_kolizji, collect_zones(wynik));
     return wynik;
 }
 
 std::vector<rekord_antykolizji> ABB_backup::lista_antykolizji_w_robocie()
 {
     std::vector<rekord_antykolizji> wynik;
-    przegladaj_moduly(collect_zones(wynik));
+    skanuj_moduly(*this, linie_kolizji, collect_zones(wynik));
     return wynik;
 }
 

@@ -1,4 +1,5 @@
 #include "backup/abb_backup.h"
+#include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
 
 #include <array>
@@ -55,23 +56,26 @@ rekord_spotu parse_spot(const naglowek_rekordu& naglowek, const std::string& ins
 
 namespace {
 
+constexpr unsigned linie_spotow = bit_rodzaju(rodzaj_linii::spot);
+constexpr unsigned linie_danych = bit_rodzaju(rodzaj_linii::data);
+
 // The robtarget declarations of a backup by lower-case name; the first
 // declaration of a name wins, also when it carries no value.
 class TargetIndex {
 public:
-    void add(const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz)
+    void add(const naglowek_rekordu& naglowek, const klucz_linii& klucz)
     {
         if (klucz.rodzaj != rodzaj_linii::data)
             return;
         const rekord_danych dane{naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia,
-                                 klucz.tresc.value_or("")};
+                                 std::string(klucz.tresc)};
         if (auto deklaracja = parse_declaration(dane, typ_robtarget))
             by_name_.try_emplace(ascii_lower(deklaracja->nazwa), std::move(deklaracja->wartosc));
     }
 
-    ABB_backup::line_visitor visitor()
+    widok_visitor visitor()
     {
-        return [this](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
+        return [this](const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view) {
             add(naglowek, klucz);
         };
     }
@@ -91,16 +95,17 @@ private:
 std::vector<rekord_spotu> ABB_backup::lista_spotow_w_pliku(const std::string& plik) const
 {
     std::vector<rekord_spotu> wynik;
-    przegladaj_plik(plik, [&](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
-        if (klucz.rodzaj == rodzaj_linii::spot)
-            wynik.push_back(parse_spot(naglowek, klucz.tresc.value_or("")));
-    });
+    skanuj_plik(*this, plik, linie_spotow,
+                [&](const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view) {
+                    wynik.push_back(parse_spot(naglowek, std::string(klucz.tresc)));
+                });
     if (wynik.empty())
         return wynik;
     // The declarations come from the same module scan as lista_spotow_w_robocie
     // (encrypted modules passed over); a second object keeps this one untouched.
     TargetIndex cele;
-    ABB_backup(_sciezka, _typ_backupu).przegladaj_moduly(cele.visitor());
+    ABB_backup drugi(_sciezka, _typ_backupu);
+    skanuj_moduly(drugi, linie_danych, cele.visitor());
     for (rekord_spotu& spot : wynik)
         cele.resolve(spot);
     return wynik;
@@ -113,10 +118,11 @@ std::vector<std::pair<std::string, rekord_spotu>> ABB_backup::lista_spotow_w_rob
     TargetIndex cele;
     std::vector<std::pair<std::string, rekord_spotu>> wynik;
     std::string biezacy_plik;
-    przegladaj_moduly(
-        [&](const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string&) {
+    skanuj_moduly(
+        *this, linie_spotow | linie_danych,
+        [&](const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view) {
             if (klucz.rodzaj == rodzaj_linii::spot)
-                wynik.emplace_back(biezacy_plik, parse_spot(naglowek, klucz.tresc.value_or("")));
+                wynik.emplace_back(biezacy_plik, parse_spot(naglowek, std::string(klucz.tresc)));
             else
                 cele.add(naglowek, klucz);
         },

@@ -271,7 +271,10 @@ std::string member_reader::read_folder_file(const std::string& member) const
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Error(entry_ + ": " + member + ": cannot open the file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         throw Error(entry_ + ": " + member + ": cannot read the file");
     return bytes;
@@ -351,12 +354,22 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
 
 bool looks_binary(std::string_view bytes)
 {
+    // Counted without branches, a block at a time, so the loop vectorises and
+    // still stops soon after a NUL.
+    constexpr std::size_t block = 4096;
     std::size_t control = 0;
-    for (const unsigned char c : bytes) {
-        if (c == 0)
+    for (std::size_t at = 0; at < bytes.size(); at += block) {
+        const std::string_view part = bytes.substr(at, block);
+        unsigned nul = 0;
+        std::size_t in_part = 0;
+        for (const char ch : part) {
+            const auto c = static_cast<unsigned char>(ch);
+            nul |= c == 0;
+            in_part += ((c < 0x20) & (c != '\t') & (c != '\r') & (c != '\n')) | (c == 0x7F);
+        }
+        if (nul)
             return true;
-        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
-            ++control;
+        control += in_part;
     }
     return control * 10 > bytes.size();
 }

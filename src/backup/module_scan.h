@@ -1,0 +1,44 @@
+#pragma once
+
+// The module scans' inner loop for the collectors of this library: lines are
+// handed over as views into the member's bytes, and only lines of the kinds a
+// collector asks for reach it. The public line_visitor scans are built on it.
+
+#include "backup/abb_backup.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ruvex {
+
+// The classifier's result with the payload as a view into the line.
+struct klucz_linii {
+    std::optional<rodzaj_linii> rodzaj;
+    std::string_view tresc;
+    bool ma_tresc = false;
+};
+
+klucz_linii klucz_widok(std::string_view linia);
+linia_zkluczowana do_klucza(const klucz_linii& klucz);
+
+// Kind masks: one bit per rodzaj_linii, one for lines of no kind.
+constexpr unsigned bit_rodzaju(rodzaj_linii rodzaj)
+{
+    return 1u << static_cast<unsigned>(rodzaj);
+}
+inline constexpr unsigned bez_rodzaju = 1u << 8;
+inline constexpr unsigned wszystkie_rodzaje = (1u << 9) - 1;
+
+// `linia` is the line as read, line end included; the views live for the call.
+using widok_visitor =
+    std::function<void(const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view linia)>;
+
+// As przegladaj_plik and przegladaj_moduly, telling the visitor only about
+// lines whose kind is in `rodzaje`.
+void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor);
+void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
+                   const std::function<void(const std::string& plik)>& on_member = {});
+
+} // namespace ruvex
