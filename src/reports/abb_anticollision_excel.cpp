@@ -316,8 +316,8 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
                     regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
                     regula.value_string = formula.data();
                     regula.format = kolor;
-                    wb.check(worksheet_conditional_format_cell(s.macierz, wiersz, c + przesuniecie, &regula),
-                             "conditional format on " + cell_name(wiersz, c + przesuniecie));
+                    wb.check_cell(worksheet_conditional_format_cell(s.macierz, wiersz, c + przesuniecie, &regula),
+                                  "conditional format on ", wiersz, c + przesuniecie);
                 }
             }
         }

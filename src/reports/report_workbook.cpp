@@ -50,6 +50,19 @@ void report_workbook::check(lxw_error rc, std::string_view what) const
         throw Error(platform::path_to_utf8(target_) + ": " + std::string(what) + ": " + lxw_strerror(rc));
 }
 
+void report_workbook::check_cell(lxw_error rc, std::string_view what, lxw_row_t row, lxw_col_t col) const
+{
+    // the message is built only for a failure: this runs for every cell
+    if (rc != LXW_NO_ERROR)
+        check(rc, std::string(what) + cell_name(row, col));
+}
+
+const char* report_workbook::terminated(std::string_view text)
+{
+    scratch_.assign(text);
+    return scratch_.c_str();
+}
+
 lxw_worksheet* report_workbook::add_sheet(const std::string& name)
 {
     const std::string where = platform::path_to_utf8(target_) + ": sheet name \"" + name + "\"";
@@ -137,8 +150,7 @@ void report_workbook::write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t 
             write_blank(sheet, row, col, format);
         return;
     }
-    const std::string owned(text);
-    check(worksheet_write_string(sheet, row, col, owned.c_str(), format), "text in " + cell_name(row, col));
+    check_cell(worksheet_write_string(sheet, row, col, terminated(text), format), "text in ", row, col);
 }
 
 void report_workbook::write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col,
@@ -149,12 +161,12 @@ void report_workbook::write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_co
 
 void report_workbook::write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format)
 {
-    check(worksheet_write_number(sheet, row, col, value, format), "number in " + cell_name(row, col));
+    check_cell(worksheet_write_number(sheet, row, col, value, format), "number in ", row, col);
 }
 
 void report_workbook::write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format)
 {
-    check(worksheet_write_blank(sheet, row, col, format), "cell " + cell_name(row, col));
+    check_cell(worksheet_write_blank(sheet, row, col, format), "cell ", row, col);
 }
 
 void report_workbook::merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row,
@@ -178,14 +190,13 @@ void report_workbook::set_row_height(lxw_worksheet* sheet, lxw_row_t row, double
 void report_workbook::comment(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, std::string_view text,
                               std::optional<std::pair<int, int>> box_px)
 {
-    const std::string owned(text);
     lxw_comment_options options{};
     if (box_px) {
         options.width = static_cast<uint16_t>(box_px->first);
         options.height = static_cast<uint16_t>(box_px->second);
     }
-    check(worksheet_write_comment_opt(sheet, row, col, owned.c_str(), box_px ? &options : nullptr),
-          "comment on " + cell_name(row, col));
+    check_cell(worksheet_write_comment_opt(sheet, row, col, terminated(text), box_px ? &options : nullptr),
+               "comment on ", row, col);
 }
 
 std::string created_by_comment(bool with_software_path)

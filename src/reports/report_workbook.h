@@ -57,6 +57,8 @@ public:
 
     // Turns a libxlsxwriter return code into an Error naming the workbook.
     void check(lxw_error rc, std::string_view what) const;
+    // The same for a cell: `what` is followed by the cell's name.
+    void check_cell(lxw_error rc, std::string_view what, lxw_row_t row, lxw_col_t col) const;
 
     // A text cell; an empty or missing text gives a blank cell with the format
     // (or nothing without one).
@@ -87,6 +89,9 @@ private:
     std::string temporary_utf8_;
     lxw_workbook* workbook_ = nullptr;
     std::vector<std::string> sheet_names_;
+    // The text a cell call needs NUL-terminated, reused from cell to cell.
+    std::string scratch_;
+    const char* terminated(std::string_view text);
 };
 
 // Column CW, the last column of every banner merge.
