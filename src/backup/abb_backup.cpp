@@ -215,15 +215,6 @@ std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik)
 
 namespace {
 
-bool is_ascii(std::string_view bytes)
-{
-    // no early exit: the plain loop vectorises, and nearly every member is ASCII
-    unsigned char seen = 0;
-    for (const char c : bytes)
-        seen |= static_cast<unsigned char>(c);
-    return seen < 0x80;
-}
-
 // A member's text ready to be walked. Plain ASCII, which every code page
 // maps to itself, is walked in place; anything else is decoded up front, so
 // that a bad byte is reported before any line is seen.
@@ -234,7 +225,7 @@ struct member_text {
     std::vector<std::string> decoded;
 
     member_text(const ABB_backup& backup, const std::string& plik, std::string_view member_bytes)
-        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"), in_place(is_ascii(member_bytes))
+        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"), in_place(is_plain_ascii(member_bytes))
     {
         if (!in_place)
             decoded = member_lines(std::string(member_bytes), universal_newlines, backup.nazwa_wpisu(), plik);

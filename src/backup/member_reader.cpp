@@ -352,26 +352,62 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
     return lines;
 }
 
+namespace {
+
+// Loops of a fixed length, which the compiler vectorises at -O2; the members
+// are walked a block at a time with a plain loop for the rest.
+constexpr std::size_t block = 32;
+
+struct byte_counts {
+    bool nul = false;
+    std::size_t control = 0;
+};
+
+template <std::size_t N> byte_counts count_bytes(const unsigned char* p)
+{
+    unsigned char nul = 0;
+    std::size_t control = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const unsigned char c = p[i];
+        nul |= c == 0;
+        control += ((c < 0x20) & (c != '\t') & (c != '\r') & (c != '\n')) | (c == 0x7F);
+    }
+    return {nul != 0, control};
+}
+
+} // namespace
+
 bool looks_binary(std::string_view bytes)
 {
-    // Counted without branches, a block at a time, so the loop vectorises and
-    // still stops soon after a NUL.
-    constexpr std::size_t block = 4096;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t control = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += block) {
-        const std::string_view part = bytes.substr(at, block);
-        unsigned nul = 0;
-        std::size_t in_part = 0;
-        for (const char ch : part) {
-            const auto c = static_cast<unsigned char>(ch);
-            nul |= c == 0;
-            in_part += ((c < 0x20) & (c != '\t') & (c != '\r') & (c != '\n')) | (c == 0x7F);
-        }
-        if (nul)
+    std::size_t at = 0;
+    for (; at + block <= bytes.size(); at += block) {
+        const byte_counts counts = count_bytes<block>(p + at);
+        if (counts.nul)
             return true;
-        control += in_part;
+        control += counts.control;
+    }
+    for (; at < bytes.size(); ++at) {
+        const byte_counts counts = count_bytes<1>(p + at);
+        if (counts.nul)
+            return true;
+        control += counts.control;
     }
     return control * 10 > bytes.size();
+}
+
+bool is_plain_ascii(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char seen = 0;
+    std::size_t at = 0;
+    for (; at + block <= bytes.size(); at += block)
+        for (std::size_t i = 0; i < block; ++i)
+            seen |= p[at + i];
+    for (; at < bytes.size(); ++at)
+        seen |= p[at];
+    return seen < 0x80;
 }
 
 } // namespace ruvex

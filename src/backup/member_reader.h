@@ -81,4 +81,7 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
 // characters other than TAB, CR and LF.
 bool looks_binary(std::string_view bytes);
 
+// True when every byte is below 0x80.
+bool is_plain_ascii(std::string_view bytes);
+
 } // namespace ruvex
