@@ -54,5 +54,8 @@ for i in "${!targets[@]}"; do
     cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$build/findings/$t.log" | tail -1)
     echo "fuzz_$t: $cov $stats"
 done
-rm -rf /dev/shm/ruvex-fuzz-* 2>/dev/null || true
+# each target keeps its scratch files in a folder named after its process
+for pid in "${pids[@]}"; do
+    rm -rf "/dev/shm/ruvex-fuzz-$pid" "${TMPDIR:-/tmp}/ruvex-fuzz-$pid"
+done
 exit $status
