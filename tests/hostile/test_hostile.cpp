@@ -496,13 +496,6 @@ TEST_F(HostileLanguage, FullDisk)
     } guard{mount_point};
     const fs::path file = mount_point / "language.xml";
     write_file(file, read_file(data_dir() / "language.xml"));
-    {
-        std::ofstream filler(mount_point / "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
-            ;
-    }
-    fs::remove(mount_point / "filler");
     // leave less room than the file needs
     const auto file_size = fs::file_size(file);
     {
