@@ -79,6 +79,27 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
     return out;
 }
 
+// A snapshot that also sees into the folders a case locked: their rights are
+// given back for the look and taken away again after it.
+std::map<std::string, std::string> snapshot_through_locks(const fs::path& root)
+{
+    std::vector<std::pair<fs::path, fs::perms>> locked;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_directory() || it->is_symlink())
+            continue;
+        const fs::perms rights = it->status().permissions();
+        if ((rights & fs::perms::owner_all) != fs::perms::owner_all) {
+            locked.emplace_back(it->path(), rights);
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add);
+        }
+    }
+    auto out = snapshot(root);
+    for (auto it = locked.rbegin(); it != locked.rend(); ++it)
+        fs::permissions(it->first, it->second);
+    return out;
+}
+
 struct CommandResult {
     int status;
     std::string out;
@@ -349,7 +370,7 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
     fs::create_directories(folder);
     fs::create_directories(out_dir);
     c.build(folder);
-    const auto folder_before = snapshot(folder);
+    const auto folder_before = snapshot_through_locks(folder);
     const auto workdir_before = snapshot(workdir.path());
 
     const std::string command = c.command;
