@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
 mkdir -p run
-for f in data/*; do
+for f in data/*.xml data/*.ico data/*.gif data/*.png; do
     [ -f "$f" ] || continue
     [ -e "run/$(basename "$f")" ] || cp "$f" run/
 done
