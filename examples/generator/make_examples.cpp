@@ -56,6 +56,25 @@ std::vector<member> program(const std::string& robot, int index, int revision)
     return m;
 }
 
+// Stations differ a little in what they were ordered with, so the option matrix shows gaps.
+std::vector<std::string> software_of(int index, bool older)
+{
+    std::vector<std::string> options = older ? software_607 : software_608;
+    if (index == 2)
+        std::erase(options, "623-1 Multitasking");
+    if (index == 4)
+        options.push_back("608-1 World Zones");
+    return options;
+}
+
+std::vector<std::string> hardware_of(int index)
+{
+    std::vector<std::string> options = hardware;
+    if (index == 4)
+        options.push_back("Track Motion IRBT 6004");
+    return options;
+}
+
 backup robot_backup(const std::string& entry, container kind, const std::string& robot, const std::string& serial,
                     bool older, int index)
 {
@@ -67,8 +86,8 @@ backup robot_backup(const std::string& entry, container kind, const std::string&
                 "C:/Users/Service/Documents/RobotStudio/Systems/" + robot,
                 "RobotWare",
                 older ? "6.07.01.00" : "6.08.01.00",
-                older ? software_607 : software_608,
-                hardware};
+                software_of(index, older),
+                hardware_of(index)};
     b.members = program(robot, index, older ? 0 : 1);
     return b;
 }
