@@ -22,7 +22,8 @@ std::optional<antykolizja> ABB_backup::antykolizja_info(std::string_view linia)
     else
         return std::nullopt;
 
-    std::size_t pozycja = std::min<std::size_t>(14, male.size());
+    // the name and the one character after it, which may be a no-break space
+    std::size_t pozycja = male.size() - skip_character(male.substr(13)).size();
     std::size_t koniec = male.size();
     // The description goes first, so nothing inside it can pass for a zone.
     const auto opis = male.find("coll_desc:=", pozycja + 1);

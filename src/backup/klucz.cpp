@@ -22,7 +22,14 @@ bool starts_with_nocase(std::string_view s, std::string_view lower_prefix)
     return true;
 }
 
-// Skips one character, not one byte: the text is UTF-8.
+std::string_view before(std::string_view s, char delimiter)
+{
+    const std::size_t at = s.find(delimiter);
+    return at == std::string_view::npos ? s : s.substr(0, at);
+}
+
+} // namespace
+
 std::string_view skip_character(std::string_view s)
 {
     if (s.empty())
@@ -32,14 +39,6 @@ std::string_view skip_character(std::string_view s)
         ++n;
     return s.substr(n);
 }
-
-std::string_view before(std::string_view s, char delimiter)
-{
-    const std::size_t at = s.find(delimiter);
-    return at == std::string_view::npos ? s : s.substr(0, at);
-}
-
-} // namespace
 
 klucz_linii klucz_widok(std::string_view linia)
 {

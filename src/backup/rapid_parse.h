@@ -15,6 +15,9 @@ namespace ruvex {
 std::string_view trim_blanks(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
+// `text` without its first character, not its first byte: the text is UTF-8.
+std::string_view skip_character(std::string_view text);
+
 // `text` without a trailing RAPID comment: from the first "!" that stands
 // outside a string literal. Strings double their quotes, so toggling on every
 // quote character is enough.
