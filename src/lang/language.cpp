@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace ruvex {
@@ -296,14 +297,35 @@ std::size_t line_of_offset(const std::filesystem::path& file, std::ptrdiff_t off
     return line;
 }
 
+// Offset of the first byte that is not UTF-8, if any. The parser takes such
+// bytes as they are, and they would reach the window and the workbooks.
+std::optional<std::size_t> first_invalid_utf8(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t at = i;
+        if (!next_code_point(bytes, i))
+            return at;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sciezka_pliku_z_jezykami))
 {
     const std::filesystem::path file = platform::path_from_utf8(sciezka_);
     const pugi::xml_parse_result result = dokument_.load_file(file.c_str(), parse_flags);
-    if (result)
+    if (result) {
+        // Other encodings are converted by the parser; a file it took as UTF-8 must be UTF-8.
+        if (result.encoding != pugi::encoding_utf8)
+            return;
+        if (const auto bad = first_invalid_utf8(file))
+            throw Error(sciezka_ + ":" + std::to_string(line_of_offset(file, static_cast<std::ptrdiff_t>(*bad))) +
+                        ": not valid UTF-8 (offset " + std::to_string(*bad) + ")");
         return;
+    }
     if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
         result.status == pugi::status_out_of_memory)
         throw Error(sciezka_ + ": " + result.description());

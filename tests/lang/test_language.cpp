@@ -308,6 +308,15 @@ TEST_F(LanguageFile, MalformedFileFailsNamingFileLineAndOffset)
         {"<r>\n<l>\n</x>\n</r>", "language.xml:3:"},
         {"<r>\n<a>en</a>\n", "language.xml:"},
         {"<r><a b=\"1></a></r>", "language.xml:1:"},
+        // Bytes that are not UTF-8 would show as replacement characters in the
+        // window and break the workbooks' XML; the parser takes them as they are.
+        {"<r><l /><a>en</a><t>\n<x index=\"1\"><en>caf\xE9</en></x></t></r>", "language.xml:2:"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r><l /><a>pl</a>\n"
+         "<t><x index=\"1\"><pl>\xB3\xF3"
+         "d\xBC</pl></x></t></r>",
+         "language.xml:3:"},
+        {"<r><!-- \xC5 -->\n<l /><a>en</a><t /></r>", "language.xml:1:"},
+        {"<r><l /><a>en</a><t><x index=\"1\"><en>\xED\xA0\x80</en></x></t></r>", "language.xml:1:"},
     };
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -317,6 +326,14 @@ TEST_F(LanguageFile, MalformedFileFailsNamingFileLineAndOffset)
         EXPECT_TRUE(contains(message, c.where)) << message;
         EXPECT_TRUE(contains(message, "offset")) << message;
     }
+}
+
+TEST_F(LanguageFile, LatinOneFileIsConvertedByTheParser)
+{
+    language latin1 = load("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><l /><a>de</a><t><x index=\"1\"><de>\xD6"
+                           "ffnen</de></x></t></r>");
+    EXPECT_EQ(latin1[1], "\xC3\x96"
+                         "ffnen");
 }
 
 TEST_F(LanguageFile, MissingRootChildrenFailTheOperationThatNeedsThem)
@@ -356,7 +373,6 @@ TEST_F(LanguageFile, RefusedRewriteLeavesFileAndMemoryAsTheyWere)
         {plain.c_str(), "a:b", "language code"},
         {"<r><l><Français>fr</Français></l><a>en</a><t /></r>", "fr", "menu label \"Français\""},
         {"<r><l /><a>en</a><t><x index=\"1\"><żółw>turtle</żółw></x></t></r>", "pl", "\"żółw\" is not ASCII"},
-        {"<r><l /><a>en</a><t><x index=\"1\"><en>caf\xE9</en></x></t></r>", "de", "not valid UTF-8"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.code);
