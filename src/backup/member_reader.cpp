@@ -68,6 +68,51 @@ struct tar_source {
     }
 };
 
+// One streaming pass over an uncompressed TAR archive: `each` is told every
+// header and may read that member's bytes through `read_data`.
+using tar_visitor = std::function<void(archive_entry* ae, const std::function<std::string()>& read_data)>;
+
+void walk_tar(const std::string& path, const std::string& entry, const tar_visitor& each)
+{
+    tar_source source;
+    source.in.open(platform::path_from_utf8(path), std::ios::binary);
+    if (!source.in)
+        throw Error(entry + ": cannot open the TAR archive");
+    std::unique_ptr<archive, archive_deleter> a(archive_read_new());
+    // Only plain TAR: a compressed archive under a .tar name is not accepted.
+    archive_read_support_format_tar(a.get());
+    archive_read_support_filter_none(a.get());
+    auto fail = [&](const std::string& what) {
+        const char* message = archive_error_string(a.get());
+        throw Error(entry + ": " + what + ": " + (message ? message : "unknown error"));
+    };
+    if (archive_read_open(a.get(), &source, nullptr, &tar_source::read, nullptr) != ARCHIVE_OK)
+        fail("not a readable TAR archive");
+    for (;;) {
+        archive_entry* ae = nullptr;
+        const int r = archive_read_next_header(a.get(), &ae);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN)
+            fail("not a readable TAR archive");
+        each(ae, [&] {
+            std::string bytes;
+            char buffer[64 * 1024];
+            for (;;) {
+                const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
+                if (n < 0) {
+                    const char* raw = archive_entry_pathname(ae);
+                    fail(std::string(raw ? raw : "") + ": cannot read the member");
+                }
+                if (n == 0)
+                    break;
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            return bytes;
+        });
+    }
+}
+
 // Whether `file` resolves to a place inside `root` (itself canonical): a link
 // in a folder backup must not lead the reader out of the backup.
 bool stays_inside(const fs::path& file, const fs::path& root)
@@ -158,46 +203,59 @@ void member_reader::open_zip()
 void member_reader::open_tar(const keep_predicate& keep)
 {
     require_nonempty_file(path_, entry_, "TAR");
-    tar_source source;
-    source.in.open(platform::path_from_utf8(path_), std::ios::binary);
-    if (!source.in)
-        throw Error(entry_ + ": cannot open the TAR archive");
-    std::unique_ptr<archive, archive_deleter> a(archive_read_new());
-    // Only plain TAR: a compressed archive under a .tar name is not accepted.
-    archive_read_support_format_tar(a.get());
-    archive_read_support_filter_none(a.get());
-    auto fail = [&](const char* what) {
-        const char* message = archive_error_string(a.get());
-        throw Error(entry_ + ": " + what + ": " + (message ? message : "unknown error"));
-    };
-    if (archive_read_open(a.get(), &source, nullptr, &tar_source::read, nullptr) != ARCHIVE_OK)
-        fail("not a readable TAR archive");
-    for (;;) {
-        archive_entry* ae = nullptr;
-        const int r = archive_read_next_header(a.get(), &ae);
-        if (r == ARCHIVE_EOF)
-            break;
-        if (r < ARCHIVE_WARN)
-            fail("not a readable TAR archive");
+    // A hard link carries no bytes of its own: they are those of the member it
+    // names. Entry index and stored name of that member, for each kept link.
+    std::vector<std::pair<std::size_t, std::string>> links;
+    walk_tar(path_, entry_, [&](archive_entry* ae, const std::function<std::string()>& read_data) {
         const char* raw = archive_entry_pathname(ae);
         std::string name = raw ? raw : "";
         const bool directory = archive_entry_filetype(ae) == AE_IFDIR || (!name.empty() && name.back() == '/');
         std::optional<std::string> data;
         if (!directory && keep && keep(name)) {
-            std::string bytes;
-            char buffer[64 * 1024];
-            for (;;) {
-                const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
-                if (n < 0)
-                    fail((name + ": cannot read the member").c_str());
-                if (n == 0)
-                    break;
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-            data = std::move(bytes);
+            const char* target = archive_entry_hardlink(ae);
+            if (target && archive_entry_size(ae) == 0)
+                links.emplace_back(entries_.size(), target);
+            else
+                data = read_data();
         }
         entries_.push_back({std::move(name), directory});
         tar_data_.push_back(std::move(data));
+    });
+    if (!links.empty())
+        resolve_tar_links(links);
+}
+
+void member_reader::resolve_tar_links(const std::vector<std::pair<std::size_t, std::string>>& links)
+{
+    // the linked member as the archive holds it at that point: its latest earlier entry
+    std::unordered_map<std::string, std::optional<std::string>> unread;
+    for (const auto& [at, target] : links) {
+        for (std::size_t j = at; j-- > 0;) {
+            if (!entries_[j].directory && entries_[j].name == target) {
+                tar_data_[at] = tar_data_[j];
+                break;
+            }
+        }
+        if (!tar_data_[at])
+            unread.emplace(target, std::nullopt);
+    }
+    // targets that were not kept are read in a second pass
+    if (!unread.empty())
+        walk_tar(path_, entry_, [&](archive_entry* ae, const std::function<std::string()>& read_data) {
+            const char* raw = archive_entry_pathname(ae);
+            const auto it = unread.find(raw ? raw : "");
+            if (it != unread.end() && !it->second && !archive_entry_hardlink(ae) &&
+                archive_entry_filetype(ae) != AE_IFDIR)
+                it->second = read_data();
+        });
+    for (const auto& [at, target] : links) {
+        if (tar_data_[at])
+            continue;
+        const auto it = unread.find(target);
+        if (it == unread.end() || !it->second)
+            throw Error(entry_ + ": " + entries_[at].name + ": hard link to \"" + target +
+                        "\", which is not in the archive");
+        tar_data_[at] = it->second;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ruvex {
@@ -55,6 +56,7 @@ private:
 
     void open_zip();
     void open_tar(const keep_predicate& keep);
+    void resolve_tar_links(const std::vector<std::pair<std::size_t, std::string>>& links);
     std::string read_zip_index(std::size_t index, const std::string& name) const;
     std::string read_folder_file(const std::string& member) const;
     [[noreturn]] void no_member(const std::string& name) const;

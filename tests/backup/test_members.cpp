@@ -107,6 +107,50 @@ TEST(ListaPlikow, FolderSkipsUnreadableSubfolder)
     EXPECT_EQ(backup._lista_plikow, (strings{"system.xml", "open\\a.mod"}));
 }
 
+TEST(ListaLiniWPliku, TarHardLinkReadsTheBytesOfTheLinkedMember)
+{
+    test::TempDir dir;
+    const fs::path path = dir / "R1.tar";
+    test::make_tar(path,
+                   {{"./system.xml", test::system_xml()},
+                    {"./BACKINFO/orig.mod", "MODULE Orig\nMoveL_CollReq 7,p1,v100,fine,t;\n"},
+                    {"./RAPID/TASK1/PROGMOD/A.mod", "MODULE A\nMoveL_CollReq 5,p1,v100,fine,t;\n"}},
+                   {{"./RAPID/TASK1/PROGMOD/B.mod", "./RAPID/TASK1/PROGMOD/A.mod"},
+                    {"./RAPID/TASK1/PROGMOD/C.mod", "./BACKINFO/orig.mod"}});
+    ABB_backup backup(path.string(), "tar");
+    const struct {
+        std::string member;
+        strings lines;
+    } cases[] = {
+        {"RAPID/TASK1/PROGMOD/A.mod", {"MODULE A\n", "MoveL_CollReq 5,p1,v100,fine,t;\n"}},
+        {"RAPID/TASK1/PROGMOD/B.mod", {"MODULE A\n", "MoveL_CollReq 5,p1,v100,fine,t;\n"}},
+        {"RAPID/TASK1/PROGMOD/C.mod", {"MODULE Orig\n", "MoveL_CollReq 7,p1,v100,fine,t;\n"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(backup.lista_lini_w_pliku(c.member), c.lines) << c.member;
+    // the module scan, which keeps only PROGMOD members, sees the links' lines too
+    std::vector<int> zones;
+    for (const rekord_antykolizji& r : backup.lista_antykolizji_w_robocie())
+        zones.push_back(r.strefa);
+    EXPECT_EQ(zones, (std::vector<int>{5, 5, 7}));
+}
+
+TEST(ListaLiniWPliku, TarHardLinkToAMissingMemberIsAnError)
+{
+    test::TempDir dir;
+    const fs::path path = dir / "R1.tar";
+    test::make_tar(path, {{"./system.xml", test::system_xml()}},
+                   {{"./RAPID/TASK1/PROGMOD/B.mod", "./RAPID/TASK1/PROGMOD/Gone.mod"}});
+    ABB_backup backup(path.string(), "tar");
+    try {
+        backup.lista_lini_w_pliku("RAPID/TASK1/PROGMOD/B.mod");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "R1.tar: ./RAPID/TASK1/PROGMOD/B.mod: hard link to "
+                                         "\"./RAPID/TASK1/PROGMOD/Gone.mod\", which is not in the archive");
+    }
+}
+
 struct LinesCase {
     const char* what;
     std::string bytes;

@@ -87,6 +87,12 @@ void make_zip(const fs::path& file, const std::vector<Entry>& entries)
 
 void make_tar(const fs::path& file, const std::vector<Entry>& entries)
 {
+    make_tar(file, entries, {});
+}
+
+void make_tar(const fs::path& file, const std::vector<Entry>& entries,
+              const std::vector<std::pair<std::string, std::string>>& hardlinks)
+{
     archive* a = archive_write_new();
     archive_write_set_format_ustar(a);
     archive_write_add_filter_none(a);
@@ -109,6 +115,18 @@ void make_tar(const fs::path& file, const std::vector<Entry>& entries)
             throw std::runtime_error(std::string("tar header: ") + archive_error_string(a));
         if (!e.directory && !e.content.empty())
             archive_write_data(a, e.content.data(), e.content.size());
+        archive_entry_free(ae);
+    }
+    for (const auto& [name, target] : hardlinks) {
+        archive_entry* ae = archive_entry_new();
+        archive_entry_set_pathname(ae, name.c_str());
+        archive_entry_set_mtime(ae, 1500000000, 0);
+        archive_entry_set_filetype(ae, AE_IFREG);
+        archive_entry_set_perm(ae, 0644);
+        archive_entry_set_hardlink(ae, target.c_str());
+        archive_entry_set_size(ae, 0);
+        if (archive_write_header(a, ae) != ARCHIVE_OK)
+            throw std::runtime_error(std::string("tar header: ") + archive_error_string(a));
         archive_entry_free(ae);
     }
     archive_write_close(a);

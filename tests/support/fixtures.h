@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruvex::test {
@@ -40,6 +41,10 @@ struct Entry {
 void make_zip(const std::filesystem::path& file, const std::vector<Entry>& entries);
 // An uncompressed ustar archive; names are stored exactly as given.
 void make_tar(const std::filesystem::path& file, const std::vector<Entry>& entries);
+// The same, followed by hard links: (name, earlier member) pairs, stored the way
+// tar keeps a second name of a file, without bytes of their own.
+void make_tar(const std::filesystem::path& file, const std::vector<Entry>& entries,
+              const std::vector<std::pair<std::string, std::string>>& hardlinks);
 // Files (and empty folders for directory entries) below `folder`.
 void make_folder(const std::filesystem::path& folder, const std::vector<Entry>& entries);
 
