@@ -123,7 +123,8 @@ ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji>
     _plik_excela = std::move(plik_excela);
     _lista_robotow = std::move(lista_robotow);
 
-    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), true);
+    // constant memory would stretch the banner picture (see report_workbook)
+    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), false);
     arkusze_ = std::make_unique<sheets>(skoroszyt, jezyk);
     wypelnianie_excela(otworz);
     arkusze_.reset();
@@ -248,7 +249,6 @@ void ABB_Anticollision_Excel::wpisz_pasek_tytulowy()
 {
     sheets& s = *arkusze_;
     report_workbook& wb = s.skoroszyt;
-    // The workbook writes rows in order, so row 2 is finished before row 3.
     for (std::size_t k = 0; k < _lista_robotow.size(); ++k) {
         const auto c = static_cast<lxw_col_t>(4 * k + 1);
         wb.merge(s.macierz, 1, c, 1, c + 3, _lista_robotow[k].value_or(""), s.do_nazwy_robota);
@@ -279,6 +279,9 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
     }
 
     const auto pierwszy = static_cast<lxw_row_t>(wiersz_startu - 1);
+    // Merged first: the merge blanks its first cell, the zone number follows.
+    if (h > 1)
+        wb.merge(s.macierz, pierwszy, 0, pierwszy + static_cast<lxw_row_t>(h) - 1, 0, "", s.kratka_z_nr_kolizji);
     for (std::size_t i = 0; i < h; ++i) {
         const lxw_row_t wiersz = pierwszy + static_cast<lxw_row_t>(i);
         const bool ostatni = i + 1 == h;
@@ -322,10 +325,6 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
             }
         }
     }
-    // Registered once the band's rows are out: with rows written in order the
-    // merge adds only the range, the zone number stays in its first cell.
-    if (h > 1)
-        wb.merge(s.macierz, pierwszy, 0, pierwszy + static_cast<lxw_row_t>(h) - 1, 0, "", s.kratka_z_nr_kolizji);
     return wiersz_startu + static_cast<int>(h);
 }
 

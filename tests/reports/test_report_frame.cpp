@@ -79,6 +79,10 @@ TEST_F(FrameTest, EveryBannerRowHasItsPictureMergesAndLink)
         EXPECT_EQ(pictures[0].edit_as, "absolute");
         EXPECT_NEAR(pictures[0].width_emu, 0.7 * png_w * emu_per_px, emu_per_px);
         EXPECT_NEAR(pictures[0].height_emu, 0.7 * png_h * emu_per_px, emu_per_px);
+        // Drawn to its lower corner: with row 1 taken at 85 points the picture
+        // ends inside it, not stretched over the rows below.
+        EXPECT_EQ(pictures[0].to_row, 0);
+        EXPECT_NEAR(pictures[0].to_row_offset_emu, (10 + 0.7 * png_h) * emu_per_px, emu_per_px);
         EXPECT_EQ(book.bytes(pictures[0].image_member), read_file(workdir.path() / "vantrel_full_dark_logo_small.png"));
 
         EXPECT_EQ(sheet.hyperlink(c.link_cell), settings::adres_www_pelny);

@@ -436,6 +436,11 @@ std::vector<Anchor> Sheet::pictures() const
         anchor.row = from.child("xdr:row").text().as_int();
         anchor.col_offset_emu = from.child("xdr:colOff").text().as_llong();
         anchor.row_offset_emu = from.child("xdr:rowOff").text().as_llong();
+        const pugi::xml_node to = a.child("xdr:to");
+        anchor.to_col = to.child("xdr:col").text().as_int();
+        anchor.to_row = to.child("xdr:row").text().as_int();
+        anchor.to_col_offset_emu = to.child("xdr:colOff").text().as_llong();
+        anchor.to_row_offset_emu = to.child("xdr:rowOff").text().as_llong();
         const pugi::xml_node pic = a.child("xdr:pic");
         const pugi::xml_node ext = pic.child("xdr:spPr").child("a:xfrm").child("a:ext");
         anchor.width_emu = ext.attribute("cx").as_llong();

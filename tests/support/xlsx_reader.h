@@ -70,6 +70,9 @@ struct Anchor {
     std::string edit_as; // "absolute": neither moves nor sizes with cells
     int col = 0, row = 0;
     long long col_offset_emu = 0, row_offset_emu = 0;
+    // the lower right corner; a spreadsheet program draws the picture to it
+    int to_col = 0, to_row = 0;
+    long long to_col_offset_emu = 0, to_row_offset_emu = 0;
     long long width_emu = 0, height_emu = 0;
     std::string image_member;
 };
