@@ -123,8 +123,7 @@ ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji>
     _plik_excela = std::move(plik_excela);
     _lista_robotow = std::move(lista_robotow);
 
-    // constant memory would stretch the banner picture (see report_workbook)
-    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), false);
+    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela));
     arkusze_ = std::make_unique<sheets>(skoroszyt, jezyk);
     wypelnianie_excela(otworz);
     arkusze_.reset();

@@ -61,7 +61,7 @@ ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rek
     _lista_opcji_hardware = lista_opcji_hardware();
 
     language jezyk(language::sciezka_domyslna());
-    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), false);
+    report_workbook skoroszyt(platform::path_from_utf8(plik_excel));
     lxw_worksheet* arkusz = skoroszyt.add_sheet("All robots");
 
     auto bordered = [&](uint8_t align) {

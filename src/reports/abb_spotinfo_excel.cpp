@@ -75,8 +75,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
     : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
 {
     language jezyk(language::sciezka_domyslna());
-    // constant memory would stretch the banner picture (see report_workbook)
-    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), false);
+    report_workbook skoroszyt(platform::path_from_utf8(plik_excel));
     lxw_worksheet* arkusz = skoroszyt.add_sheet("GPS Spot");
     skoroszyt.set_properties(
         {"Ruvex spot info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});

@@ -14,13 +14,15 @@ const char* const logo_file = "vantrel_full_dark_logo_small.png";
 
 } // namespace
 
-report_workbook::report_workbook(std::filesystem::path target, bool constant_memory)
+report_workbook::report_workbook(std::filesystem::path target)
     : target_(std::move(target)), temporary_(platform::temporary_beside(target_)),
       temporary_utf8_(platform::path_to_utf8(temporary_))
 {
-    lxw_workbook_options options{};
-    options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
-    workbook_ = workbook_new_opt(temporary_utf8_.c_str(), &options);
+    // Not in constant-memory mode: the library places pictures at the close,
+    // when the heights of rows already written are gone, and the banner picture
+    // would be anchored as if row 1 were 15 points high and stretched over the
+    // rows below.
+    workbook_ = workbook_new(temporary_utf8_.c_str());
     if (!workbook_)
         throw Error(platform::path_to_utf8(target_) + ": cannot create the workbook (out of memory?)");
 

@@ -35,13 +35,7 @@ struct document_texts {
 
 class report_workbook {
 public:
-    // constant_memory (default off in libxlsxwriter): every row is written to
-    // disk as soon as a later row is started, so cells must come in row order;
-    // costs nothing in speed and keeps memory flat for long sheets. But the
-    // library places pictures at the close, when the heights of written rows
-    // are gone: the banner picture is then anchored as if row 1 were 15 points
-    // high, and a spreadsheet program stretches it over the rows below.
-    report_workbook(std::filesystem::path target, bool constant_memory);
+    explicit report_workbook(std::filesystem::path target);
     // An unfinished workbook is dropped: nothing reaches the target path.
     ~report_workbook();
     report_workbook(const report_workbook&) = delete;
