@@ -17,11 +17,6 @@ bool is_blank(char c)
     return c == ' ' || (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x1F);
 }
 
-bool starts_with_lower(std::string_view text, std::string_view prefix)
-{
-    return ascii_lower(text.substr(0, prefix.size())) == prefix;
-}
-
 widok_visitor collect_data(std::vector<rekord_danych>& wynik)
 {
     return [&wynik](const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view) {
@@ -99,7 +94,7 @@ std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& dane, st
 
     std::string klasa;
     for (std::string_view slowo : {"pers", "var", "const"}) {
-        if (starts_with_lower(tekst, slowo)) {
+        if (starts_with_nocase(tekst, slowo)) {
             klasa = slowo;
             break;
         }
@@ -108,7 +103,7 @@ std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& dane, st
         return std::nullopt;
 
     const std::string_view reszta = trim_blanks(tekst.substr(klasa.size()));
-    if (!starts_with_lower(reszta, type_word))
+    if (!starts_with_nocase(reszta, type_word))
         return std::nullopt;
     const std::string_view po_typie = reszta.substr(type_word.size());
 

@@ -6,8 +6,6 @@
 
 namespace ruvex {
 
-namespace {
-
 bool starts_with_nocase(std::string_view s, std::string_view lower_prefix)
 {
     if (s.size() < lower_prefix.size())
@@ -21,6 +19,8 @@ bool starts_with_nocase(std::string_view s, std::string_view lower_prefix)
     }
     return true;
 }
+
+namespace {
 
 std::string_view before(std::string_view s, char delimiter)
 {

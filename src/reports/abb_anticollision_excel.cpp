@@ -72,19 +72,6 @@ pola_nazwy potnij_nazwe(const rekord_antykolizji& rekord)
     return pola;
 }
 
-bool zaczyna_sie_od(const tekst_opcjonalny& nazwa, const std::string& filtr)
-{
-    if (filtr.empty())
-        return true;
-    if (!nazwa || nazwa->size() < filtr.size())
-        return false;
-    auto male = [](char z) { return z >= 'A' && z <= 'Z' ? static_cast<char>(z - 'A' + 'a') : z; };
-    for (std::size_t i = 0; i < filtr.size(); ++i)
-        if (male((*nazwa)[i]) != male(filtr[i]))
-            return false;
-    return true;
-}
-
 std::string nazwa_do_komunikatu(const tekst_opcjonalny& nazwa)
 {
     return nazwa ? "\"" + *nazwa + "\"" : "(no name)";
@@ -137,8 +124,12 @@ std::vector<wpis_strefy> ABB_Anticollision_Excel::lista_antykolizji_do_excela(co
     std::vector<std::map<tekst_opcjonalny, std::size_t>> indeks_grupy(liczba_stref);
     for (int z = 0; z < liczba_stref; ++z)
         strefy[z].strefa = z + 1;
+    const std::string filtr_male = ascii_lower(filtr);
+    auto pasuje = [&](const tekst_opcjonalny& nazwa) {
+        return filtr.empty() || (nazwa && starts_with_nocase(*nazwa, filtr_male));
+    };
     for (const rekord_antykolizji& rekord : _lista_antykolizji) {
-        if (rekord.strefa < 1 || rekord.strefa > liczba_stref || !zaczyna_sie_od(rekord.nazwa_robota, filtr))
+        if (rekord.strefa < 1 || rekord.strefa > liczba_stref || !pasuje(rekord.nazwa_robota))
             continue;
         wpis_strefy& strefa = strefy[rekord.strefa - 1];
         auto [miejsce, nowa] = indeks_grupy[rekord.strefa - 1].try_emplace(rekord.nazwa_robota, strefa.roboty.size());
