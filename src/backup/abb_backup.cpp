@@ -21,12 +21,6 @@ std::string last_part(const std::string& sciezka)
     return name.empty() ? sciezka : name;
 }
 
-// The stored name of system.xml in each kind of container.
-std::string system_xml_name(const std::string& typ)
-{
-    return typ == "tar" ? "./system.xml" : "system.xml";
-}
-
 member_reader open_for_system_xml(const std::string& sciezka, const std::string& typ)
 {
     const std::string stored = system_xml_name(typ);

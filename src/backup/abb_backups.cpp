@@ -53,7 +53,7 @@ rekord_backupu entry_of(const std::string& name, const std::string& typ, const A
 void scan_archive(const std::string& full, const std::string& name, const std::string& typ,
                   std::vector<rekord_backupu>& out)
 {
-    const std::string wanted = typ == "tar" ? "./system.xml" : "system.xml";
+    const std::string wanted = system_xml_name(typ);
     const member_reader reader(full, typ, name, [&wanted](std::string_view stored) { return stored == wanted; });
     std::size_t matches = 0;
     for (const member_reader::stored_entry& e : reader.stored_entries())

@@ -159,6 +159,11 @@ std::string tar_member_path(std::string_view stored_name)
     return std::string(stored_name);
 }
 
+std::string system_xml_name(std::string_view kind)
+{
+    return kind == "tar" ? "./system.xml" : "system.xml";
+}
+
 member_reader::member_reader(std::string path, std::string kind, std::string entry, const keep_predicate& keep)
     : path_(std::move(path)), kind_(std::move(kind)), entry_(std::move(entry))
 {

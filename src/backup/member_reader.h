@@ -72,6 +72,9 @@ private:
 // Member path of a stored TAR entry name: the leading "./" cut.
 std::string tar_member_path(std::string_view stored_name);
 
+// The stored name of system.xml in a container of this kind.
+std::string system_xml_name(std::string_view kind);
+
 // Lines of a member's bytes with their line ends. Archive members split after
 // LF only; folder files end a line at LF, CR LF or a lone CR and deliver one
 // LF. Every line is decoded from the ANSI code page; a bad byte is an Error
