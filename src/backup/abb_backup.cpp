@@ -302,8 +302,8 @@ void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rod
     walk_lines(backup, plik, member_text(backup, plik, bytes), rodzaje, visitor);
 }
 
-void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
-                   const std::function<void(const std::string& plik)>& on_member)
+void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
+                   const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
 {
     const member_reader reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), [](std::string_view stored) {
         return ABB_backup::jest_modulem_programu(tar_member_path(stored));
@@ -313,7 +313,6 @@ void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& vi
             continue;
         const std::string bytes = reader.read_member(plik);
         if (looks_binary(bytes)) {
-            auto& pominiete = backup._pominiete_moduly;
             if (std::find(pominiete.begin(), pominiete.end(), plik) == pominiete.end())
                 pominiete.push_back(plik);
             continue;
@@ -323,6 +322,12 @@ void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& vi
             on_member(plik);
         walk_lines(backup, plik, text, rodzaje, visitor);
     }
+}
+
+void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
+                   const std::function<void(const std::string& plik)>& on_member)
+{
+    skanuj_moduly(backup, backup._pominiete_moduly, rodzaje, visitor, on_member);
 }
 
 void ABB_backup::przegladaj_plik(const std::string& plik, const line_visitor& visitor) const

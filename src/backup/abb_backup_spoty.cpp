@@ -63,10 +63,9 @@ constexpr unsigned linie_danych = bit_rodzaju(rodzaj_linii::data);
 // declaration of a name wins, also when it carries no value.
 class TargetIndex {
 public:
+    // `klucz` is that of a data line: both scans ask only for those.
     void add(const naglowek_rekordu& naglowek, const klucz_linii& klucz)
     {
-        if (klucz.rodzaj != rodzaj_linii::data)
-            return;
         const rekord_danych dane{naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia,
                                  std::string(klucz.tresc)};
         if (auto deklaracja = parse_declaration(dane, typ_robtarget))
@@ -102,10 +101,10 @@ std::vector<rekord_spotu> ABB_backup::lista_spotow_w_pliku(const std::string& pl
     if (wynik.empty())
         return wynik;
     // The declarations come from the same module scan as lista_spotow_w_robocie
-    // (encrypted modules passed over); a second object keeps this one untouched.
+    // (encrypted modules passed over), which here leaves _pominiete_moduly alone.
     TargetIndex cele;
-    ABB_backup drugi(_sciezka, _typ_backupu);
-    skanuj_moduly(drugi, linie_danych, cele.visitor());
+    std::vector<std::string> pominiete;
+    skanuj_moduly(*this, pominiete, linie_danych, cele.visitor());
     for (rekord_spotu& spot : wynik)
         cele.resolve(spot);
     return wynik;

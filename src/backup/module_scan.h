@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ruvex {
 
@@ -40,5 +41,8 @@ using widok_visitor =
 void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor);
 void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
                    const std::function<void(const std::string& plik)>& on_member = {});
+// The same, adding the binary modules passed over to `pominiete` instead.
+void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
+                   const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member = {});
 
 } // namespace ruvex
