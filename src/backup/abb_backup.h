@@ -13,9 +13,9 @@
 
 namespace ruvex {
 
-// Kind of a classified program line; no kind is std::nullopt.
 class member_reader;
 
+// Kind of a classified program line; no kind is std::nullopt.
 enum class rodzaj_linii { comment, module, endmodule, proc, endproc, data, coll, spot };
 
 // The classifier's result: a kind and a payload (name or line, or no value).
