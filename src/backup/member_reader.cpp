@@ -345,17 +345,22 @@ std::string member_reader::read_folder_file(const std::string& member) const
 
 std::string member_reader::read_member(const std::string& member) const
 {
-    if (kind_ == "tar") {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].directory || tar_member_path(entries_[i].name) != member)
-                continue;
-            if (!tar_data_[i])
-                throw Error(entry_ + ": " + member + ": member was not kept when the archive was read");
-            return *tar_data_[i];
-        }
-        no_member(member);
-    }
+    if (kind_ == "tar")
+        return kept_tar_member(member, true);
     return read_stored(member);
+}
+
+std::string member_reader::kept_tar_member(const std::string& name, bool by_member_path) const
+{
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& stored = entries_[i].name;
+        if (entries_[i].directory || (by_member_path ? tar_member_path(stored) : stored) != name)
+            continue;
+        if (!tar_data_[i])
+            throw Error(entry_ + ": " + name + ": member was not kept when the archive was read");
+        return *tar_data_[i];
+    }
+    no_member(name);
 }
 
 std::string member_reader::read_stored(const std::string& stored_name) const
@@ -366,16 +371,8 @@ std::string member_reader::read_stored(const std::string& stored_name) const
             no_member(stored_name);
         return read_zip_index(it->second, stored_name);
     }
-    if (kind_ == "tar") {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].directory || entries_[i].name != stored_name)
-                continue;
-            if (!tar_data_[i])
-                throw Error(entry_ + ": " + stored_name + ": member was not kept when the archive was read");
-            return *tar_data_[i];
-        }
-        no_member(stored_name);
-    }
+    if (kind_ == "tar")
+        return kept_tar_member(stored_name, false);
     return read_folder_file(stored_name);
 }
 

@@ -60,6 +60,9 @@ private:
     std::string read_zip_index(std::size_t index, const std::string& name) const;
     std::string read_folder_file(const std::string& member) const;
     [[noreturn]] void no_member(const std::string& name) const;
+    // The kept bytes of the first TAR file entry named `name`: as the member
+    // list shows it (without "./") or as stored.
+    std::string kept_tar_member(const std::string& name, bool by_member_path) const;
 
     std::string path_;
     std::string kind_;
