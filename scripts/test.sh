@@ -12,7 +12,7 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1 &&
     runuser -u nobody -- test -x build/bin/test_lang 2>/dev/null; then
     filter='*ReadOnly*:*Unreadable*'
     root=$PWD
-    for t in test_lang test_backup test_hostile; do
+    for t in test_lang test_backup test_cli; do
         [ -x "build/bin/$t" ] || continue
         echo "== $t as nobody ($filter)"
         (cd /tmp && runuser -u nobody -- "$root/build/bin/$t" --gtest_filter="$filter" --gtest_brief=1)

@@ -1,7 +1,7 @@
 // The committed sample line, and the real binary run on it.
 
 #include "backup/abb_backup.h"
-#include "cli_test_support.h"
+#include "cli_support.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "backup/abb_backups.h"
 #include "backup/date_text.h"
 #include "cli/cli.h"
-#include "cli_test_support.h"
+#include "cli_support.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
