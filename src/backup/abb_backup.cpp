@@ -203,8 +203,7 @@ member_reader reader_of_member(const ABB_backup& backup, const std::string& plik
 
 std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik) const
 {
-    return member_lines(reader_of_member(*this, plik).read_member(plik), _typ_backupu == "folder", nazwa_wpisu(),
-                        plik);
+    return member_lines(reader_of_member(*this, plik).read_member(plik), _typ_backupu == "folder", nazwa_wpisu(), plik);
 }
 
 namespace {
@@ -219,7 +218,8 @@ struct member_text {
     std::vector<std::string> decoded;
 
     member_text(const ABB_backup& backup, const std::string& plik, std::string_view member_bytes)
-        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"), in_place(is_plain_ascii(member_bytes))
+        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"),
+          in_place(is_plain_ascii(member_bytes))
     {
         if (!in_place)
             decoded = member_lines(std::string(member_bytes), universal_newlines, backup.nazwa_wpisu(), plik);

@@ -61,8 +61,7 @@ klucz_linii klucz_widok(std::string_view linia)
     };
     // Most lines are told apart by their first character alone.
     switch (line.front()) {
-    case '!':
-        return {rodzaj_linii::comment, {}, false};
+    case '!': return {rodzaj_linii::comment, {}, false};
     case 'M':
     case 'm':
         if (starts_with_nocase(line, "module")) {
@@ -87,16 +86,12 @@ klucz_linii klucz_widok(std::string_view linia)
             return {rodzaj_linii::proc, before(trim_blanks(line.substr(5)), '('), true};
         return first_of({{"pers", rodzaj_linii::data}});
     case 'V':
-    case 'v':
-        return first_of({{"var", rodzaj_linii::data}});
+    case 'v': return first_of({{"var", rodzaj_linii::data}});
     case 'C':
-    case 'c':
-        return first_of({{"const", rodzaj_linii::data}});
+    case 'c': return first_of({{"const", rodzaj_linii::data}});
     case 'S':
-    case 's':
-        return first_of({{"spotl", rodzaj_linii::spot}});
-    default:
-        return {std::nullopt, line, true};
+    case 's': return first_of({{"spotl", rodzaj_linii::spot}});
+    default: return {std::nullopt, line, true};
     }
 }
 

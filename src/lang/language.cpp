@@ -225,18 +225,10 @@ private:
                 throw Error(file_ + ": the text \"" + std::string(text) +
                             "\" is not valid UTF-8 and cannot be written back");
             switch (*cp) {
-            case '&':
-                out_ += "&amp;";
-                break;
-            case '<':
-                out_ += "&lt;";
-                break;
-            case '>':
-                out_ += "&gt;";
-                break;
-            case '"':
-                out_ += attribute ? "&quot;" : "\"";
-                break;
+            case '&': out_ += "&amp;"; break;
+            case '<': out_ += "&lt;"; break;
+            case '>': out_ += "&gt;"; break;
+            case '"': out_ += attribute ? "&quot;" : "\""; break;
             case '\n':
                 if (attribute)
                     out_ += "&#10;";

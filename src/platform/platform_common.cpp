@@ -47,7 +47,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target)
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     for (;;) {
         std::filesystem::path candidate = dir / path_from_utf8("." + path_to_utf8(target.filename()) + ".tmp-" +
-                                                              std::to_string(stamp) + "-" + std::to_string(counter++));
+                                                               std::to_string(stamp) + "-" + std::to_string(counter++));
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec))
             return candidate;

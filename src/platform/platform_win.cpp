@@ -4,6 +4,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+// after windows.h, which they need
 #include <io.h>
 #include <shellapi.h>
 
@@ -59,8 +61,8 @@ std::string decode_ansi(std::string_view bytes)
 {
     if (bytes.empty())
         return {};
-    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (n == 0)
         throw LineError("bytes not valid in code page " + std::to_string(ansi_codepage()));
     std::wstring w(static_cast<std::size_t>(n), L'\0');

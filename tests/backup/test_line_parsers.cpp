@@ -34,7 +34,9 @@ TEST(AntykolizjaInfo, ReadsKindAndZones)
         {"moveL_collClr 4,p1,v100,fine,tGun1;\n", antykolizja{"clr", {4}}},
         {"\xC2\xA0MoveL_CollClr 4,p1,v100,fine,tGun1;", antykolizja{"clr", {4}}},
         // the one character after the name is dropped whole, also when it is a no-break space
-        {"MoveL_CollReq\xC2\xA0" "12\\Coll_B:=14,p1,v100,fine,tGun1;", antykolizja{"req", {12, 14}}},
+        {"MoveL_CollReq\xC2\xA0"
+         "12\\Coll_B:=14,p1,v100,fine,tGun1;",
+         antykolizja{"req", {12, 14}}},
         {"MoveJ_CollClr\t7,p1,v100,fine,tGun1;", antykolizja{"clr", {7}}},
         {"MoveL_CollClr 6,p1,v100,fine,tGun1; ! back home, zone 7", antykolizja{"clr", {6}}},
         {"MoveL_CollReq +3,p1,v100,fine,tGun1;", antykolizja{"req", {3}}},
