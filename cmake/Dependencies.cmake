@@ -11,6 +11,10 @@ else()
     pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
     add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
 endif()
+# dtl (line diffs) is headers only.
+find_path(DTL_INCLUDE_DIR dtl/dtl.hpp REQUIRED)
+add_library(dtl::dtl INTERFACE IMPORTED)
+target_include_directories(dtl::dtl INTERFACE ${DTL_INCLUDE_DIR})
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 add_library(xlsxwriter::xlsxwriter ALIAS PkgConfig::XLSXWRITER)
 

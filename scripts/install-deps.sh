@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake make pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
-    libxlsxwriter-dev libzip-dev libarchive-dev libpugixml-dev zlib1g-dev
+    libxlsxwriter-dev libzip-dev libarchive-dev libpugixml-dev zlib1g-dev libdtl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     zip unzip
 )

@@ -298,30 +298,40 @@ widok_visitor owning(const ABB_backup::line_visitor& visitor)
 
 void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor)
 {
-    const std::string bytes = reader_of_member(backup, plik).read_member(plik);
+    skanuj_tresc(backup, plik, reader_of_member(backup, plik).read_member(plik), rodzaje, visitor);
+}
+
+void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
+                  const widok_visitor& visitor)
+{
     walk_lines(backup, plik, member_text(backup, plik, bytes), rodzaje, visitor);
+}
+
+void czytaj_moduly(const ABB_backup& backup,
+                   const std::function<void(const std::string& plik, std::string bytes)>& each)
+{
+    const member_reader reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), [](std::string_view stored) {
+        return ABB_backup::jest_modulem_programu(tar_member_path(stored));
+    });
+    for (const std::string& plik : backup._lista_plikow)
+        if (ABB_backup::jest_modulem_programu(plik))
+            each(plik, reader.read_member(plik));
 }
 
 void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
                    const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
 {
-    const member_reader reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), [](std::string_view stored) {
-        return ABB_backup::jest_modulem_programu(tar_member_path(stored));
-    });
-    for (const std::string& plik : backup._lista_plikow) {
-        if (!ABB_backup::jest_modulem_programu(plik))
-            continue;
-        const std::string bytes = reader.read_member(plik);
+    czytaj_moduly(backup, [&](const std::string& plik, std::string bytes) {
         if (looks_binary(bytes)) {
             if (std::find(pominiete.begin(), pominiete.end(), plik) == pominiete.end())
                 pominiete.push_back(plik);
-            continue;
+            return;
         }
         const member_text text(backup, plik, bytes);
         if (on_member)
             on_member(plik);
         walk_lines(backup, plik, text, rodzaje, visitor);
-    }
+    });
 }
 
 void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,

@@ -41,6 +41,13 @@ using widok_visitor =
 void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor);
 void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
                    const std::function<void(const std::string& plik)>& on_member = {});
+// The file scan over bytes already read from member `plik`.
+void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
+                  const widok_visitor& visitor);
+// Every program module of task 1 with its bytes, binary ones included, in
+// member-list order; the container is opened once.
+void czytaj_moduly(const ABB_backup& backup,
+                   const std::function<void(const std::string& plik, std::string bytes)>& each);
 // The same, adding the binary modules passed over to `pominiete` instead.
 void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
                    const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member = {});

@@ -1,5 +1,6 @@
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
+#include "backup/previous_backup.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
@@ -354,6 +355,41 @@ TEST(Scan, EntriesWithoutRobotNameAreOneRobotOnDisk)
         const auto& other = scan._lista_backupow[&r == &scan._lista_backupow[0] ? 1 : 0];
         EXPECT_EQ(r.najnowszy, !(r.czas < other.czas));
     }
+}
+
+TEST(PreviousBackup, NewestOlderBackupOfTheSameRobot)
+{
+    const std::vector<rekord_backupu> lista = {
+        stamped("r1_a", "R1", {2024, 1, 1, 8, 0, 0}),           stamped("r1_c", "R1", {2024, 3, 1, 8, 0, 0}),
+        stamped("r1_b", "R1", {2024, 2, 1, 8, 0, 0}),           stamped("r1_b2", "R1", {2024, 2, 1, 8, 0, 0}),
+        stamped("r2_a", "R2", {2024, 2, 15, 8, 0, 0}),          stamped("r1_same", "R1", {2024, 3, 1, 8, 0, 0}),
+        stamped("none_a", std::nullopt, {2023, 1, 1, 0, 0, 0}), stamped("none_b", std::nullopt, {2023, 1, 1, 0, 0, 1}),
+        stamped("r1_sec", "R1", {2024, 3, 1, 8, 0, 1}),
+    };
+    const struct {
+        std::string wpis;
+        std::optional<std::string> previous;
+    } cases[] = {
+        {"r1_c", "r1_b"},       // the newest older one; of two equal the first listed
+        {"r1_same", "r1_b"},    // an equal time stamp is not older
+        {"r1_sec", "r1_c"},     // one second earlier counts
+        {"r1_a", std::nullopt}, // the oldest has none
+        {"r2_a", std::nullopt}, // a robot with one backup only
+        {"none_b", "none_a"},   // no robot name counts as one robot
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wpis);
+        const auto it =
+            std::find_if(lista.begin(), lista.end(), [&](const auto& r) { return r.nazwa_wpisu == c.wpis; });
+        const auto previous = previous_backup(lista, *it);
+        EXPECT_EQ(previous ? std::optional<std::string>(previous->nazwa_wpisu) : std::nullopt, c.previous);
+    }
+
+    const auto pary = pairs_with_previous(lista, {lista[4], lista[1]});
+    ASSERT_EQ(pary.size(), 2u);
+    EXPECT_EQ(pary[0].newer.nazwa_wpisu, "r2_a");
+    EXPECT_FALSE(pary[0].older);
+    EXPECT_EQ(pary[1].older->nazwa_wpisu, "r1_b");
 }
 
 } // namespace

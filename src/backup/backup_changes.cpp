@@ -1,0 +1,392 @@
+#include "backup/backup_changes.h"
+
+#include "backup/abb_robtarget.h"
+#include "backup/member_reader.h"
+#include "backup/module_scan.h"
+#include "backup/rapid_parse.h"
+#include "platform/error.h"
+
+#include <dtl/dtl.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+namespace ruvex {
+
+namespace {
+
+constexpr std::size_t progmod_prefix = std::string_view("rapid/task1/progmod/").size();
+
+struct module_content {
+    std::string path; // below PROGMOD, with "/"
+    std::string member;
+    std::string bytes;
+    bool binary = false;
+};
+
+struct declared_point {
+    std::string module;
+    std::string name;
+    tekst_opcjonalny value;
+};
+
+struct collision_line {
+    std::string module;
+    std::string procedure;
+    int line = 0;
+    antykolizja info;
+};
+
+struct backup_content {
+    std::map<std::string, module_content> modules; // by lower-case path; the first member of a path
+    std::vector<declared_point> points;
+    std::vector<rekord_spotu> spots;
+    std::vector<collision_line> zones;
+};
+
+constexpr unsigned compared_kinds =
+    bit_rodzaju(rodzaj_linii::data) | bit_rodzaju(rodzaj_linii::spot) | bit_rodzaju(rodzaj_linii::coll);
+
+backup_content read_content(const ABB_backup& backup)
+{
+    backup_content content;
+    // Spot targets resolve as the spot scan resolves them: the first
+    // declaration of a name in the whole backup.
+    std::unordered_map<std::string, tekst_opcjonalny> targets;
+    const widok_visitor visitor = [&](const naglowek_rekordu& naglowek, const klucz_linii& klucz,
+                                      std::string_view linia) {
+        switch (*klucz.rodzaj) {
+        case rodzaj_linii::data: {
+            const rekord_danych dane{naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia,
+                                     std::string(klucz.tresc)};
+            if (auto deklaracja = parse_declaration(dane, typ_robtarget)) {
+                targets.try_emplace(ascii_lower(deklaracja->nazwa), deklaracja->wartosc);
+                content.points.push_back({naglowek.modul, deklaracja->nazwa, std::move(deklaracja->wartosc)});
+            }
+            break;
+        }
+        case rodzaj_linii::spot: content.spots.push_back(parse_spot(naglowek, std::string(klucz.tresc))); break;
+        case rodzaj_linii::coll:
+            if (auto info = ABB_backup::antykolizja_info(linia))
+                content.zones.push_back({naglowek.modul, naglowek.procedura, naglowek.linia, std::move(*info)});
+            break;
+        default: break;
+        }
+    };
+    czytaj_moduly(backup, [&](const std::string& plik, std::string bytes) {
+        // ZIP directory entries below PROGMOD are no modules
+        if (plik.ends_with('/') || plik.ends_with('\\'))
+            return;
+        std::string path = plik.substr(progmod_prefix);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        auto [it, added] = content.modules.try_emplace(ascii_lower(path));
+        if (!added)
+            return;
+        module_content& module = it->second;
+        module.path = std::move(path);
+        module.member = plik;
+        module.bytes = std::move(bytes);
+        module.binary = looks_binary(module.bytes);
+        if (!module.binary)
+            skanuj_tresc(backup, plik, module.bytes, compared_kinds, visitor);
+    });
+    for (rekord_spotu& spot : content.spots) {
+        const auto it = targets.find(ascii_lower(spot.nazwa_spotu));
+        spot.wartosc = it == targets.end() ? std::nullopt : it->second;
+    }
+    return content;
+}
+
+// --- system description ---
+
+void compare_options(system_field field, const std::vector<std::string>& older, const std::vector<std::string>& newer,
+                     std::vector<system_change>& out)
+{
+    auto has = [](const std::vector<std::string>& list, const std::string& option) {
+        return std::find(list.begin(), list.end(), option) != list.end();
+    };
+    for (const std::string& option : older)
+        if (!has(newer, option))
+            out.push_back({field, change_kind::removed, option, std::nullopt});
+    for (const std::string& option : newer)
+        if (!has(older, option))
+            out.push_back({field, change_kind::added, std::nullopt, option});
+}
+
+std::vector<system_change> compare_system(const ABB_backup& older, const ABB_backup& newer)
+{
+    std::vector<system_change> out;
+    auto field = [&](system_field what, const tekst_opcjonalny& a, const tekst_opcjonalny& b) {
+        if (a != b)
+            out.push_back({what, change_kind::changed, a, b});
+    };
+    field(system_field::robot_name, older._nazwa_robota, newer._nazwa_robota);
+    field(system_field::version, older._wersja_oprogramowania[2], newer._wersja_oprogramowania[2]);
+    field(system_field::serial_number, older._numer_seryjny, newer._numer_seryjny);
+    compare_options(system_field::software_option, older._zainstalowane_opcje_software,
+                    newer._zainstalowane_opcje_software, out);
+    compare_options(system_field::hardware_option, older._zainstalowane_opcje_hardware,
+                    newer._zainstalowane_opcje_hardware, out);
+    return out;
+}
+
+// --- modules and lines ---
+
+std::vector<std::string> text_lines(const ABB_backup& backup, const module_content& module)
+{
+    std::vector<std::string> lines =
+        member_lines(module.bytes, backup._typ_backupu == "folder", backup.nazwa_wpisu(), module.member);
+    for (std::string& line : lines) {
+        if (line.ends_with('\n'))
+            line.pop_back();
+        if (line.ends_with('\r'))
+            line.pop_back();
+    }
+    return lines;
+}
+
+void compare_module(const ABB_backup& older, const module_content& a, const ABB_backup& newer, const module_content& b,
+                    backup_changes& out)
+{
+    if (a.bytes == b.bytes)
+        return;
+    if (a.binary || b.binary) {
+        out.modules.push_back({b.path, change_kind::changed, true, 0, 0});
+        return;
+    }
+    const std::vector<std::string> lines_a = text_lines(older, a);
+    const std::vector<std::string> lines_b = text_lines(newer, b);
+    const std::vector<std::string_view> view_a(lines_a.begin(), lines_a.end());
+    const std::vector<std::string_view> view_b(lines_b.begin(), lines_b.end());
+    // deletes first: within each changed stretch the removed lines come before the added ones
+    dtl::Diff<std::string_view> diff(view_a, view_b, true);
+    diff.compose();
+
+    module_change change{b.path, change_kind::changed, false, 0, 0};
+    const std::size_t first = out.lines.size();
+    int line_a = 0;
+    int line_b = 0;
+    for (const auto& [text, info] : diff.getSes().getSequence()) {
+        if (info.type == dtl::SES_COMMON) {
+            ++line_a;
+            ++line_b;
+        } else if (info.type == dtl::SES_DELETE) {
+            ++line_a;
+            ++change.lines_removed;
+            out.lines.push_back({b.path, line_a, line_b + 1, change_kind::removed, std::string(text)});
+        } else {
+            ++line_b;
+            ++change.lines_added;
+            out.lines.push_back({b.path, line_a + 1, line_b, change_kind::added, std::string(text)});
+        }
+    }
+    // only line ends differed
+    if (out.lines.size() != first)
+        out.modules.push_back(std::move(change));
+}
+
+int line_count(const ABB_backup& backup, const module_content& module)
+{
+    return module.binary ? 0 : static_cast<int>(text_lines(backup, module).size());
+}
+
+void compare_modules(const ABB_backup& older, const backup_content& a, const ABB_backup& newer, const backup_content& b,
+                     backup_changes& out)
+{
+    auto ia = a.modules.begin();
+    auto ib = b.modules.begin();
+    while (ia != a.modules.end() || ib != b.modules.end()) {
+        if (ib == b.modules.end() || (ia != a.modules.end() && ia->first < ib->first)) {
+            const module_content& m = ia->second;
+            out.modules.push_back({m.path, change_kind::removed, m.binary, 0, line_count(older, m)});
+            ++ia;
+        } else if (ia == a.modules.end() || ib->first < ia->first) {
+            const module_content& m = ib->second;
+            out.modules.push_back({m.path, change_kind::added, m.binary, line_count(newer, m), 0});
+            ++ib;
+        } else {
+            compare_module(older, ia->second, newer, ib->second, out);
+            ++ia;
+            ++ib;
+        }
+    }
+}
+
+// --- points, spots, zones ---
+
+std::string name_key(std::string_view module, std::string_view name)
+{
+    return ascii_lower(module) + '\n' + ascii_lower(name);
+}
+
+// The items of both backups under one key, each side in its own order; the
+// k-th of the older side is matched with the k-th of the newer.
+template <class T> struct matched {
+    std::vector<const T*> older;
+    std::vector<const T*> newer;
+};
+
+template <class T, class Key>
+std::map<std::string, matched<T>> match(const std::vector<T>& older, const std::vector<T>& newer, Key key)
+{
+    std::map<std::string, matched<T>> by_key;
+    for (const T& item : older)
+        by_key[key(item)].older.push_back(&item);
+    for (const T& item : newer)
+        by_key[key(item)].newer.push_back(&item);
+    return by_key;
+}
+
+std::optional<std::vector<skladowa_robtargetu>> components(const tekst_opcjonalny& value)
+{
+    if (!value)
+        return std::nullopt;
+    try {
+        return ABB_robtarget::tabala_koordynat(*value);
+    } catch (const LineError&) {
+        return std::nullopt;
+    }
+}
+
+tekst_opcjonalny trimmed(const tekst_opcjonalny& value)
+{
+    return value ? tekst_opcjonalny(std::string(trim_blanks(*value))) : std::nullopt;
+}
+
+bool moved_beyond(const std::optional<position>& a, const std::optional<position>& b, double tolerance_mm)
+{
+    return a && b && distance(*a, *b) > tolerance_mm;
+}
+
+void compare_points(const backup_content& a, const backup_content& b, double tolerance_mm, backup_changes& out)
+{
+    const auto by_key = match(a.points, b.points, [](const declared_point& p) { return name_key(p.module, p.name); });
+    for (const auto& [key, items] : by_key) {
+        // a name declared twice in one module: the first declaration counts
+        const declared_point* pa = items.older.empty() ? nullptr : items.older.front();
+        const declared_point* pb = items.newer.empty() ? nullptr : items.newer.front();
+        if (!pb) {
+            out.points.push_back(
+                {pa->module, pa->name, change_kind::removed, position_of(pa->value), std::nullopt, pa->value, {}});
+            continue;
+        }
+        if (!pa) {
+            out.points.push_back(
+                {pb->module, pb->name, change_kind::added, std::nullopt, position_of(pb->value), {}, pb->value});
+            continue;
+        }
+        const std::optional<position> xa = position_of(pa->value);
+        const std::optional<position> xb = position_of(pb->value);
+        change_kind kind;
+        if (moved_beyond(xa, xb, tolerance_mm)) {
+            kind = change_kind::moved;
+        } else {
+            const auto ca = components(pa->value);
+            const auto cb = components(pb->value);
+            bool rest_differs;
+            if (ca && cb)
+                rest_differs = !std::equal(ca->begin() + std::min<std::size_t>(3, ca->size()), ca->end(),
+                                           cb->begin() + std::min<std::size_t>(3, cb->size()), cb->end());
+            else
+                // a value that is no robtarget literal (another target's name, say)
+                rest_differs = trimmed(pa->value) != trimmed(pb->value);
+            if (!rest_differs)
+                continue;
+            kind = change_kind::changed;
+        }
+        out.points.push_back({pb->module, pb->name, kind, xa, xb, pa->value, pb->value});
+    }
+}
+
+void compare_spots(const backup_content& a, const backup_content& b, double tolerance_mm, backup_changes& out)
+{
+    const auto by_key = match(a.spots, b.spots, [](const rekord_spotu& s) { return name_key(s.modul, s.nazwa_spotu); });
+    for (const auto& [key, items] : by_key) {
+        const std::size_t both = std::min(items.older.size(), items.newer.size());
+        for (std::size_t i = 0; i < both; ++i) {
+            const rekord_spotu& sa = *items.older[i];
+            const rekord_spotu& sb = *items.newer[i];
+            const auto xa = position_of(sa.wartosc);
+            const auto xb = position_of(sb.wartosc);
+            if (moved_beyond(xa, xb, tolerance_mm))
+                out.spots.push_back(
+                    {sb.modul, sb.procedura, sb.nazwa_spotu, change_kind::moved, sa.linia, sb.linia, xa, xb});
+        }
+        for (std::size_t i = both; i < items.older.size(); ++i) {
+            const rekord_spotu& s = *items.older[i];
+            out.spots.push_back({s.modul, s.procedura, s.nazwa_spotu, change_kind::removed, s.linia, std::nullopt,
+                                 position_of(s.wartosc), std::nullopt});
+        }
+        for (std::size_t i = both; i < items.newer.size(); ++i) {
+            const rekord_spotu& s = *items.newer[i];
+            out.spots.push_back({s.modul, s.procedura, s.nazwa_spotu, change_kind::added, std::nullopt, s.linia,
+                                 std::nullopt, position_of(s.wartosc)});
+        }
+    }
+}
+
+void compare_zones(const backup_content& a, const backup_content& b, backup_changes& out)
+{
+    const auto by_key = match(a.zones, b.zones, [](const collision_line& z) {
+        std::string key = name_key(z.module, z.procedure) + '\n' + z.info.rodzaj;
+        for (int strefa : z.info.strefy)
+            key += '\n' + std::to_string(strefa);
+        return key;
+    });
+    for (const auto& [key, items] : by_key) {
+        const std::size_t both = std::min(items.older.size(), items.newer.size());
+        for (std::size_t i = both; i < items.older.size(); ++i) {
+            const collision_line& z = *items.older[i];
+            out.zones.push_back(
+                {z.module, z.procedure, z.info.rodzaj, z.info.strefy, change_kind::removed, z.line, std::nullopt});
+        }
+        for (std::size_t i = both; i < items.newer.size(); ++i) {
+            const collision_line& z = *items.newer[i];
+            out.zones.push_back(
+                {z.module, z.procedure, z.info.rodzaj, z.info.strefy, change_kind::added, std::nullopt, z.line});
+        }
+    }
+}
+
+} // namespace
+
+std::optional<position> position_of(const tekst_opcjonalny& value)
+{
+    if (!value)
+        return std::nullopt;
+    try {
+        const ABB_robtarget target(*value);
+        const double* x = std::get_if<double>(&target._x);
+        const double* y = std::get_if<double>(&target._y);
+        const double* z = std::get_if<double>(&target._z);
+        if (!x || !y || !z)
+            return std::nullopt;
+        return position{*x, *y, *z};
+    } catch (const LineError&) {
+        return std::nullopt;
+    }
+}
+
+double distance(const position& a, const position& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+}
+
+backup_changes compare_backups(const ABB_backup& older, const ABB_backup& newer, double tolerance_mm)
+{
+    backup_changes out;
+    out.system = compare_system(older, newer);
+    const backup_content a = read_content(older);
+    const backup_content b = read_content(newer);
+    compare_modules(older, a, newer, b, out);
+    compare_points(a, b, tolerance_mm, out);
+    compare_spots(a, b, tolerance_mm, out);
+    compare_zones(a, b, out);
+    return out;
+}
+
+} // namespace ruvex

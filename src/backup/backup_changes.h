@@ -1,0 +1,121 @@
+#pragma once
+
+// What changed between two backups of a robot: the system description, the
+// program modules of task 1 and their lines, the robtarget declarations, the
+// spot instructions and the collision instructions.
+
+#include "backup/abb_backup.h"
+#include "backup/records.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruvex {
+
+enum class change_kind { added, removed, changed, moved };
+
+enum class system_field { robot_name, version, serial_number, software_option, hardware_option };
+
+struct system_change {
+    system_field field;
+    change_kind kind; // changed for name, version and serial number; added or removed for options
+    tekst_opcjonalny older;
+    tekst_opcjonalny newer;
+
+    bool operator==(const system_change&) const = default;
+};
+
+struct module_change {
+    std::string module;  // path below PROGMOD with "/", as the newer backup has it (the older when removed)
+    change_kind kind;    // added, removed or changed
+    bool binary = false; // compared by its bytes: no line counts
+    int lines_added = 0;
+    int lines_removed = 0;
+
+    bool operator==(const module_change&) const = default;
+};
+
+// One line of a line diff. Both numbers are given: a removed line has its own
+// older number and the newer line it would stand in front of, an added line
+// the other way round.
+struct line_change {
+    std::string module;
+    int older_line = 0;
+    int newer_line = 0;
+    change_kind kind; // added or removed
+    std::string text; // without its line end
+
+    bool operator==(const line_change&) const = default;
+};
+
+struct position {
+    double x = 0, y = 0, z = 0;
+    bool operator==(const position&) const = default;
+};
+
+// X, Y, Z of a robtarget value; nullopt when there is none or it does not parse.
+std::optional<position> position_of(const tekst_opcjonalny& value);
+
+// A robtarget declaration, matched by module and name in any letter case.
+struct point_change {
+    std::string module;
+    std::string name;
+    change_kind kind; // added, removed, moved, or changed (the rest of the value only)
+    std::optional<position> older;
+    std::optional<position> newer;
+    tekst_opcjonalny older_value;
+    tekst_opcjonalny newer_value;
+
+    bool operator==(const point_change&) const = default;
+};
+
+// A SpotL instruction, matched by module and spot name in any letter case.
+struct spot_change {
+    std::string module;
+    std::string procedure;
+    std::string spot;
+    change_kind kind; // added, removed or moved
+    std::optional<int> older_line;
+    std::optional<int> newer_line;
+    std::optional<position> older;
+    std::optional<position> newer;
+
+    bool operator==(const spot_change&) const = default;
+};
+
+// A collision instruction, matched by module, procedure, kind and zones.
+struct zone_change {
+    std::string module;
+    std::string procedure;
+    std::string rodzaj; // "req" or "clr"
+    std::vector<int> strefy;
+    change_kind kind; // added or removed
+    std::optional<int> older_line;
+    std::optional<int> newer_line;
+
+    bool operator==(const zone_change&) const = default;
+};
+
+struct backup_changes {
+    std::vector<system_change> system;
+    std::vector<module_change> modules;
+    std::vector<line_change> lines;
+    std::vector<point_change> points;
+    std::vector<spot_change> spots;
+    std::vector<zone_change> zones;
+};
+
+// Distance in mm between two positions.
+double distance(const position& a, const position& b);
+
+inline constexpr double default_tolerance_mm = 0.5;
+
+// Reads the program modules of both backups once each. A point or spot counts
+// as moved when its position moved by more than `tolerance_mm`. Throws Error
+// naming backup, member and line for a module that cannot be read or a
+// collision instruction that does not parse.
+backup_changes compare_backups(const ABB_backup& older, const ABB_backup& newer,
+                               double tolerance_mm = default_tolerance_mm);
+
+} // namespace ruvex

@@ -1,0 +1,28 @@
+#pragma once
+
+// Which backups a comparison puts side by side.
+
+#include "backup/records.h"
+
+#include <optional>
+#include <vector>
+
+namespace ruvex {
+
+struct backup_pair {
+    std::optional<rekord_backupu> older; // none: the robot has no previous backup
+    rekord_backupu newer;
+
+    bool operator==(const backup_pair&) const = default;
+};
+
+// The previous backup of `wpis` in `lista`: the newest of those with the same
+// robot name (no name counting as one robot) and an earlier time stamp; of
+// several with that time stamp the first in listing order.
+std::optional<rekord_backupu> previous_backup(const std::vector<rekord_backupu>& lista, const rekord_backupu& wpis);
+
+// Each chosen entry, in the given order, with its previous backup.
+std::vector<backup_pair> pairs_with_previous(const std::vector<rekord_backupu>& lista,
+                                             const std::vector<rekord_backupu>& wybrane);
+
+} // namespace ruvex
