@@ -72,6 +72,9 @@ pola_nazwy potnij_nazwe(const rekord_antykolizji& rekord)
     return pola;
 }
 
+// Robots of the matrix printed side by side on one page width.
+constexpr std::size_t robotow_na_strone = 3;
+
 std::string nazwa_do_komunikatu(const tekst_opcjonalny& nazwa)
 {
     return nazwa ? "\"" + *nazwa + "\"" : "(no name)";
@@ -189,6 +192,7 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
         wb.write_text(lista, wiersz, 10, rekord.rodzaj);
         wb.write_number(lista, wiersz, 11, rekord.strefa);
     }
+    wb.set_printing(lista, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 11});
 
     auto format = [&](auto... ustawienia) {
         lxw_format* f = wb.add_format();
@@ -228,6 +232,17 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     int wiersz_macierzy = 4;
     for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)
         wiersz_macierzy = wpisz_pojedyncza_kolizje(wiersz_macierzy, strefa);
+    // One page across would shrink a line of robots to nothing; a few robots
+    // per page width stay readable, each page with the zone column.
+    const std::size_t roboty = _lista_robotow.size();
+    const auto strony =
+        static_cast<uint16_t>(std::max<std::size_t>(1, (roboty + robotow_na_strone - 1) / robotow_na_strone));
+    wb.set_printing(s.macierz, {.header_first = 1,
+                                .header_last = 2,
+                                .last_row = static_cast<lxw_row_t>(wiersz_macierzy - 2),
+                                .last_col = static_cast<lxw_col_t>(4 * roboty),
+                                .repeated_col = 0,
+                                .pages_wide = strony});
     worksheet_activate(s.macierz);
 
     wb.set_properties({"Ruvex robots info with anticollision", "package/anticollision",

@@ -135,6 +135,8 @@ ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rek
         skoroszyt.write_text(arkusz, wiersz, kolumna_typu, backup.typ_backupu, format_pojedyncza_komorka);
         ++wiersz;
     }
+    skoroszyt.set_printing(arkusz,
+                           {.header_first = 1, .header_last = 2, .last_row = wiersz - 1, .last_col = kolumna_typu});
 
     skoroszyt.close_and_open(otworz);
 }

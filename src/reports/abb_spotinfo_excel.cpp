@@ -116,6 +116,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
             ++wiersz;
         }
     }
+    skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});
 
     skoroszyt.close_and_open(otworz);
 }

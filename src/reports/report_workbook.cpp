@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace ruvex {
@@ -127,6 +128,21 @@ void report_workbook::set_properties(const document_texts& texts)
     properties.keywords = const_cast<char*>(texts.keywords.c_str());
     properties.comments = const_cast<char*>(texts.comments.c_str());
     check(workbook_set_properties(workbook_, &properties), "document properties");
+}
+
+void report_workbook::set_printing(lxw_worksheet* sheet, const print_layout& layout)
+{
+    worksheet_set_landscape(sheet);
+    // Without a print area the banner's merge out to CW1 prints as pages of
+    // empty columns.
+    check(worksheet_print_area(sheet, 0, 0, std::max(layout.last_row, layout.header_last), layout.last_col),
+          "print area");
+    check(worksheet_repeat_rows(sheet, layout.header_first, layout.header_last), "repeated rows");
+    if (layout.repeated_col)
+        check(worksheet_repeat_columns(sheet, *layout.repeated_col, *layout.repeated_col), "repeated column");
+    worksheet_fit_to_pages(sheet, layout.pages_wide, 0);
+    // Gridlines are not printed unless asked for; the matrix hides them on
+    // screen too, which a call here would undo.
 }
 
 void report_workbook::close_and_open(const report_opener& otworz)

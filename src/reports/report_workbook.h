@@ -26,6 +26,21 @@ struct banner_layout {
     lxw_col_t selected_col;
 };
 
+// How a sheet prints: landscape, gridlines off, the used columns only, its
+// caption rows on every page. Rows and columns counted from 0.
+struct print_layout {
+    // caption rows repeated at the top of every page
+    lxw_row_t header_first;
+    lxw_row_t header_last;
+    // the print area runs from A1 to this cell
+    lxw_row_t last_row;
+    lxw_col_t last_col;
+    // a column repeated at the left of every page
+    std::optional<lxw_col_t> repeated_col = std::nullopt;
+    // pages across the width the sheet is scaled to fit; as many pages down as it needs
+    uint16_t pages_wide = 1;
+};
+
 struct document_texts {
     std::string title;
     std::string subject;
@@ -48,6 +63,7 @@ public:
     // Row 1 of a sheet: height, empty merges, logo, link, selected cell.
     void write_banner(lxw_worksheet* sheet, const banner_layout& layout);
     void set_properties(const document_texts& texts);
+    void set_printing(lxw_worksheet* sheet, const print_layout& layout);
 
     // Writes the workbook, puts it in place of the target and hands it over.
     void close_and_open(const report_opener& otworz);

@@ -2,7 +2,11 @@
 # Writes the three workbooks from examples/ with the batch command and has
 # LibreOffice (headless) open each and save its shown sheet as CSV. A workbook
 # the office program could not read gives no CSV; one it had to repair loses
-# its cells. Skipped (exit 77) where LibreOffice is not installed.
+# its cells. Then prints the workbooks of a line of 40 robots to PDF: every
+# page is landscape and holds whole rows with the captions above them (a sheet
+# wider than its page would print its right-hand columns on pages of their
+# own). Skipped (exit 77) where LibreOffice is not installed; the print check
+# also needs pdfinfo and pdftotext.
 set -euo pipefail
 ruvex=$(realpath "$1") data=$(realpath "$2") examples=$(realpath "$3")
 soffice=$(command -v soffice || true)
@@ -36,4 +40,61 @@ expect robots.csv "X"
 expect zones.csv "ZA0712_06R04"   # the matrix sheet opens first
 expect spots.csv "Station"
 [ -z "${KEEP_CSV:-}" ] || cat csv/*.csv | head -20
+[ $fail -eq 0 ] || exit 1
+
+if ! command -v pdfinfo >/dev/null || ! command -v pdftotext >/dev/null; then
+    echo "pdfinfo/pdftotext not installed: print check skipped"
+    exit 0
+fi
+# 40 folder backups of one robot each, with one zone request and one spot:
+# 40 rows on every list sheet.
+for i in $(seq -w 1 40); do
+    d=line/line_$i
+    mkdir -p "$d/RAPID/TASK1/PROGMOD"
+    sed "s/ZA0712_05R02/ZA0712_05R$i/" "$examples/ZA0712_05R02_Backup_20240605/system.xml" >"$d/system.xml"
+    cat >"$d/RAPID/TASK1/PROGMOD/Main.mod" <<EOF
+MODULE Main
+    CONST robtarget spt1${i}_A:=[[1216.36,-670.62,1149.17],[0.605087,-0.346796,-0.637316,0.327767],[0,-1,0,1],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];
+    PROC Weld()
+        MoveL_CollReq 5,p1,vmax,z50,tGun1;
+        SpotL spt1${i}_A, gun1, 1$i, 1, vmax, tGun1;
+    ENDPROC
+ENDMODULE
+EOF
+done
+"$ruvex" robot-info line --all -o line_robots.xlsx >/dev/null
+"$ruvex" spots line --all -o line_spots.xlsx >/dev/null
+"$ruvex" collisions line --all -o line_zones.xlsx >/dev/null
+timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
+    --convert-to pdf --outdir pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx >/dev/null 2>&1
+
+# file, the most pages it may take, then the texts every page must show:
+# the captions of its first and last column and a robot name
+check_pages() {
+    local file=pdf/$1.pdf most=$2 pages page text
+    shift 2
+    [ -s "$file" ] || { echo "$file: LibreOffice wrote no PDF"; fail=1; return; }
+    pages=$(pdfinfo "$file" | awk '/^Pages:/ { print $2 }')
+    if [ "$pages" -gt "$most" ]; then
+        echo "$file: $pages pages, at most $most expected"
+        fail=1
+    fi
+    if ! pdfinfo "$file" | awk '/^Page size:/ { exit !($3 > $5) }'; then
+        echo "$file: pages are not landscape"
+        fail=1
+    fi
+    for page in $(seq 1 "$pages"); do
+        pdftotext -f "$page" -l "$page" -layout "$file" "$work/page.txt"
+        for text in "$@"; do
+            if ! grep -q -- "$text" "$work/page.txt"; then
+                echo "$file: page $page lacks \"$text\""
+                fail=1
+            fi
+        done
+    done
+}
+check_pages line_robots 2 "Robot" "Type" "ZA0712_05R[0-4][0-9]"
+check_pages line_spots 3 "Spot no." "Line no." "ZA0712_05R[0-4][0-9]"
+# the list sheet's pages; the matrix of 40 robots follows, 14 pages across
+check_pages line_zones 18 "ZA0712_05R[0-4][0-9]"
 exit $fail

@@ -139,6 +139,57 @@ TEST_F(FrameTest, DocumentPropertiesOfEachReport)
     }
 }
 
+// A defined name of the workbook that belongs to one sheet, "" when missing.
+std::string defined_name(const Xlsx& book, const std::string& name, int sheet_index)
+{
+    for (const pugi::xml_node n : book.xml("xl/workbook.xml")->child("workbook").child("definedNames").children())
+        if (n.attribute("name").value() == name && n.attribute("localSheetId").as_int(-1) == sheet_index)
+            return n.text().get();
+    return "";
+}
+
+TEST_F(FrameTest, EverySheetPrintsLandscapeAcrossItsUsedColumnsWithItsCaptions)
+{
+    // four robots, zones 5 and 7: the list has three rows, the matrix two
+    const std::vector<tekst_opcjonalny> robots = {"ZA0712_05R01", "ZA0712_05R02", "ZA0712_05R03", "ZA0712_05R04"};
+    const std::vector<rekord_antykolizji> records = {{"ZA0712_05R01", "M", "P", 10, "req", 5},
+                                                     {"ZA0712_05R04", "M", "P", 11, "clr", 5},
+                                                     {"ZA0712_05R02", "M", "P", 12, "req", 7}};
+    ABB_Anticollision_Excel(records, target("zones.xlsx"), robots, opener);
+    report("robot info").write(target("robot info.xlsx"), opener);
+    report("spot list").write(target("spot list.xlsx"), opener);
+
+    struct Case {
+        const char* file;
+        int sheet_index;
+        std::string area, titles;
+        int pages_wide;
+    };
+    const std::string list = text_of_index(40), matrix = text_of_index(41);
+    const Case cases[] = {
+        // no backups: the captions are all there is
+        {"robot info.xlsx", 0, "'All robots'!$A$1:$F$3", "'All robots'!$2:$3", 1},
+        {"zones.xlsx", 0, list + "!$A$1:$L$5", list + "!$2:$2", 1},
+        // the zone column on every page, three robots to a page width
+        {"zones.xlsx", 1, matrix + "!$A$1:$Q$5", matrix + "!$A:$A," + matrix + "!$2:$3", 2},
+        {"spot list.xlsx", 0, "'GPS Spot'!$A$1:$J$2", "'GPS Spot'!$2:$2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", sheet " + std::to_string(c.sheet_index));
+        const Xlsx book(target(c.file));
+        EXPECT_EQ(defined_name(book, "_xlnm.Print_Area", c.sheet_index), c.area);
+        EXPECT_EQ(defined_name(book, "_xlnm.Print_Titles", c.sheet_index), c.titles);
+        const Sheet sheet = book.sheet(book.sheet_names().at(c.sheet_index));
+        const pugi::xml_node ws = sheet.xml().child("worksheet");
+        const pugi::xml_node setup = ws.child("pageSetup");
+        EXPECT_STREQ(setup.attribute("orientation").value(), "landscape");
+        EXPECT_EQ(setup.attribute("fitToWidth").as_int(1), c.pages_wide);
+        EXPECT_EQ(setup.attribute("fitToHeight").as_int(1), 0);
+        EXPECT_TRUE(ws.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool());
+        EXPECT_FALSE(ws.child("printOptions").attribute("gridLines").as_bool());
+    }
+}
+
 TEST_F(FrameTest, FinishedWorkbookIsHandedOverOnceUnderItsOwnPath)
 {
     for (const ReportKind& r : reports) {
