@@ -10,7 +10,10 @@ namespace ruvex {
 
 namespace {
 
-bool is_request(const rekord_antykolizji& r) { return r.rodzaj == "req"; }
+bool is_request(const rekord_antykolizji& r)
+{
+    return r.rodzaj == "req";
+}
 
 // One instruction: the records of one line, each zone once.
 struct instruction {
@@ -355,10 +358,9 @@ private:
         });
         if (one_robot) {
             for (std::size_t k = 0; k < cycle.size(); ++k) {
-                const auto other = std::find_if(edges_[cycle[k]].steps.begin(), edges_[cycle[k]].steps.end(),
-                                                [&](std::size_t s) {
-                                                    return robot_id(result.order[s].place.robot) != first_robot;
-                                                });
+                const auto other =
+                    std::find_if(edges_[cycle[k]].steps.begin(), edges_[cycle[k]].steps.end(),
+                                 [&](std::size_t s) { return robot_id(result.order[s].place.robot) != first_robot; });
                 if (other != edges_[cycle[k]].steps.end()) {
                     chosen[k] = *other;
                     break;
@@ -381,9 +383,8 @@ audit_severity severity_of(audit_kind kind)
 
 std::size_t zone_audit::count(audit_severity severity) const
 {
-    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(), [&](const audit_finding& f) {
-        return severity_of(f.kind) == severity;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(), [&](const audit_finding& f) { return severity_of(f.kind) == severity; }));
 }
 
 zone_audit audit_zones(const std::vector<audit_backup>& backups)

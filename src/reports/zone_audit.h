@@ -39,8 +39,8 @@ struct audit_place {
 struct order_step {
     int held = 0;
     int taken = 0;
-    audit_place place;   // the request of `taken`
-    int held_since = 0;  // line of the request of `held`, same procedure
+    audit_place place;  // the request of `taken`
+    int held_since = 0; // line of the request of `held`, same procedure
 
     bool operator==(const order_step&) const = default;
 };
@@ -77,8 +77,8 @@ struct zone_summary {
     int strefa = 0;
     std::vector<tekst_opcjonalny> requesting; // distinct, in order of first request
     std::vector<tekst_opcjonalny> clearing;   // distinct, in order of first clearance
-    std::size_t requests = 0;                  // request instructions naming the zone
-    std::size_t clearances = 0;                // clearance instructions naming the zone
+    std::size_t requests = 0;                 // request instructions naming the zone
+    std::size_t clearances = 0;               // clearance instructions naming the zone
 
     bool operator==(const zone_summary&) const = default;
 };

@@ -21,6 +21,9 @@ void write_language(const fs::path& dir, const std::map<int, std::optional<std::
         if (text)
             xml += "<text index=\"" + std::to_string(i) + "\"><EN>" + *text + "</EN></text>";
     }
+    for (const auto& [index, text] : changes)
+        if ((index < 1 || index > 57) && text)
+            xml += "<text index=\"" + std::to_string(index) + "\"><EN>" + *text + "</EN></text>";
     xml += "</texts></languages>";
     write_file(dir / "language.xml", xml);
 }

@@ -19,7 +19,7 @@ namespace ruvex::test {
 std::string text_of_index(int index);
 
 // Writes language.xml into `dir` with "T<index>" for 1 to 57; `changes` sets
-// other texts, a nullopt leaves the index out.
+// other texts (also beyond 57), a nullopt leaves the index out.
 void write_language(const std::filesystem::path& dir, const std::map<int, std::optional<std::string>>& changes = {});
 
 // Width and height in pixels of a PNG file.

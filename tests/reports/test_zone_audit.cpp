@@ -103,7 +103,9 @@ const audit_case cases[] = {
       backup("r3", {{"R3", "P", 1, "req", {3}}, {"R3", "P", 2, "req", {1}}, {"R3", "P", 3, "clr", {3, 1}}})},
      {"opposite 1>2>3 R1:P:2(1@1) R2:P:2(2@1) R3:P:2(3@1)"}},
     {"SameOrderOnBothRobots",
-     {backup("r1", {{"R1", "P", 1, "req", {1}}, {"R1", "P", 2, "req", {2}}, {"R1", "P", 3, "clr", {2}},
+     {backup("r1", {{"R1", "P", 1, "req", {1}},
+                    {"R1", "P", 2, "req", {2}},
+                    {"R1", "P", 3, "clr", {2}},
                     {"R1", "P", 4, "clr", {1}}}),
       backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "req", {2}}, {"R2", "P", 3, "clr", {1, 2}}})},
      {}},
@@ -112,9 +114,15 @@ const audit_case cases[] = {
       backup("r2", {{"R2", "P", 1, "req", {2, 1}}, {"R2", "P", 2, "clr", {2, 1}}})},
      {}},
     {"OppositeOrderOfOneRobotIsNoDeadlock",
-     {backup("r1", {{"R1", "P", 1, "req", {1}}, {"R1", "P", 2, "req", {2}}, {"R1", "P", 3, "clr", {1, 2}},
-                    {"R1", "Q", 5, "req", {2}}, {"R1", "Q", 6, "req", {1}}, {"R1", "Q", 7, "clr", {1, 2}}}),
-      backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}, {"R2", "P", 3, "req", {2}},
+     {backup("r1", {{"R1", "P", 1, "req", {1}},
+                    {"R1", "P", 2, "req", {2}},
+                    {"R1", "P", 3, "clr", {1, 2}},
+                    {"R1", "Q", 5, "req", {2}},
+                    {"R1", "Q", 6, "req", {1}},
+                    {"R1", "Q", 7, "clr", {1, 2}}}),
+      backup("r2", {{"R2", "P", 1, "req", {1}},
+                    {"R2", "P", 2, "clr", {1}},
+                    {"R2", "P", 3, "req", {2}},
                     {"R2", "P", 4, "clr", {2}}})},
      {}},
     {"RequestWhileHeld",
@@ -165,8 +173,8 @@ TEST(ZoneAudit, CycleIsReportedOnceFromEveryEdge)
     // Three robots all taking 1 then 2, one taking 2 then 1: still one cycle.
     std::vector<audit_backup> line;
     for (const char* robot : {"R1", "R2", "R3"})
-        line.push_back(backup(robot, {{robot, "P", 1, "req", {1}}, {robot, "P", 2, "req", {2}},
-                                      {robot, "P", 3, "clr", {1, 2}}}));
+        line.push_back(
+            backup(robot, {{robot, "P", 1, "req", {1}}, {robot, "P", 2, "req", {2}}, {robot, "P", 3, "clr", {1, 2}}}));
     line.push_back(
         backup("R4", {{"R4", "P", 1, "req", {2}}, {"R4", "P", 2, "req", {1}}, {"R4", "P", 3, "clr", {1, 2}}}));
     const zone_audit a = audit_zones(line);
@@ -179,8 +187,12 @@ TEST(ZoneAudit, LongerCycleWhereShorterOnesAreOneRobots)
 {
     // R1 alone takes 1>2 and 2>1; the three-zone cycle 1>2>3>1 needs R2 and R3.
     const std::vector<audit_backup> line = {
-        backup("r1", {{"R1", "P", 1, "req", {1}}, {"R1", "P", 2, "req", {2}}, {"R1", "P", 3, "clr", {1, 2}},
-                      {"R1", "Q", 1, "req", {2}}, {"R1", "Q", 2, "req", {1}}, {"R1", "Q", 3, "clr", {1, 2}}}),
+        backup("r1", {{"R1", "P", 1, "req", {1}},
+                      {"R1", "P", 2, "req", {2}},
+                      {"R1", "P", 3, "clr", {1, 2}},
+                      {"R1", "Q", 1, "req", {2}},
+                      {"R1", "Q", 2, "req", {1}},
+                      {"R1", "Q", 3, "clr", {1, 2}}}),
         backup("r2", {{"R2", "P", 1, "req", {2}}, {"R2", "P", 2, "req", {3}}, {"R2", "P", 3, "clr", {2, 3}}}),
         backup("r3", {{"R3", "P", 1, "req", {3}}, {"R3", "P", 2, "req", {1}}, {"R3", "P", 3, "clr", {3, 1}}}),
     };
@@ -191,7 +203,9 @@ TEST(ZoneAudit, LongerCycleWhereShorterOnesAreOneRobots)
 TEST(ZoneAudit, SummaryAndOrderRelation)
 {
     const std::vector<audit_backup> line = {
-        backup("r1", {{"R1", "P", 1, "req", {2}}, {"R1", "P", 2, "req", {1, 3}}, {"R1", "P", 3, "clr", {1}},
+        backup("r1", {{"R1", "P", 1, "req", {2}},
+                      {"R1", "P", 2, "req", {1, 3}},
+                      {"R1", "P", 3, "clr", {1}},
                       {"R1", "P", 4, "clr", {2, 3}}}),
         backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}}),
         backup("r2b", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}}),

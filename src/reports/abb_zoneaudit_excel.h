@@ -1,0 +1,33 @@
+#pragma once
+
+#include "backup/abb_backups.h"
+#include "backup/records.h"
+#include "reports/report_opener.h"
+#include "reports/zone_audit.h"
+
+#include <string>
+#include <vector>
+
+namespace ruvex {
+
+// The zone audit workbook: the findings, the zone summary and the order
+// relation of the given backups' collision records. Does all its work in the
+// constructor; throws Error and writes nothing on failure.
+class ABB_ZoneAudit_Excel {
+public:
+    ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
+                        report_opener otworz = domyslny_opener());
+
+    std::string _plik_excela;
+    zone_audit _audyt;
+};
+
+// The collision records of the chosen entries of a scan, backup by backup, as
+// the collision workbook reads them. The binary modules passed over end up in
+// the scan's _pominiete_moduly ("entry: member").
+std::vector<audit_backup> audit_backups_of(ABB_backups& skan, const std::vector<rekord_backupu>& wybrane);
+
+// "2 errors, 5 warnings"
+std::string audit_summary(const zone_audit& audyt);
+
+} // namespace ruvex

@@ -1,0 +1,173 @@
+#include "report_fixture.h"
+
+#include "platform/error.h"
+#include "reports/abb_zoneaudit_excel.h"
+
+namespace ruvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "T<index>" for the audit's texts, with the explanations showing their arguments.
+std::map<int, std::optional<std::string>> audit_texts()
+{
+    std::map<int, std::optional<std::string>> texts;
+    for (int i = 70; i <= 109; ++i)
+        texts[i] = text_of_index(i);
+    texts[96] = "%1 takes %2 holding %3 since %4; %5 takes %6";
+    texts[97] = "%1 again %2 since %3";
+    texts[98] = "held %1 in %2";
+    texts[99] = "free %1 in %2";
+    texts[100] = "only %1 by %2";
+    return texts;
+}
+
+audit_backup backup(const std::string& entry, std::vector<rekord_antykolizji> records)
+{
+    return {entry, std::move(records)};
+}
+
+rekord_antykolizji rec(const std::string& robot, const std::string& proc, int line, const std::string& kind, int zone)
+{
+    return {robot, "Prog", proc, line, kind, zone};
+}
+
+class ZoneAuditExcelTest : public ReportTest {
+protected:
+    ZoneAuditExcelTest() { write_language(workdir.path(), audit_texts()); }
+
+    Xlsx write(std::vector<audit_backup> line)
+    {
+        ABB_ZoneAudit_Excel(std::move(line), target(), opener);
+        return Xlsx(target());
+    }
+};
+
+TEST_F(ZoneAuditExcelTest, EmptySelectionGivesHeadersOnly)
+{
+    const Xlsx book = write({});
+    EXPECT_EQ(book.sheet_names(), (std::vector<std::string>{"T72", "T73", "T74"}));
+    EXPECT_EQ(book.active_sheet(), 0);
+    EXPECT_EQ(book.core("dc:title"), "Ruvex zone audit");
+    EXPECT_EQ(opened, std::vector<fs::path>{target()});
+
+    struct Expect {
+        std::string sheet, filter, frozen;
+        int header_row;
+        std::vector<int> headers;
+    };
+    const Expect expects[] = {
+        {"T72", "A3:N3", "A4", 3, {75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88}},
+        {"T73", "A2:E2", "A3", 2, {102, 103, 104, 105, 106}},
+        {"T74", "A2:H2", "A3", 2, {107, 108, 78, 79, 80, 81, 82, 109}},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.sheet);
+        const Sheet s = book.sheet(e.sheet);
+        EXPECT_EQ(s.autofilter(), e.filter);
+        EXPECT_EQ(s.frozen_at(), e.frozen);
+        EXPECT_EQ(s.merges(), std::vector<std::string>{"E1:CW1"});
+        EXPECT_EQ(s.hyperlink("E1").empty(), false);
+        EXPECT_EQ(s.pictures().size(), 1u);
+        for (std::size_t k = 0; k < e.headers.size(); ++k)
+            EXPECT_TRUE(s.cell(column_letters(static_cast<int>(k) + 1) + std::to_string(e.header_row))
+                            .is_text(text_of_index(e.headers[k])))
+                << "column " << k + 1;
+        // nothing below the headers
+        EXPECT_EQ(s.rows_with_cells().back(), e.header_row);
+    }
+    EXPECT_TRUE(book.sheet("T72").cell("A2").is_text("T101"));
+}
+
+TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
+{
+    const Xlsx book = write({
+        backup("r1.zip", {rec("R1", "P", 10, "req", 1), rec("R1", "P", 11, "req", 2), rec("R1", "P", 12, "clr", 1),
+                          rec("R1", "P", 12, "clr", 2), rec("R1", "P", 13, "req", 3)}),
+        backup("r2.zip", {rec("R2", "Q", 20, "req", 2), rec("R2", "Q", 21, "req", 1), rec("R2", "Q", 22, "clr", 2),
+                          rec("R2", "Q", 22, "clr", 1)}),
+    });
+
+    const Sheet f = book.sheet("T72");
+    struct Row {
+        int row;
+        std::string severity, finding, robot, entry, module, procedure;
+        double line;
+        std::string other_robot;
+        double other_line;
+        std::string explanation;
+    };
+    const Row rows[] = {
+        {4, "T89", "T91", "R1", "r1.zip", "Prog", "P", 11, "R2", 21, "R1 takes 2 holding 1 since 10; R2 takes 1"},
+        {5, "T89", "T91", "R2", "r2.zip", "Prog", "Q", 21, "R1", 11, "R2 takes 1 holding 2 since 20; R1 takes 2"},
+        {6, "T90", "T93", "R1", "r1.zip", "Prog", "P", 13, "", 0, "held 3 in P"},
+        {7, "T90", "T95", "R1", "r1.zip", "Prog", "P", 13, "", 0, "only 3 by R1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("row " + std::to_string(r.row));
+        const std::string n = std::to_string(r.row);
+        EXPECT_TRUE(f.cell("A" + n).is_text(r.severity));
+        EXPECT_TRUE(f.cell("B" + n).is_text(r.finding));
+        EXPECT_TRUE(f.cell("D" + n).is_text(r.robot));
+        EXPECT_TRUE(f.cell("E" + n).is_text(r.entry));
+        EXPECT_TRUE(f.cell("F" + n).is_text(r.module));
+        EXPECT_TRUE(f.cell("G" + n).is_text(r.procedure));
+        EXPECT_TRUE(f.cell("H" + n).is_number(r.line));
+        if (r.other_robot.empty()) {
+            EXPECT_FALSE(f.cell("I" + n).present);
+            EXPECT_FALSE(f.cell("M" + n).present);
+        } else {
+            EXPECT_TRUE(f.cell("I" + n).is_text(r.other_robot));
+            EXPECT_TRUE(f.cell("M" + n).is_number(r.other_line));
+        }
+        EXPECT_TRUE(f.cell("N" + n).is_text(r.explanation));
+    }
+    EXPECT_EQ(f.rows_with_cells().back(), 7);
+    EXPECT_TRUE(f.cell("C4").is_text("1 \u2192 2 \u2192 1"));
+    EXPECT_TRUE(f.cell("C6").is_number(3));
+    EXPECT_EQ(f.style("A4").fill_rgb, "FFC7CE");
+    EXPECT_EQ(f.style("A6").fill_rgb, "FFEB9C");
+
+    const Sheet z = book.sheet("T73");
+    EXPECT_TRUE(z.cell("A3").is_number(1));
+    EXPECT_TRUE(z.cell("B3").is_text("R1, R2"));
+    EXPECT_TRUE(z.cell("C3").is_text("R1, R2"));
+    EXPECT_TRUE(z.cell("D3").is_number(2));
+    EXPECT_TRUE(z.cell("E3").is_number(2));
+    EXPECT_TRUE(z.cell("A5").is_number(3));
+    EXPECT_TRUE(z.cell("B5").is_text("R1"));
+    EXPECT_FALSE(z.cell("C5").present);
+    EXPECT_TRUE(z.cell("E5").is_number(0));
+
+    const Sheet o = book.sheet("T74");
+    EXPECT_EQ(o.rows_with_cells(), (std::vector<int>{1, 2, 3, 4}));
+    const std::pair<std::string, double> order_cells[] = {{"A3", 1}, {"B3", 2}, {"G3", 11}, {"H3", 10},
+                                                          {"A4", 2}, {"B4", 1}, {"G4", 21}, {"H4", 20}};
+    for (const auto& [ref, value] : order_cells)
+        EXPECT_TRUE(o.cell(ref).is_number(value)) << ref;
+    EXPECT_TRUE(o.cell("C4").is_text("R2"));
+    EXPECT_TRUE(o.cell("D4").is_text("r2.zip"));
+}
+
+TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)
+{
+    auto texts = audit_texts();
+    texts[72] = std::nullopt; // both "-----"
+    texts[73] = std::nullopt;
+    write_language(workdir.path(), texts);
+    EXPECT_THROW(ABB_ZoneAudit_Excel({}, target(), opener), Error);
+    EXPECT_TRUE(file_names(out.path()).empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST(ZoneAuditSummary, CountsErrorsAndWarnings)
+{
+    zone_audit a;
+    EXPECT_EQ(audit_summary(a), "0 errors, 0 warnings");
+    a.findings.resize(3);
+    a.findings[1].kind = audit_kind::held_at_end;
+    EXPECT_EQ(audit_summary(a), "2 errors, 1 warning");
+}
+
+} // namespace
+} // namespace ruvex::test
