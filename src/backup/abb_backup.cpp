@@ -4,6 +4,7 @@
 #include "backup/module_scan.h"
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,20 +26,6 @@ member_reader open_for_system_xml(const std::string& sciezka, const std::string&
 {
     const std::string stored = system_xml_name(typ);
     return member_reader(sciezka, typ, last_part(sciezka), [&stored](std::string_view name) { return name == stored; });
-}
-
-// Character data directly inside the element before its first child element;
-// pretty-printing white space is kept, as the element holds it.
-tekst_opcjonalny element_text(pugi::xml_node element)
-{
-    tekst_opcjonalny text;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element)
-            break;
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text = text.value_or("") + child.value();
-    }
-    return text;
 }
 
 tekst_opcjonalny attribute(pugi::xml_node element, const char* name)
@@ -66,35 +53,6 @@ std::string hex_byte(char c)
     static constexpr char digits[] = "0123456789ABCDEF";
     const auto b = static_cast<unsigned char>(c);
     return {digits[b >> 4], digits[b & 0xF]};
-}
-
-// Offset of the first byte that does not belong to a valid UTF-8 sequence, or
-// npos. pugixml passes such bytes through, and a workbook holding them is one
-// the spreadsheet program refuses to open.
-std::size_t first_invalid_utf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        const std::size_t n = lead < 0x80           ? 1
-                              : (lead >> 5) == 0x6  ? 2
-                              : (lead >> 4) == 0xE  ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        if (n == 0 || i + n > s.size())
-            return i;
-        char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < shortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += n;
-    }
-    return std::string_view::npos;
 }
 
 } // namespace
@@ -233,31 +191,7 @@ struct member_text {
                 each(std::string_view(line));
             return;
         }
-        std::string with_lf; // a CR or CR LF line end is delivered as one LF
-        std::size_t start = 0;
-        while (start < bytes.size()) {
-            std::size_t end = start;
-            if (universal_newlines)
-                while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-                    ++end;
-            else
-                end = std::min(bytes.find('\n', start), bytes.size());
-            if (end == bytes.size()) {
-                each(bytes.substr(start));
-                return;
-            }
-            if (bytes[end] == '\n') {
-                each(bytes.substr(start, end + 1 - start));
-                start = end + 1;
-                continue;
-            }
-            with_lf.assign(bytes.substr(start, end - start));
-            with_lf += '\n';
-            each(std::string_view(with_lf));
-            start = end + 1;
-            if (start < bytes.size() && bytes[start] == '\n')
-                ++start;
-        }
+        ruvex::for_each_line(bytes, universal_newlines, each);
     }
 };
 

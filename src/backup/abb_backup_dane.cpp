@@ -1,6 +1,7 @@
 #include "backup/abb_backup.h"
 #include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -49,14 +50,6 @@ std::string_view trim_blanks(std::string_view text)
         else
             return text;
     }
-}
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
 }
 
 std::string_view strip_comment(std::string_view text)

@@ -3,6 +3,7 @@
 #include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
 #include "platform/error.h"
+#include "text/text.h"
 
 namespace ruvex {
 

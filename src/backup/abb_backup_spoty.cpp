@@ -1,6 +1,7 @@
 #include "backup/abb_backup.h"
 #include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
+#include "text/text.h"
 
 #include <array>
 #include <unordered_map>

@@ -2,9 +2,9 @@
 
 #include "backup/abb_backup.h"
 #include "backup/member_reader.h"
-#include "backup/rapid_parse.h"
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <filesystem>
 #include <map>

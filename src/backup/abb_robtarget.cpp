@@ -1,6 +1,7 @@
 #include "backup/abb_robtarget.h"
 #include "backup/rapid_parse.h"
 #include "platform/error.h"
+#include "text/text.h"
 
 #include <charconv>
 

@@ -1,24 +1,11 @@
 #include "backup/abb_backup.h"
 #include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
+#include "text/text.h"
 
 #include <initializer_list>
 
 namespace ruvex {
-
-bool starts_with_nocase(std::string_view s, std::string_view lower_prefix)
-{
-    if (s.size() < lower_prefix.size())
-        return false;
-    for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-        if (c != lower_prefix[i])
-            return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -29,16 +16,6 @@ std::string_view before(std::string_view s, char delimiter)
 }
 
 } // namespace
-
-std::string_view skip_character(std::string_view s)
-{
-    if (s.empty())
-        return s;
-    std::size_t n = 1;
-    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        ++n;
-    return s.substr(n);
-}
 
 klucz_linii klucz_widok(std::string_view linia)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -380,94 +381,14 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
                                       const std::string& member)
 {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = universal_newlines ? bytes.find_first_of("\r\n", start) : bytes.find('\n', start);
-        std::string_view raw;
-        std::size_t next;
-        bool ended = true;
-        if (end == std::string::npos) {
-            raw = std::string_view(bytes).substr(start);
-            next = bytes.size();
-            ended = false;
-        } else if (universal_newlines) {
-            raw = std::string_view(bytes).substr(start, end - start);
-            next = end + 1;
-            if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
-                ++next;
-        } else {
-            raw = std::string_view(bytes).substr(start, end + 1 - start);
-            next = end + 1;
-        }
+    for_each_line(bytes, universal_newlines, [&](std::string_view line) {
         try {
-            std::string line = platform::decode_ansi(raw);
-            if (universal_newlines && ended)
-                line += '\n';
-            lines.push_back(std::move(line));
+            lines.push_back(platform::decode_ansi(line));
         } catch (const LineError& e) {
             throw Error(entry + ": " + member + ":" + std::to_string(lines.size() + 1) + ": " + e.what());
         }
-        start = next;
-    }
+    });
     return lines;
-}
-
-namespace {
-
-// Loops of a fixed length, which the compiler vectorises at -O2; the members
-// are walked a block at a time with a plain loop for the rest.
-constexpr std::size_t block = 32;
-
-struct byte_counts {
-    bool nul = false;
-    std::size_t control = 0;
-};
-
-template <std::size_t N> byte_counts count_bytes(const unsigned char* p)
-{
-    unsigned char nul = 0;
-    std::size_t control = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        const unsigned char c = p[i];
-        nul |= c == 0;
-        control += ((c < 0x20) & (c != '\t') & (c != '\r') & (c != '\n')) | (c == 0x7F);
-    }
-    return {nul != 0, control};
-}
-
-} // namespace
-
-bool looks_binary(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t control = 0;
-    std::size_t at = 0;
-    for (; at + block <= bytes.size(); at += block) {
-        const byte_counts counts = count_bytes<block>(p + at);
-        if (counts.nul)
-            return true;
-        control += counts.control;
-    }
-    for (; at < bytes.size(); ++at) {
-        const byte_counts counts = count_bytes<1>(p + at);
-        if (counts.nul)
-            return true;
-        control += counts.control;
-    }
-    return control * 10 > bytes.size();
-}
-
-bool is_plain_ascii(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    unsigned char seen = 0;
-    std::size_t at = 0;
-    for (; at + block <= bytes.size(); at += block)
-        for (std::size_t i = 0; i < block; ++i)
-            seen |= p[at + i];
-    for (; at < bytes.size(); ++at)
-        seen |= p[at];
-    return seen < 0x80;
 }
 
 } // namespace ruvex

@@ -85,11 +85,4 @@ std::string system_xml_name(std::string_view kind);
 std::vector<std::string> member_lines(const std::string& bytes, bool universal_newlines, const std::string& entry,
                                       const std::string& member);
 
-// True for bytes that are plainly no text: a NUL, or more than a tenth control
-// characters other than TAB, CR and LF.
-bool looks_binary(std::string_view bytes);
-
-// True when every byte is below 0x80.
-bool is_plain_ascii(std::string_view bytes);
-
 } // namespace ruvex

@@ -13,13 +13,6 @@
 namespace ruvex {
 
 std::string_view trim_blanks(std::string_view text);
-std::string ascii_lower(std::string_view text);
-
-// Whether `text` begins with `lower_prefix`, ASCII letters of `text` in either case.
-bool starts_with_nocase(std::string_view text, std::string_view lower_prefix);
-
-// `text` without its first character, not its first byte: the text is UTF-8.
-std::string_view skip_character(std::string_view text);
 
 // `text` without a trailing RAPID comment: from the first "!" that stands
 // outside a string literal. Strings double their quotes, so toggling on every

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/line_end.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,25 +47,11 @@ bool is_text_node(const pugi::xml_node& node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-// The text before the element's first child element, CDATA included.
-std::string element_text(const pugi::xml_node& element)
-{
-    std::string text;
-    for (pugi::xml_node n = element.first_child(); n && is_text_node(n); n = n.next_sibling())
-        text += n.value();
-    return text;
-}
-
 void set_element_text(pugi::xml_node element, const std::string& text)
 {
     while (element.first_child() && is_text_node(element.first_child()))
         element.remove_child(element.first_child());
     element.prepend_child(pugi::node_pcdata).set_value(text.c_str());
-}
-
-bool is_ascii(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool is_ascii_letter(char c)
@@ -81,59 +68,6 @@ bool is_plain_name(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) {
         return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     });
-}
-
-// Next code point of UTF-8 text; no value for a malformed sequence.
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (i + length > s.size())
-        return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return std::nullopt;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return std::nullopt;
-    i += length;
-    return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Lower case for the Latin letters of the languages the file carries (ASCII,
@@ -260,12 +194,12 @@ public:
     {
         if (node.type() != pugi::node_element)
             return true;
-        if (!is_ascii(node.name())) {
+        if (!is_plain_ascii(node.name())) {
             bad_ = node.name();
             return false;
         }
         for (const pugi::xml_attribute& a : node.attributes()) {
-            if (!is_ascii(a.name())) {
+            if (!is_plain_ascii(a.name())) {
                 bad_ = a.name();
                 return false;
             }
@@ -291,16 +225,12 @@ std::size_t line_of_offset(const std::filesystem::path& file, std::ptrdiff_t off
 
 // Offset of the first byte that is not UTF-8, if any. The parser takes such
 // bytes as they are, and they would reach the window and the workbooks.
-std::optional<std::size_t> first_invalid_utf8(const std::filesystem::path& file)
+std::optional<std::size_t> first_invalid_byte(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t at = i;
-        if (!next_code_point(bytes, i))
-            return at;
-    }
-    return std::nullopt;
+    const std::size_t at = first_invalid_utf8(bytes);
+    return at == std::string::npos ? std::nullopt : std::optional<std::size_t>(at);
 }
 
 } // namespace
@@ -313,7 +243,7 @@ language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sc
         // Other encodings are converted by the parser; a file it took as UTF-8 must be UTF-8.
         if (result.encoding != pugi::encoding_utf8)
             return;
-        if (const auto bad = first_invalid_utf8(file))
+        if (const auto bad = first_invalid_byte(file))
             throw Error(sciezka_ + ":" + std::to_string(line_of_offset(file, static_cast<std::ptrdiff_t>(*bad))) +
                         ": not valid UTF-8 (offset " + std::to_string(*bad) + ")");
         return;
@@ -360,7 +290,7 @@ std::string language::napis_index(int indeks, const std::string& jezyk_docelowy)
         if (!index || wanted != index.value())
             continue;
         if (const pugi::xml_node translation = entry.child(target.c_str()))
-            return element_text(translation);
+            return element_text(translation).value_or("");
     }
     return brak_tekstu;
 }
@@ -376,7 +306,7 @@ std::string language::aktywny_jezyk(const std::string& kod_jezyka)
 {
     pugi::xml_node active = root_child(active_language);
     if (kod_jezyka == brak_jezyka)
-        return element_text(active);
+        return element_text(active).value_or("");
 
     const auto refuse = [&](const std::string& what) {
         throw Error(sciezka_ + ": " + what +
@@ -405,7 +335,7 @@ std::vector<std::pair<std::string, std::string>> language::dostepne_jezyki() con
 {
     std::vector<std::pair<std::string, std::string>> result;
     for (pugi::xml_node item = first_element(root_child(language_list)); item; item = following_element(item))
-        result.emplace_back(element_text(item), item.name());
+        result.emplace_back(element_text(item).value_or(""), item.name());
     return result;
 }
 
@@ -417,10 +347,10 @@ std::string language::napis(const std::string& tekst, const std::string& jezyk_o
     const std::string wanted = lower_case(tekst);
     for (pugi::xml_node entry = first_element(root_child(text_list)); entry; entry = following_element(entry)) {
         for (pugi::xml_node translation : entry.children(source.c_str())) {
-            if (lower_case(element_text(translation)) != wanted)
+            if (lower_case(element_text(translation).value_or("")) != wanted)
                 continue;
             if (const pugi::xml_node result = entry.child(target.c_str()))
-                return element_text(result);
+                return element_text(result).value_or("");
         }
     }
     return brak_tekstu;

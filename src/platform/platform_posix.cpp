@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/error.h"
+#include "text/text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -69,14 +70,6 @@ private:
     iconv_t handle_;
 };
 
-bool is_ascii(std::string_view bytes)
-{
-    for (unsigned char c : bytes)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 } // namespace
 
 LocalTime creation_time(const std::filesystem::path& file)
@@ -114,7 +107,7 @@ int ansi_codepage()
 std::string decode_ansi(std::string_view bytes)
 {
     // Most RAPID is plain ASCII, which every supported code page maps to itself.
-    if (is_ascii(bytes))
+    if (is_plain_ascii(bytes))
         return std::string(bytes);
     thread_local int cached_cp = 0;
     thread_local std::unique_ptr<Iconv> converter;

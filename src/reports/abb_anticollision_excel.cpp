@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "reports/report_workbook.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <map>

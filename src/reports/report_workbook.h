@@ -113,10 +113,6 @@ inline constexpr lxw_col_t banner_last_col = 100;
 // The maker's comment line of the document properties.
 std::string created_by_comment(bool with_software_path);
 
-// The characters (code points) of a UTF-8 text; a byte that is no valid
-// sequence stands for itself.
-std::vector<std::string_view> utf8_characters(std::string_view text);
-
 // A1 name of a cell, both counted from 0.
 std::string cell_name(lxw_row_t row, lxw_col_t col);
 
