@@ -1,0 +1,338 @@
+#include "reports/abb_changes_excel.h"
+
+#include "backup/abb_backup.h"
+#include "backup/date_text.h"
+#include "lang/language.h"
+#include "platform/platform.h"
+#include "reports/report_workbook.h"
+
+#include <array>
+
+namespace ruvex {
+
+namespace {
+
+// Text indexes of this report.
+constexpr int t_sheets = 121; // summary, system, modules, lines, points, spots, zones: 121 to 127
+constexpr int t_kinds = 128;  // added, removed, changed, moved: 128 to 131
+constexpr int t_no_previous = 132;
+constexpr int t_robot = 133, t_older = 134, t_older_date = 135, t_newer = 136, t_newer_date = 137;
+constexpr int t_item = 138, t_change = 139, t_old_value = 140, t_new_value = 141;
+constexpr int t_fields = 142; // robot name, version, serial number, software option, hardware option
+constexpr int t_module = 147, t_content = 148, t_binary = 149, t_text = 150, t_instruction = 151;
+constexpr int t_tolerance = 152, t_older_line = 153, t_newer_line = 154, t_line_text = 155, t_name = 156;
+constexpr int t_coordinates = 157; // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance: 157 to 166
+constexpr int t_procedure = 167, t_spot = 168, t_zones = 169;
+
+enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
+
+constexpr int column_count_of_pair = 3; // robot, older backup, newer backup
+
+class changes_workbook {
+public:
+    changes_workbook(const std::string& plik_excel, double tolerancja_mm)
+        : jezyk_(language::sciezka_domyslna()), skoroszyt_(platform::path_from_utf8(plik_excel)),
+          tolerancja_(tolerancja_mm)
+    {
+        for (int i = 0; i < sheet_count; ++i)
+            arkusze_[i] = skoroszyt_.add_sheet(jezyk_[t_sheets + i]);
+        skoroszyt_.set_properties({"Ruvex backup changes", "package/changes", "package, changes, Ruvex, ABB, robots",
+                                   created_by_comment(true)});
+
+        naglowek_ = skoroszyt_.add_format();
+        format_set_bold(naglowek_);
+        format_set_text_wrap(naglowek_);
+        format_set_align(naglowek_, LXW_ALIGN_VERTICAL_TOP);
+        format_set_border(naglowek_, LXW_BORDER_MEDIUM);
+        liczba_ = skoroszyt_.add_format();
+        format_set_num_format(liczba_, "0.000");
+
+        const std::vector<int> pair_columns = {t_robot, t_older, t_newer};
+        auto with_pair = [&](std::vector<std::string> rest) {
+            std::vector<std::string> captions;
+            for (int t : pair_columns)
+                captions.push_back(jezyk_[t]);
+            captions.insert(captions.end(), rest.begin(), rest.end());
+            return captions;
+        };
+        std::vector<std::string> coordinates;
+        for (int i = 0; i < 10; ++i)
+            coordinates.push_back(jezyk_[t_coordinates + i]);
+
+        std::vector<std::string> counts = {jezyk_[t_sheets + system]};
+        for (const auto& [sheet, kinds] : counted_kinds())
+            for (change_kind kind : kinds)
+                counts.push_back(counted(sheet, kind));
+        std::vector<std::string> summary_captions = {jezyk_[t_robot], jezyk_[t_older], jezyk_[t_older_date],
+                                                     jezyk_[t_newer], jezyk_[t_newer_date]};
+        summary_captions.insert(summary_captions.end(), counts.begin(), counts.end());
+        summary_captions.push_back(jezyk_[t_tolerance]);
+        start_sheet(summary, summary_captions, {{0, 14}, {1, 28}, {2, 18}, {3, 28}, {4, 18}});
+
+        start_sheet(system, with_pair({jezyk_[t_item], jezyk_[t_change], jezyk_[t_old_value], jezyk_[t_new_value]}),
+                    {{3, 22}, {4, 12}, {5, 30}, {6, 30}});
+        start_sheet(modules,
+                    with_pair({jezyk_[t_module], jezyk_[t_change], jezyk_[t_content],
+                               counted(lines, change_kind::added), counted(lines, change_kind::removed)}),
+                    {{3, 30}, {4, 12}, {5, 16}});
+        start_sheet(lines,
+                    with_pair({jezyk_[t_module], jezyk_[t_older_line], jezyk_[t_newer_line], jezyk_[t_change],
+                               jezyk_[t_line_text]}),
+                    {{3, 30}, {6, 12}, {7, 100}});
+        std::vector<std::string> point_captions = {jezyk_[t_module], jezyk_[t_name], jezyk_[t_change]};
+        point_captions.insert(point_captions.end(), coordinates.begin(), coordinates.end());
+        point_captions.push_back(jezyk_[t_old_value]);
+        point_captions.push_back(jezyk_[t_new_value]);
+        start_sheet(points, with_pair(point_captions), {{3, 20}, {4, 20}, {5, 12}, {16, 60}, {17, 60}});
+        std::vector<std::string> spot_captions = {jezyk_[t_module], jezyk_[t_procedure],  jezyk_[t_spot],
+                                                  jezyk_[t_change], jezyk_[t_older_line], jezyk_[t_newer_line]};
+        spot_captions.insert(spot_captions.end(), coordinates.begin(), coordinates.end());
+        start_sheet(spots, with_pair(spot_captions), {{3, 20}, {4, 20}, {5, 20}, {6, 12}});
+        start_sheet(zones,
+                    with_pair({jezyk_[t_module], jezyk_[t_procedure], jezyk_[t_instruction], jezyk_[t_zones],
+                               jezyk_[t_change], jezyk_[t_older_line], jezyk_[t_newer_line]}),
+                    {{3, 20}, {4, 20}, {6, 14}, {7, 12}});
+    }
+
+    void add(const backup_pair& para, const backup_changes* zmiany)
+    {
+        lxw_worksheet* s = arkusze_[summary];
+        const lxw_row_t row = wiersze_[summary]++;
+        skoroszyt_.write_text(s, row, 0, robot_text(para));
+        if (para.older) {
+            skoroszyt_.write_text(s, row, 1, para.older->nazwa_wpisu);
+            skoroszyt_.write_text(s, row, 2, data_tekst(para.older->czas));
+        } else {
+            skoroszyt_.write_text(s, row, 1, jezyk_[t_no_previous]);
+        }
+        skoroszyt_.write_text(s, row, 3, para.newer.nazwa_wpisu);
+        skoroszyt_.write_text(s, row, 4, data_tekst(para.newer.czas));
+        if (!zmiany)
+            return;
+
+        lxw_col_t col = 5;
+        skoroszyt_.write_number(s, row, col++, static_cast<double>(zmiany->system.size()));
+        for (const auto& [sheet, kinds] : counted_kinds())
+            for (change_kind kind : kinds)
+                skoroszyt_.write_number(s, row, col++, static_cast<double>(count(*zmiany, sheet, kind)));
+        skoroszyt_.write_number(s, row, col, tolerancja_);
+
+        write_details(para, *zmiany);
+    }
+
+    void close_and_open(const report_opener& otworz)
+    {
+        for (int i = 0; i < sheet_count; ++i)
+            skoroszyt_.set_printing(
+                arkusze_[i],
+                {.header_first = 1, .header_last = 1, .last_row = wiersze_[i] - 1, .last_col = ostatnie_kolumny_[i]});
+        skoroszyt_.close_and_open(otworz);
+    }
+
+private:
+    using kinds_of_sheet = std::pair<sheet_index, std::vector<change_kind>>;
+
+    // The summary's count columns after the system count, in order.
+    static const std::vector<kinds_of_sheet>& counted_kinds()
+    {
+        static const std::vector<kinds_of_sheet> kinds = {
+            {modules, {change_kind::added, change_kind::removed, change_kind::changed}},
+            {lines, {change_kind::added, change_kind::removed}},
+            {points, {change_kind::added, change_kind::removed, change_kind::moved, change_kind::changed}},
+            {spots, {change_kind::added, change_kind::removed, change_kind::moved}},
+            {zones, {change_kind::added, change_kind::removed}},
+        };
+        return kinds;
+    }
+
+    template <class T> static std::size_t count_kind(const std::vector<T>& items, change_kind kind)
+    {
+        std::size_t n = 0;
+        for (const T& item : items)
+            n += item.kind == kind;
+        return n;
+    }
+
+    static std::size_t count(const backup_changes& c, sheet_index sheet, change_kind kind)
+    {
+        switch (sheet) {
+        case modules: return count_kind(c.modules, kind);
+        case lines: return count_kind(c.lines, kind);
+        case points: return count_kind(c.points, kind);
+        case spots: return count_kind(c.spots, kind);
+        case zones: return count_kind(c.zones, kind);
+        default: return 0;
+        }
+    }
+
+    std::string kind_text(change_kind kind) { return jezyk_[t_kinds + static_cast<int>(kind)]; }
+
+    // "Modules: added"
+    std::string counted(sheet_index sheet, change_kind kind)
+    {
+        return jezyk_[t_sheets + sheet] + ": " + kind_text(kind);
+    }
+
+    static std::string robot_text(const backup_pair& para)
+    {
+        const std::string newer = para.newer.nazwa_robota.value_or("");
+        if (!para.older || para.older->nazwa_robota == para.newer.nazwa_robota)
+            return newer;
+        return para.older->nazwa_robota.value_or("") + " \xE2\x86\x92 " + newer;
+    }
+
+    void start_sheet(sheet_index index, const std::vector<std::string>& captions,
+                     const std::vector<std::pair<lxw_col_t, double>>& widths)
+    {
+        lxw_worksheet* s = arkusze_[index];
+        worksheet_freeze_panes(s, 2, 0);
+        skoroszyt_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
+        const auto last = static_cast<lxw_col_t>(captions.size() - 1);
+        skoroszyt_.set_columns(s, 0, last, 12);
+        for (const auto& [col, width] : widths)
+            skoroszyt_.set_columns(s, col, col, width);
+        for (lxw_col_t col = 0; col <= last; ++col)
+            skoroszyt_.write_text(s, 1, col, captions[col], naglowek_);
+        skoroszyt_.check(worksheet_autofilter(s, 1, 0, 1, last), "autofilter");
+        wiersze_[index] = 2;
+        ostatnie_kolumny_[index] = last;
+    }
+
+    // A new row of a detail sheet, with the pair's columns written; returns the row.
+    lxw_row_t pair_row(sheet_index index, const backup_pair& para)
+    {
+        lxw_worksheet* s = arkusze_[index];
+        const lxw_row_t row = wiersze_[index]++;
+        skoroszyt_.write_text(s, row, 0, robot_text(para));
+        skoroszyt_.write_text(s, row, 1, para.older->nazwa_wpisu);
+        skoroszyt_.write_text(s, row, 2, para.newer.nazwa_wpisu);
+        return row;
+    }
+
+    void number_or_blank(lxw_worksheet* s, lxw_row_t row, lxw_col_t col, std::optional<double> value,
+                         lxw_format* format = nullptr)
+    {
+        if (value)
+            skoroszyt_.write_number(s, row, col, *value, format);
+    }
+
+    // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance from `col` on
+    void write_move(lxw_worksheet* s, lxw_row_t row, lxw_col_t col, const std::optional<position>& a,
+                    const std::optional<position>& b)
+    {
+        for (const std::optional<position>& p : {a, b}) {
+            if (p) {
+                skoroszyt_.write_number(s, row, col, p->x, liczba_);
+                skoroszyt_.write_number(s, row, col + 1, p->y, liczba_);
+                skoroszyt_.write_number(s, row, col + 2, p->z, liczba_);
+            }
+            col += 3;
+        }
+        if (!a || !b)
+            return;
+        skoroszyt_.write_number(s, row, col, b->x - a->x, liczba_);
+        skoroszyt_.write_number(s, row, col + 1, b->y - a->y, liczba_);
+        skoroszyt_.write_number(s, row, col + 2, b->z - a->z, liczba_);
+        skoroszyt_.write_number(s, row, col + 3, distance(*a, *b), liczba_);
+    }
+
+    void write_details(const backup_pair& para, const backup_changes& c)
+    {
+        constexpr lxw_col_t d = column_count_of_pair;
+        for (const system_change& z : c.system) {
+            const lxw_row_t row = pair_row(system, para);
+            lxw_worksheet* s = arkusze_[system];
+            skoroszyt_.write_text(s, row, d, jezyk_[t_fields + static_cast<int>(z.field)]);
+            skoroszyt_.write_text(s, row, d + 1, kind_text(z.kind));
+            skoroszyt_.write_optional(s, row, d + 2, z.older);
+            skoroszyt_.write_optional(s, row, d + 3, z.newer);
+        }
+        for (const module_change& m : c.modules) {
+            const lxw_row_t row = pair_row(modules, para);
+            lxw_worksheet* s = arkusze_[modules];
+            skoroszyt_.write_text(s, row, d, m.module);
+            skoroszyt_.write_text(s, row, d + 1, kind_text(m.kind));
+            skoroszyt_.write_text(s, row, d + 2, jezyk_[m.binary ? t_binary : t_text]);
+            if (!m.binary) {
+                skoroszyt_.write_number(s, row, d + 3, m.lines_added);
+                skoroszyt_.write_number(s, row, d + 4, m.lines_removed);
+            }
+        }
+        for (const line_change& l : c.lines) {
+            const lxw_row_t row = pair_row(lines, para);
+            lxw_worksheet* s = arkusze_[lines];
+            skoroszyt_.write_text(s, row, d, l.module);
+            skoroszyt_.write_number(s, row, d + 1, l.older_line);
+            skoroszyt_.write_number(s, row, d + 2, l.newer_line);
+            skoroszyt_.write_text(s, row, d + 3, kind_text(l.kind));
+            skoroszyt_.write_text(s, row, d + 4, l.text);
+        }
+        for (const point_change& p : c.points) {
+            const lxw_row_t row = pair_row(points, para);
+            lxw_worksheet* s = arkusze_[points];
+            skoroszyt_.write_text(s, row, d, p.module);
+            skoroszyt_.write_text(s, row, d + 1, p.name);
+            skoroszyt_.write_text(s, row, d + 2, kind_text(p.kind));
+            write_move(s, row, d + 3, p.older, p.newer);
+            skoroszyt_.write_optional(s, row, d + 13, p.older_value);
+            skoroszyt_.write_optional(s, row, d + 14, p.newer_value);
+        }
+        for (const spot_change& p : c.spots) {
+            const lxw_row_t row = pair_row(spots, para);
+            lxw_worksheet* s = arkusze_[spots];
+            skoroszyt_.write_text(s, row, d, p.module);
+            skoroszyt_.write_text(s, row, d + 1, p.procedure);
+            skoroszyt_.write_text(s, row, d + 2, p.spot);
+            skoroszyt_.write_text(s, row, d + 3, kind_text(p.kind));
+            number_or_blank(s, row, d + 4, p.older_line);
+            number_or_blank(s, row, d + 5, p.newer_line);
+            write_move(s, row, d + 6, p.older, p.newer);
+        }
+        for (const zone_change& z : c.zones) {
+            const lxw_row_t row = pair_row(zones, para);
+            lxw_worksheet* s = arkusze_[zones];
+            std::string strefy;
+            for (int strefa : z.strefy)
+                strefy += (strefy.empty() ? "" : ", ") + std::to_string(strefa);
+            skoroszyt_.write_text(s, row, d, z.module);
+            skoroszyt_.write_text(s, row, d + 1, z.procedure);
+            skoroszyt_.write_text(s, row, d + 2, z.rodzaj);
+            skoroszyt_.write_text(s, row, d + 3, strefy);
+            skoroszyt_.write_text(s, row, d + 4, kind_text(z.kind));
+            number_or_blank(s, row, d + 5, z.older_line);
+            number_or_blank(s, row, d + 6, z.newer_line);
+        }
+    }
+
+    // the language table is read before the workbook exists
+    language jezyk_;
+    report_workbook skoroszyt_;
+    double tolerancja_;
+    std::array<lxw_worksheet*, sheet_count> arkusze_{};
+    std::array<lxw_row_t, sheet_count> wiersze_{};
+    std::array<lxw_col_t, sheet_count> ostatnie_kolumny_{};
+    lxw_format* naglowek_ = nullptr;
+    lxw_format* liczba_ = nullptr;
+};
+
+} // namespace
+
+ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
+                                     double tolerancja_mm, report_opener otworz)
+    : _folder(std::move(folder)), _pary(std::move(pary)), _tolerancja_mm(tolerancja_mm)
+{
+    changes_workbook skoroszyt(plik_excel, _tolerancja_mm);
+    for (const backup_pair& para : _pary) {
+        if (!para.older) {
+            skoroszyt.add(para, nullptr);
+            continue;
+        }
+        const ABB_backup older(_folder + "/" + para.older->nazwa_wpisu, para.older->typ_backupu);
+        const ABB_backup newer(_folder + "/" + para.newer.nazwa_wpisu, para.newer.typ_backupu);
+        const backup_changes zmiany = compare_backups(older, newer, _tolerancja_mm);
+        skoroszyt.add(para, &zmiany);
+    }
+    skoroszyt.close_and_open(otworz);
+}
+
+} // namespace ruvex

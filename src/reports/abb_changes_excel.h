@@ -1,0 +1,27 @@
+#pragma once
+
+#include "backup/backup_changes.h"
+#include "backup/previous_backup.h"
+#include "reports/report_opener.h"
+
+#include <string>
+#include <vector>
+
+namespace ruvex {
+
+// The comparison workbook: for each pair of backups of the given folder what
+// changed from the older to the newer, a summary sheet first, then the system
+// description, modules, lines, points, spots and collision instructions. Does
+// all its work in the constructor; throws Error naming the backup and writes
+// nothing on failure.
+class ABB_Changes_Excel {
+public:
+    ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
+                      double tolerancja_mm = default_tolerance_mm, report_opener otworz = domyslny_opener());
+
+    std::string _folder;
+    std::vector<backup_pair> _pary;
+    double _tolerancja_mm;
+};
+
+} // namespace ruvex

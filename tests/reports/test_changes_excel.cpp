@@ -1,0 +1,177 @@
+#include "report_fixture.h"
+
+#include "platform/error.h"
+#include "reports/abb_changes_excel.h"
+
+namespace ruvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string target_at(double x, double y, double z)
+{
+    return "[[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) +
+           "],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+}
+
+class ChangesExcelTest : public ReportTest {
+protected:
+    ChangesExcelTest()
+    {
+        // the report's own texts: the committed table, English active
+        fs::copy_file(data_dir() / "language.xml", workdir.path() / "language.xml",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    rekord_backupu entry(const std::string& name, Kind kind, const std::string& robot, znacznik_czasu czas,
+                         const std::vector<Module>& modules, SystemDesc desc = {})
+    {
+        desc.robot = robot;
+        make_backup(backups.path(), name, kind, desc, modules);
+        rekord_backupu r;
+        r.nazwa_wpisu = name;
+        r.typ_backupu = kind_name(kind);
+        r.nazwa_robota = robot;
+        r.czas = czas;
+        return r;
+    }
+    void write(const std::vector<backup_pair>& pary, double tolerance = 0.5)
+    {
+        ABB_Changes_Excel(backups.str(), target(), pary, tolerance, opener);
+    }
+    TempDir backups;
+};
+
+TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
+{
+    const std::string older_main = "MODULE Main\n  CONST robtarget p1:=" + target_at(0, 0, 0) +
+                                   ";\n  PROC Run()\n    SpotL p1, gun1, 1, 2, vmax, tGun1;\n"
+                                   "    MoveL_CollReq 3,p1,vmax,z50,tGun1;\n  ENDPROC\nENDMODULE\n";
+    const std::string newer_main = "MODULE Main\n  CONST robtarget p1:=" + target_at(0, 2, 0) +
+                                   ";\n  PROC Run()\n    SpotL p1, gun1, 1, 2, vmax, tGun1;\n"
+                                   "    MoveL_CollReq 4,p1,vmax,z50,tGun1;\n  ENDPROC\nENDMODULE\n";
+    SystemDesc updated;
+    updated.version = "6.10.02";
+    const auto r1_old = entry("R1_old.zip", Kind::zip, "R1", {2024, 1, 1, 8, 0, 0}, {{"Main.mod", older_main}});
+    const auto r1_new =
+        entry("R1_new", Kind::folder, "R1", {2024, 2, 1, 9, 30, 5}, {{"Main.mod", newer_main}}, updated);
+    const auto r2 = entry("R2.tar", Kind::tar, "R2", {2024, 2, 1, 8, 0, 0}, {});
+    write({{r1_old, r1_new}, {std::nullopt, r2}});
+
+    ASSERT_EQ(opened.size(), 1u);
+    const Xlsx book(target());
+    const std::vector<std::string> names = {"Summary", "System", "Modules", "Lines", "Points", "Spots", "Zones"};
+    EXPECT_EQ(book.sheet_names(), names);
+    EXPECT_EQ(book.active_sheet(), 0);
+    EXPECT_EQ(book.core("dc:title"), "Ruvex backup changes");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Sheet s = book.sheet(name);
+        EXPECT_EQ(s.frozen_at(), "A3");
+        EXPECT_EQ(s.pictures().size(), 1u);
+        EXPECT_TRUE(s.hyperlink("D1").rfind("http", 0) == 0);
+        EXPECT_TRUE(s.cell("A2").is_text("Robot"));
+    }
+
+    const Sheet summary = book.sheet("Summary");
+    const struct {
+        std::string ref;
+        std::string text;
+    } header[] = {{"B2", "Older backup"},   {"D2", "Newer backup"},     {"F2", "System"},
+                  {"G2", "Modules: added"}, {"I2", "Modules: changed"}, {"J2", "Lines: added"},
+                  {"N2", "Points: moved"},  {"R2", "Spots: moved"},     {"T2", "Zones: removed"},
+                  {"U2", "Tolerance (mm)"}};
+    for (const auto& h : header)
+        EXPECT_TRUE(summary.cell(h.ref).is_text(h.text)) << h.ref;
+    EXPECT_TRUE(summary.cell("A3").is_text("R1"));
+    EXPECT_TRUE(summary.cell("B3").is_text("R1_old.zip"));
+    EXPECT_TRUE(summary.cell("C3").is_text("2024-1-1 8:0 0'"));
+    EXPECT_TRUE(summary.cell("D3").is_text("R1_new"));
+    const struct {
+        std::string ref;
+        double count;
+    } counts[] = {{"F3", 1}, {"G3", 0}, {"I3", 1}, {"J3", 2}, {"K3", 2},
+                  {"N3", 1}, {"R3", 1}, {"S3", 1}, {"T3", 1}, {"U3", 0.5}};
+    for (const auto& c : counts)
+        EXPECT_TRUE(summary.cell(c.ref).is_number(c.count)) << c.ref;
+    EXPECT_TRUE(summary.cell("A4").is_text("R2"));
+    EXPECT_TRUE(summary.cell("B4").is_text("no previous backup"));
+    EXPECT_FALSE(summary.cell("F4").present);
+
+    const Sheet system = book.sheet("System");
+    EXPECT_TRUE(system.cell("D3").is_text("RobotWare version"));
+    EXPECT_TRUE(system.cell("E3").is_text("changed"));
+    EXPECT_TRUE(system.cell("F3").is_text("6.08.01"));
+    EXPECT_TRUE(system.cell("G3").is_text("6.10.02"));
+
+    const Sheet lines = book.sheet("Lines");
+    EXPECT_TRUE(lines.cell("B3").is_text("R1_old.zip"));
+    EXPECT_TRUE(lines.cell("C3").is_text("R1_new"));
+    EXPECT_TRUE(lines.cell("D3").is_text("Main.mod"));
+    EXPECT_TRUE(lines.cell("E3").is_number(2));
+    EXPECT_TRUE(lines.cell("F3").is_number(2));
+    EXPECT_TRUE(lines.cell("G3").is_text("removed"));
+    EXPECT_TRUE(lines.cell("G4").is_text("added"));
+    EXPECT_TRUE(lines.cell("E4").is_number(3));
+    EXPECT_TRUE(lines.cell("F4").is_number(2));
+    EXPECT_TRUE(lines.cell("H4").is_text("  CONST robtarget p1:=" + target_at(0, 2, 0) + ";"));
+    EXPECT_TRUE(lines.cell("G5").is_text("removed"));
+    EXPECT_TRUE(lines.cell("E5").is_number(5));
+
+    const Sheet points = book.sheet("Points");
+    EXPECT_TRUE(points.cell("E3").is_text("p1"));
+    EXPECT_TRUE(points.cell("F3").is_text("moved"));
+    EXPECT_TRUE(points.cell("H3").is_number(0)); // old Y
+    EXPECT_TRUE(points.cell("K3").is_number(2)); // new Y
+    EXPECT_TRUE(points.cell("N3").is_number(2)); // dY
+    EXPECT_TRUE(points.cell("P3").is_number(2)); // distance
+    EXPECT_EQ(points.style("P3").number_format, "0.000");
+
+    const Sheet spots = book.sheet("Spots");
+    EXPECT_TRUE(spots.cell("F3").is_text("p1"));
+    EXPECT_TRUE(spots.cell("G3").is_text("moved"));
+    EXPECT_TRUE(spots.cell("H3").is_number(4));
+    EXPECT_TRUE(spots.cell("S3").is_number(2));
+
+    const Sheet zones = book.sheet("Zones");
+    EXPECT_TRUE(zones.cell("F3").is_text("req"));
+    EXPECT_TRUE(zones.cell("G3").is_text("3"));
+    EXPECT_TRUE(zones.cell("H3").is_text("removed"));
+    EXPECT_TRUE(zones.cell("I3").is_number(5));
+    EXPECT_FALSE(zones.cell("J3").present);
+    EXPECT_TRUE(zones.cell("H4").is_text("added"));
+    EXPECT_TRUE(zones.cell("J4").is_number(5));
+}
+
+TEST_F(ChangesExcelTest, TwoRobotsShowBothNames)
+{
+    const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", "x\n"}});
+    const auto b = entry("B.zip", Kind::zip, "R7", {2023, 1, 1, 0, 0, 0}, {{"Main.mod", "y\n"}});
+    write({{a, b}});
+    const Xlsx book(target());
+    EXPECT_TRUE(book.sheet("Summary").cell("A3").is_text("R1 \xE2\x86\x92 R7"));
+    EXPECT_TRUE(book.sheet("System").cell("D3").is_text("Robot name"));
+    EXPECT_TRUE(book.sheet("Modules").cell("F3").is_text("text"));
+    EXPECT_TRUE(book.sheet("Modules").cell("G3").is_number(1));
+}
+
+TEST_F(ChangesExcelTest, ADamagedBackupFailsNamingItAndWritesNothing)
+{
+    const auto good = entry("good.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {});
+    write_file(backups / "bad.zip", "not a zip archive");
+    rekord_backupu bad = good;
+    bad.nazwa_wpisu = "bad.zip";
+    write_file(target(), "old workbook");
+    try {
+        write({{good, bad}});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("bad.zip"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(target()), "old workbook");
+    EXPECT_EQ(file_names(out.path()), std::vector<std::string>{"report.xlsx"});
+    EXPECT_TRUE(opened.empty());
+}
+
+} // namespace
+} // namespace ruvex::test
