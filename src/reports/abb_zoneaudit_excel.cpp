@@ -89,7 +89,7 @@ public:
         for (int k = 0; k < static_cast<int>(findings_columns); ++k)
             naglowki.push_back(head_findings + k);
         lxw_worksheet* s =
-            table_sheet(sheet_findings, 2, naglowki, {11, 30, 14, 16, 20, 14, 16, 7, 16, 20, 14, 16, 7, 110});
+            table_sheet(sheet_findings, 2, naglowki, {11, 30, 14, 16, 20, 14, 16, 7, 16, 20, 14, 16, 7, 80});
         wb_.write_text(s, 1, 0, jezyk_[reading_note]);
         lxw_row_t wiersz = 3;
         for (const audit_finding& f : audyt_.findings) {
@@ -107,6 +107,11 @@ public:
                                      robot_text(nastepny.place.robot), std::to_string(nastepny.taken)}));
             }
         }
+        wb_.set_printing(s, {.header_first = 2,
+                             .header_last = 2,
+                             .last_row = wiersz - 1,
+                             .last_col = findings_columns - 1,
+                             .pages_wide = 2});
     }
 
     void zones()
@@ -123,6 +128,7 @@ public:
             wb_.write_number(s, wiersz, 4, static_cast<double>(z.clearances));
             ++wiersz;
         }
+        wb_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 4});
     }
 
     void order()
@@ -137,6 +143,7 @@ public:
             wb_.write_number(s, wiersz, 7, krok.held_since);
             ++wiersz;
         }
+        wb_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 7});
     }
 
 private:
