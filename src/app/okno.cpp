@@ -8,6 +8,7 @@
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
+#include "reports/abb_zoneaudit_excel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -264,6 +265,7 @@ void okno::wypisz_backupy()
     canvas_->verticalScrollBar()->setValue(canvas_->verticalScrollBar()->minimum());
 
     dodaj_menu_zapisywania();
+    add_checks_menu();
 }
 
 std::vector<rekord_backupu> okno::lista_wybranych_beckupow() const
@@ -296,6 +298,16 @@ void okno::dodaj_menu_zapisywania()
     subMenu->addAction(tekst(18), this, [this] { zapisz_info_o_robotach(); });
     subMenu->addAction(tekst(28), this, [this] { zapisz_info_o_antykolizjach(); });
     subMenu->addAction(tekst(47), this, [this] { zapisz_info_o_spotach(); });
+}
+
+void okno::add_checks_menu()
+{
+    if (checks_menu_)
+        return;
+    checks_menu_ = new QMenu(tekst(70), menuBar());
+    checks_menu_->setTearOffEnabled(false);
+    menuBar()->insertMenu(help_menu_->menuAction(), checks_menu_);
+    checks_menu_->addAction(tekst(71), this, [this] { write_zone_audit(); });
 }
 
 QString okno::data_godzina_tekst() const
@@ -395,6 +407,16 @@ void okno::zapisz_info_o_spotach()
                    ABB_SpotInfo_Excel raport(current_scan().sciezka_do_folderu, plik, lista_wybranych_beckupow(),
                                              uslugi_.otworz);
                    return raport._pominiete_moduly;
+               });
+}
+
+void okno::write_zone_audit()
+{
+    run_report(QStringLiteral("Cannot write the zone audit"), QStringLiteral("Vantrel_ZoneAudit_"),
+               [this](const std::string& plik) {
+                   ABB_backups& skan = current_scan();
+                   ABB_ZoneAudit_Excel(audit_backups_of(skan, lista_wybranych_beckupow()), plik, uslugi_.otworz);
+                   return skan._pominiete_moduly;
                });
 }
 

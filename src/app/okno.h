@@ -47,6 +47,10 @@ public:
     void zapisz_info_o_spotach();
     QString data_godzina_tekst() const;
 
+    // The Checks menu, put in before Help by the first listing; its entries.
+    void add_checks_menu();
+    void write_zone_audit();
+
     void about_vantrel();
 
     // The last folder chosen successfully; outlives a rebuilt window.
@@ -60,6 +64,8 @@ public:
 
     QMenu* language_menu() const { return language_menu_; }
     QMenu* help_menu() const { return help_menu_; }
+    // none before the first listing
+    QMenu* checks_menu() const { return checks_menu_; }
     QLabel* header_label() const { return header_label_; }
     // The table's canvas; none before the first listing.
     QGraphicsView* canvas() const { return canvas_; }
@@ -93,6 +99,7 @@ private:
     language jezyk_okna_;
     QMenu* language_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
+    QMenu* checks_menu_ = nullptr;
     QLabel* header_label_ = nullptr;
     QWidget* data_area_ = nullptr;
     QGraphicsView* canvas_ = nullptr;

@@ -7,6 +7,7 @@
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
+#include "reports/abb_zoneaudit_excel.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,7 +20,7 @@ namespace ruvex {
 
 namespace {
 
-enum class command { list, robot_info, collisions, spots };
+enum class command { list, robot_info, collisions, spots, audit };
 
 struct invocation {
     command what = command::list;
@@ -28,6 +29,7 @@ struct invocation {
     bool all = false;
     std::vector<std::string> entries;
     bool open = false;
+    bool fail_on_error = false; // audit only
 };
 
 // A mistake in the arguments: exit 2 with the usage.
@@ -50,6 +52,8 @@ std::optional<command> command_named(const std::string& name)
         return command::collisions;
     if (name == "spots")
         return command::spots;
+    if (name == "audit")
+        return command::audit;
     return std::nullopt;
 }
 
@@ -86,6 +90,8 @@ invocation parse(const std::vector<std::string>& args)
             inv.entries.push_back(value("--entry"));
         } else if (a == "--open") {
             inv.open = true;
+        } else if (a == "--fail-on-error") {
+            inv.fail_on_error = true;
         } else {
             throw usage_error("unknown option \"" + a + "\"");
         }
@@ -98,10 +104,12 @@ invocation parse(const std::vector<std::string>& args)
         throw usage_error("FOLDER is empty");
 
     if (inv.what == command::list) {
-        if (have_output || inv.all || !inv.entries.empty() || inv.open)
+        if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error)
             throw usage_error("list takes only FOLDER");
         return inv;
     }
+    if (inv.fail_on_error && inv.what != command::audit)
+        throw usage_error("--fail-on-error belongs to audit");
     if (!have_output)
         throw usage_error("-o FILE is missing");
     if (inv.output.empty())
@@ -223,6 +231,13 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         report_skipped(report._pominiete_moduly, err);
         break;
     }
+    case command::audit: {
+        const ABB_ZoneAudit_Excel report(audit_backups_of(scan, chosen), inv.output, opener);
+        report_skipped(scan._pominiete_moduly, err);
+        out << inv.output << '\n';
+        err << "ruvex: " << audit_summary(report._audyt) << '\n';
+        return inv.fail_on_error && report._audyt.count(audit_severity::error) > 0 ? 3 : 0;
+    }
     case command::list: break;
     }
     out << inv.output << '\n';
@@ -237,15 +252,19 @@ std::string cli_usage()
            "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
            "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
            "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
+           "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--fail-on-error]\n"
            "       ruvex --help | --version\n"
            "\n"
            "list prints one line per backup, fields separated by a TAB: newest flag, robot name,\n"
            "system version, serial number, date, container kind, entry name.\n"
            "The reports run on the newest backup of each robot unless --all or --entry NAME\n"
            "(repeatable) is given; --open starts the spreadsheet program on the written file.\n"
+           "audit checks the collision zones of the chosen backups (zones taken in opposite\n"
+           "order, requested while held, held at the end, cleared without request, named by\n"
+           "one robot only) and prints a summary line such as \"2 errors, 5 warnings\" on stderr.\n"
            "language.xml and the pictures are read from the working directory.\n"
            "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"
-           "2 a usage error.\n";
+           "2 a usage error, 3 audit --fail-on-error found an error (the workbook is written).\n";
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const cli_environment& env)

@@ -18,7 +18,8 @@ struct cli_environment {
 };
 
 // The `ruvex` batch command on the arguments after the program name. Returns
-// the exit status: 0 done, 1 a backup or report failed, 2 a usage error.
+// the exit status: 0 done, 1 a backup or report failed, 2 a usage error, 3 an
+// audit with --fail-on-error found an error finding.
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const cli_environment& env = {});
 

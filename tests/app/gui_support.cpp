@@ -25,12 +25,19 @@ std::string language_file(const std::string& active)
         {19, {"Save report", "Zapisz raport"}},
         {28, {"Collision zones", "Antykolizje"}},
         {47, {"Spot list", "Lista zgrzein"}},
+        {70, {"Checks", "Kontrole"}},
+        {71, {"Audit collision zones", "Audyt stref kolizji"}},
+        {72, {"Findings", "Wyniki"}},
+        {73, {"Zones", "Strefy"}},
+        {74, {"Order", "Kolejnosc"}},
     };
     std::string xml = "<?xml version=\"1.0\"?>\n<root>\n  <languages><English>en</English><Polski>pl</Polski>"
                       "</languages>\n  <active>" +
                       active + "</active>\n  <texts>\n";
-    for (int i = 1; i <= 57; ++i) {
+    for (int i = 1; i <= 74; ++i) {
         const auto it = named.find(i);
+        if (i > 57 && it == named.end())
+            continue;
         const std::string en = it != named.end() ? it->second.first : "en" + std::to_string(i);
         const std::string pl = it != named.end() ? it->second.second : "pl" + std::to_string(i);
         xml += "    <text index=\"" + std::to_string(i) + "\"><en>" + en + "</en><pl>" + pl + "</pl></text>\n";

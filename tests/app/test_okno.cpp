@@ -187,10 +187,18 @@ TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
     choose_folder(w, empty.path());
     const QStringList expected{"Open folder", "Robot info", "Collision zones", "Spot list"};
     EXPECT_EQ(labels(w->subMenu), expected);
+    // The checks come beside the spec's menus, before Help.
+    const QStringList titles{"File", "Language", "Checks", "Help"};
+    EXPECT_EQ(menu_titles(w), titles);
+    ASSERT_NE(w->checks_menu(), nullptr);
+    EXPECT_EQ(labels(w->checks_menu()), QStringList{"Audit collision zones"});
+    EXPECT_FALSE(w->checks_menu()->isTearOffEnabled());
 
     choose_folder(w, empty.path());
     choose_folder(w, three_robots());
     EXPECT_EQ(labels(w->subMenu), expected);
+    EXPECT_EQ(menu_titles(w), titles);
+    EXPECT_EQ(labels(w->checks_menu()), QStringList{"Audit collision zones"});
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
 }
 
@@ -288,8 +296,9 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
     EXPECT_EQ(nowe->size(), QSize(520, 360));
     EXPECT_EQ(nowe->pos(), QPoint(120, 80));
 
-    EXPECT_EQ(menu_titles(nowe), (QStringList{"Plik", "Jezyk", "Pomoc"}));
+    EXPECT_EQ(menu_titles(nowe), (QStringList{"Plik", "Jezyk", "Kontrole", "Pomoc"}));
     EXPECT_EQ(labels(nowe->subMenu), (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
+    EXPECT_EQ(labels(nowe->checks_menu()), QStringList{"Audyt stref kolizji"});
     EXPECT_TRUE(nowe->language_menu()->actions()[0]->isEnabled());
     EXPECT_FALSE(nowe->language_menu()->actions()[1]->isEnabled());
     EXPECT_NE(find_text(nowe->canvas(), "Robot_pl"), nullptr);
@@ -311,6 +320,7 @@ TEST_F(OknoTest, LanguageChangeBeforeAnyListingKeepsTheWindowEmpty)
 
     ASSERT_NE(nowe, nullptr);
     EXPECT_EQ(labels(nowe->subMenu), QStringList{"Otworz folder"});
+    EXPECT_EQ(nowe->checks_menu(), nullptr);
     EXPECT_EQ(nowe->canvas(), nullptr);
     EXPECT_EQ(nowe->header_label()->text(), QString());
 }

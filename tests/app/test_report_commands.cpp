@@ -64,6 +64,7 @@ const ReportCase report_cases[] = {
     {"RobotInfo", &okno::zapisz_info_o_robotach, "Vantrel_RobotInfo_", "All robots"},
     {"Anticollision", &okno::zapisz_info_o_antykolizjach, "Vantrel_Anticolision_table_", "en40"},
     {"SpotList", &okno::zapisz_info_o_spotach, "Vantrel_GPS_spot_list_", "GPS Spot"},
+    {"ZoneAudit", &okno::write_zone_audit, "Vantrel_ZoneAudit_", "Findings"},
 };
 
 class EveryReportTest : public ReportCommandTest, public ::testing::WithParamInterface<ReportCase> {};

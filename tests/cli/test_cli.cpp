@@ -242,6 +242,54 @@ TEST_F(CliLine, CollisionAndSpotReportsHoldTheSelectedRobots)
         EXPECT_NE(text.find(spot), std::string::npos) << spot;
 }
 
+TEST_F(CliLine, AuditWritesTheWorkbookAndSumsUpOnStderr)
+{
+    // Each robot requests its zone and the next, clears only the first: three
+    // zones held at the end, six zones of one robot each, no error.
+    for (bool fail_on_error : {false, true}) {
+        SCOPED_TRACE(fail_on_error);
+        const fs::path out = out_ / "audit.xlsx";
+        std::vector<std::string> args = {"audit", folder(), "-o", out.string()};
+        if (fail_on_error)
+            args.push_back("--fail-on-error");
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, out.string() + "\n");
+        EXPECT_EQ(r.err, "ruvex: 0 errors, 9 warnings\n");
+        EXPECT_TRUE(is_workbook(out));
+        const std::string text = workbook_text(out);
+        for (const char* entry : {"R01_new.zip", "R02", "R03.zip"})
+            EXPECT_NE(text.find(std::string(">") + entry + "<"), std::string::npos) << entry;
+        EXPECT_EQ(text.find(">R01_old.tar<"), std::string::npos);
+    }
+}
+
+TEST(CliAudit, FailOnErrorExitsWithThreeAndStillWritesTheWorkbook)
+{
+    test::ScopedWorkdir workdir;
+    test::TempDir line, out;
+    auto module = [](int first, int second) {
+        return "MODULE Station\r\n    PROC Weld()\r\n        MoveL_CollReq " + std::to_string(first) +
+               ",p1,vmax,z50,tGun1;\r\n        MoveL_CollReq " + std::to_string(second) +
+               ",p2,vmax,z50,tGun1;\r\n        MoveJ_CollClr " + std::to_string(first) +
+               "\\Coll_B:=" + std::to_string(second) + ",p3,vmax,fine,tGun1;\r\n    ENDPROC\r\nENDMODULE\r\n";
+    };
+    test::make_backup(line.path(), "R01.zip", Kind::zip, robot("ZA0712_05R01"), {{"Station.mod", module(1, 2)}});
+    test::make_backup(line.path(), "R02.zip", Kind::zip, robot("ZA0712_05R02"), {{"Station.mod", module(2, 1)}});
+    const fs::path file = out / "audit.xlsx";
+    const Result plain = run({"audit", line.str(), "-o", file.string()});
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.err, "ruvex: 1 error, 0 warnings\n");
+
+    fs::remove(file);
+    const Result failing = run({"audit", line.str(), "-o", file.string(), "--fail-on-error"});
+    EXPECT_EQ(failing.code, 3) << failing.err;
+    EXPECT_EQ(failing.out, file.string() + "\n");
+    EXPECT_EQ(failing.err, "ruvex: 1 error, 0 warnings\n");
+    ASSERT_TRUE(is_workbook(file));
+    EXPECT_NE(workbook_text(file).find("ZA0712_05R02"), std::string::npos);
+}
+
 TEST_F(CliLine, OpenHandsTheWorkbookToTheOpenerAndOnlyThen)
 {
     std::vector<fs::path> opened;
@@ -282,6 +330,9 @@ TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
         {"spots", "a", "-o", "x.xlsx", "--entry"},
         {"spots", "a", "-o", "x.xlsx", "--bogus"},
         {"spots", "", "-o", "x.xlsx"},
+        {"spots", "a", "-o", "x.xlsx", "--fail-on-error"},
+        {"list", "a", "--fail-on-error"},
+        {"audit", "a"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -298,6 +349,9 @@ TEST(Cli, HelpAndVersionGoToStdout)
     const Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("ruvex collisions FOLDER -o FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--fail-on-error]"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("3 audit --fail-on-error found an error"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const Result version = run({"--version"});
     EXPECT_EQ(version.code, 0);
@@ -364,7 +418,7 @@ TEST_F(CliFailure, CorruptBackupFailsEveryCommandAndLeavesNoFile)
 {
     test::write_file(line_ / "R02.zip", "this is no zip archive");
     expect_failure({"list", line_.str()}, {"R02.zip"});
-    for (const char* command : {"robot-info", "collisions", "spots"}) {
+    for (const char* command : {"robot-info", "collisions", "spots", "audit"}) {
         const fs::path out = out_ / (std::string(command) + ".xlsx");
         expect_failure({command, line_.str(), "-o", out.string()}, {"R02.zip"});
         EXPECT_FALSE(fs::exists(out)) << command;
@@ -416,12 +470,13 @@ TEST(CliSkipped, BinaryModulesAreNamedAfterTheReport)
     binary += std::string(8, '\0') + "\x9c\xff\x10";
     test::make_backup(line.path(), "R03.zip", Kind::zip, robot("ZA0712_06R03"),
                       {{"Station3.mod", module_text("Station3", 301, 5)}, {"Lib.mod", binary}});
-    for (const char* command : {"collisions", "spots"}) {
+    for (const char* command : {"collisions", "spots", "audit"}) {
         SCOPED_TRACE(command);
         const fs::path file = out / (std::string(command) + ".xlsx");
         const Result r = run({command, line.str(), "-o", file.string()});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.err, "ruvex: skipped binary module R03.zip: RAPID/TASK1/PROGMOD/Lib.mod\n");
+        const std::string summary = std::string(command) == "audit" ? "ruvex: 0 errors, 3 warnings\n" : "";
+        EXPECT_EQ(r.err, "ruvex: skipped binary module R03.zip: RAPID/TASK1/PROGMOD/Lib.mod\n" + summary);
         EXPECT_TRUE(is_workbook(file));
     }
 }
