@@ -37,6 +37,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace ruvex;
 
@@ -250,17 +253,55 @@ long peak_mb()
 
 struct figure {
     double seconds = 0;
-    long peak_after = 0;
+    long peak_mb = 0;        // of the child process that did only this work
+    std::size_t count = 0;   // what the work hands back (rows, cells)
 };
 std::map<std::string, figure> figures;
 
-void timed(benchmark::State& state, const std::string& name, const std::function<void()>& work)
+// Runs `work` in a child process, so each figure's peak memory is its own and
+// no figure inherits what an earlier one left on the heap.
+figure in_child(const std::function<std::size_t()>& work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        throw std::runtime_error("pipe failed");
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        close(channel[0]);
+        figure f;
+        try {
+            const auto start = std::chrono::steady_clock::now();
+            f.count = work();
+            f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_line: %s\n", e.what());
+            _exit(1);
+        }
+        if (write(channel[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
+            _exit(1);
+        _exit(0);
+    }
+    close(channel[1]);
+    figure f;
+    const bool got = read(channel[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+    close(channel[0]);
+    int status = 0;
+    rusage u{};
+    wait4(child, &status, 0, &u);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a measured run failed");
+    f.peak_mb = u.ru_maxrss / 1024;
+    return f;
+}
+
+void timed(benchmark::State& state, const std::string& name, const std::function<std::size_t()>& work)
 {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        figures[name].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        figures[name].peak_after = peak_mb();
+        figures[name] = in_child(work);
+        state.SetIterationTime(figures[name].seconds);
     }
 }
 
@@ -315,94 +356,103 @@ int run(int argc, char** argv)
     enter_workdir(work);
     const std::string dir = line.string();
 
-    // each figure is one run over the whole line
+    // each figure is one run over the whole line, in a child process of its own
     auto once = [](const char* name, auto fn) {
-        benchmark::RegisterBenchmark(name, fn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(name, fn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
     };
-    std::vector<rekord_backupu> all, newest;
-    std::size_t collision_cells = 0, spot_cells = 0, info_cells = 0;
-
-    once("scan", [&](benchmark::State& s) {
-        timed(s, "scan", [&] { all = ABB_backups(dir)._lista_backupow; });
-        newest.clear();
-        for (const rekord_backupu& b : all)
-            if (b.najnowszy)
-                newest.push_back(b);
-        std::set<std::string> options;
-        for (const rekord_backupu& b : newest) {
+    // the listing the reports work from, taken once here
+    const std::vector<rekord_backupu> all = ABB_backups(dir)._lista_backupow;
+    std::vector<rekord_backupu> newest;
+    std::set<std::string> options;
+    for (const rekord_backupu& b : all)
+        if (b.najnowszy) {
+            newest.push_back(b);
             options.insert(b.opcje_software.begin(), b.opcje_software.end());
             options.insert(b.opcje_hardware.begin(), b.opcje_hardware.end());
         }
-        info_cells = newest.size() * (8 + options.size());
+    const std::size_t info_cells = newest.size() * (8 + options.size());
+    std::vector<tekst_opcjonalny> robots;
+    for (const rekord_backupu& b : newest)
+        robots.push_back(b.nazwa_robota);
+    auto read_newest = [&] {
+        for (const rekord_backupu& b : newest)
+            benchmark::DoNotOptimize(read_backup(line, b, true));
+    };
+
+    once("scan", [&](benchmark::State& s) {
+        timed(s, "scan", [&] { return ABB_backups(dir)._lista_backupow.size(); });
     });
     once("scan_floor", [&](benchmark::State& s) {
         timed(s, "scan_floor", [&] {
             for (const rekord_backupu& b : all)
                 benchmark::DoNotOptimize(read_backup(line, b, false));
+            return std::size_t{0};
         });
     });
     once("robot_info", [&](benchmark::State& s) {
-        timed(s, "robot_info",
-              [&] { ABB_RobotInfo_Excel((work / "info.xlsx").string(), newest, [](const fs::path&) {}); });
+        timed(s, "robot_info", [&] {
+            ABB_RobotInfo_Excel((work / "info.xlsx").string(), newest, [](const fs::path&) {});
+            return std::size_t{0};
+        });
     });
     once("robot_info_floor", [&](benchmark::State& s) {
-        timed(s, "robot_info_floor", [&] { write_plain_workbook(work / "info_floor.xlsx", info_cells, 20); });
+        timed(s, "robot_info_floor", [&] {
+            write_plain_workbook(work / "info_floor.xlsx", info_cells, 20);
+            return std::size_t{0};
+        });
     });
-    // the scans alone, to tell them from the workbooks; run before the reports
-    // so the peak after each says what the scan holds
-    std::size_t spot_rows = 0;
+    // the scans alone, to tell them from the workbooks; they also count the
+    // cells of the floors
     once("collision_records", [&](benchmark::State& s) {
         timed(s, "collision_records", [&] {
-            ABB_backups scan(dir);
-            benchmark::DoNotOptimize(scan.lista_antykolizji_dla_wybranych_robotow(newest).size());
+            const std::vector<rekord_antykolizji> records =
+                ABB_backups(dir).lista_antykolizji_dla_wybranych_robotow(newest);
+            // list sheet: 12 cells a record; matrix: a band per zone as high as the
+            // most records one robot has there, four cells per robot and band row
+            std::map<int, std::map<std::string, int>> per_zone;
+            for (const rekord_antykolizji& r : records)
+                ++per_zone[r.strefa][r.nazwa_robota.value_or("")];
+            std::size_t band_rows = 0;
+            for (const auto& [zone, counts] : per_zone)
+                band_rows += std::max_element(counts.begin(), counts.end(), [](auto& x, auto& y) {
+                                 return x.second < y.second;
+                             })->second;
+            return records.size() * 12 + (band_rows + 2) * 4 * newest.size();
         });
     });
     once("spot_records", [&](benchmark::State& s) {
         timed(s, "spot_records", [&] {
-            spot_rows = 0;
+            std::size_t rows = 0;
             for (const rekord_backupu& b : newest)
-                spot_rows += ABB_backup(dir + "/" + b.nazwa_wpisu, b.typ_backupu).lista_spotow_w_robocie().size();
+                rows += ABB_backup(dir + "/" + b.nazwa_wpisu, b.typ_backupu).lista_spotow_w_robocie().size();
+            return rows * 10;
         });
-        spot_cells = spot_rows * 10;
     });
     once("collisions", [&](benchmark::State& s) {
-        std::vector<rekord_antykolizji> records;
         timed(s, "collisions", [&] {
-            ABB_backups scan(dir);
-            records = scan.lista_antykolizji_dla_wybranych_robotow(newest);
-            std::vector<tekst_opcjonalny> robots;
-            for (const rekord_backupu& b : newest)
-                robots.push_back(b.nazwa_robota);
-            ABB_Anticollision_Excel(records, (work / "coll.xlsx").string(), robots, [](const fs::path&) {});
+            ABB_Anticollision_Excel(ABB_backups(dir).lista_antykolizji_dla_wybranych_robotow(newest),
+                                    (work / "coll.xlsx").string(), robots, [](const fs::path&) {});
+            return std::size_t{0};
         });
-        // list sheet: 12 cells a record; matrix: a band per zone as high as the
-        // most records one robot has there, four cells per robot and band row
-        std::map<int, std::map<std::string, int>> per_zone;
-        for (const rekord_antykolizji& r : records)
-            ++per_zone[r.strefa][r.nazwa_robota.value_or("")];
-        std::size_t band_rows = 0;
-        for (const auto& [zone, robots] : per_zone)
-            band_rows += std::max_element(robots.begin(), robots.end(), [](auto& a, auto& b) {
-                             return a.second < b.second;
-                         })->second;
-        collision_cells = records.size() * 12 + (band_rows + 2) * 4 * newest.size();
     });
     once("collisions_floor", [&](benchmark::State& s) {
         timed(s, "collisions_floor", [&] {
-            for (const rekord_backupu& b : newest)
-                benchmark::DoNotOptimize(read_backup(line, b, true));
-            write_plain_workbook(work / "coll_floor.xlsx", collision_cells, 12);
+            read_newest();
+            write_plain_workbook(work / "coll_floor.xlsx", figures["collision_records"].count, 12);
+            return std::size_t{0};
         });
     });
     once("spots", [&](benchmark::State& s) {
-        timed(s, "spots",
-              [&] { ABB_SpotInfo_Excel(dir, (work / "spots.xlsx").string(), newest, [](const fs::path&) {}); });
+        timed(s, "spots", [&] {
+            ABB_SpotInfo_Excel(dir, (work / "spots.xlsx").string(), newest, [](const fs::path&) {});
+            return std::size_t{0};
+        });
     });
     once("spots_floor", [&](benchmark::State& s) {
         timed(s, "spots_floor", [&] {
-            for (const rekord_backupu& b : newest)
-                benchmark::DoNotOptimize(read_backup(line, b, true));
-            write_plain_workbook(work / "spots_floor.xlsx", spot_cells, 10);
+            read_newest();
+            write_plain_workbook(work / "spots_floor.xlsx", figures["spot_records"].count, 10);
+            return std::size_t{0};
         });
     });
 
@@ -413,8 +463,9 @@ int run(int argc, char** argv)
 
     std::printf("\n%s", p.text().c_str());
     std::printf("%zu backups, %zu newest; cells: robot info %zu, collisions %zu, spots %zu\n", all.size(),
-                newest.size(), info_cells, collision_cells, spot_cells);
-    std::printf("%-12s %10s %10s %8s %7s %16s\n", "figure", "ms", "floor ms", "ratio", "target", "peak MB after");
+                newest.size(), info_cells, figures["collision_records"].count, figures["spot_records"].count);
+    std::printf("%-12s %10s %10s %8s %7s %9s %9s\n", "figure", "ms", "floor ms", "ratio", "target", "peak MB",
+                "floor MB");
     const struct {
         const char* name;
         double target;
@@ -422,13 +473,12 @@ int run(int argc, char** argv)
     for (const auto& r : rows) {
         const figure& f = figures[r.name];
         const figure& floor = figures[std::string(r.name) + "_floor"];
-        std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %16ld\n", r.name, f.seconds * 1e3, floor.seconds * 1e3,
-                    floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, r.target, f.peak_after);
+        std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld\n", r.name, f.seconds * 1e3, floor.seconds * 1e3,
+                    floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, r.target, f.peak_mb, floor.peak_mb);
     }
     for (const char* name : {"collision_records", "spot_records"})
-        std::printf("%-18s %10.1f ms, peak MB after %ld\n", name, figures[name].seconds * 1e3,
-                    figures[name].peak_after);
-    std::printf("peak memory (ru_maxrss): %ld MB, target < 500 MB\n", peak_mb());
+        std::printf("%-18s %10.1f ms, peak MB %ld\n", name, figures[name].seconds * 1e3, figures[name].peak_mb);
+    std::printf("peak memory of this process (the listing): %ld MB\n", peak_mb());
 
     fs::current_path(fs::temp_directory_path());
     if (temporary && !keep)
