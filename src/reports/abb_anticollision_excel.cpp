@@ -102,6 +102,15 @@ struct ABB_Anticollision_Excel::sheets {
     lxw_format* kratka_z_obramowaniem_bottom_right = nullptr;
     lxw_format* format1 = nullptr;
     lxw_format* format2 = nullptr;
+
+    // The instruction cells of the matrix, by their column in the block (0 the
+    // module name, 3 the type cell): runs of rows in one column, in the order
+    // written. The colour rules are stored once for each of these lists.
+    struct run {
+        lxw_row_t first, last;
+        lxw_col_t col;
+    };
+    std::vector<run> komorki_instrukcji[4];
 };
 
 ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
@@ -233,6 +242,7 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     int wiersz_macierzy = 4;
     for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)
         wiersz_macierzy = wpisz_pojedyncza_kolizje(wiersz_macierzy, strefa);
+    wpisz_reguly_kolorow();
     // One page across would shrink a line of robots to nothing; a few robots
     // per page width stay readable, each page with the zone column.
     const std::size_t roboty = _lista_robotow.size();
@@ -315,23 +325,50 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
             wb.write_text(s.macierz, wiersz, c + 1, instrukcja.procedura, srodek);
             wb.write_number(s.macierz, wiersz, c + 2, instrukcja.linia, srodek);
             wb.write_text(s.macierz, wiersz, c + 3, instrukcja.rodzaj, prawa);
-
-            // The rules test the type cell, so they follow it when a user edits it.
-            const std::string komorka_typu = cell_name(wiersz, c + 3);
-            for (auto [wartosc, kolor] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}}) {
-                std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + wartosc + "\"," + komorka_typu + ")))";
-                for (lxw_col_t przesuniecie : {3, 2, 1, 0}) {
-                    lxw_conditional_format regula{};
-                    regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
-                    regula.value_string = formula.data();
-                    regula.format = kolor;
-                    wb.check_cell(worksheet_conditional_format_cell(s.macierz, wiersz, c + przesuniecie, &regula),
-                                  "conditional format on ", wiersz, c + przesuniecie);
-                }
-            }
         }
     }
+    for (std::size_t k = 0; k < w_bloku.size(); ++k)
+        if (const grupa_robota* grupa = w_bloku[k])
+            for (lxw_col_t przesuniecie = 0; przesuniecie < 4; ++przesuniecie)
+                s.komorki_instrukcji[przesuniecie].push_back(
+                    {pierwszy, pierwszy + static_cast<lxw_row_t>(grupa->instrukcje.size()) - 1,
+                     static_cast<lxw_col_t>(4 * k + 1 + przesuniecie)});
     return wiersz_startu + static_cast<int>(h);
+}
+
+void ABB_Anticollision_Excel::wpisz_reguly_kolorow()
+{
+    sheets& s = *arkusze_;
+    if (s.komorki_instrukcji[0].empty())
+        return;
+    // Eight rules for the whole sheet, in the order and with the formats a
+    // single instruction row would have: each applies to the list of cells at
+    // one column of the blocks. The formula is written for the list's first
+    // cell with relative references, so every cell tests the type cell of its
+    // own row, and the colours follow that cell when a user edits it.
+    for (auto [wartosc, kolor] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}})
+        for (lxw_col_t przesuniecie : {3, 2, 1, 0}) {
+            const std::vector<sheets::run>& komorki = s.komorki_instrukcji[przesuniecie];
+            std::string zakres;
+            for (const sheets::run& r : komorki) {
+                if (!zakres.empty())
+                    zakres += ' ';
+                zakres += cell_name(r.first, r.col);
+                if (r.last != r.first)
+                    zakres += ':' + cell_name(r.last, r.col);
+            }
+            const sheets::run& pierwsza = komorki.front();
+            std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + wartosc + "\"," +
+                                  cell_name(pierwsza.first, pierwsza.col + 3 - przesuniecie) + ")))";
+            lxw_conditional_format regula{};
+            regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
+            regula.value_string = formula.data();
+            regula.format = kolor;
+            regula.multi_range = zakres.data();
+            s.skoroszyt.check(worksheet_conditional_format_range(s.macierz, pierwsza.first, pierwsza.col,
+                                                                 pierwsza.last, pierwsza.col, &regula),
+                              "conditional format on the instruction cells");
+        }
 }
 
 } // namespace ruvex

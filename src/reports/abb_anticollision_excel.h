@@ -61,6 +61,8 @@ private:
     void wpisz_pasek_tytulowy();
     // Rows counted from 1; returns the first row after the band.
     int wpisz_pojedyncza_kolizje(int wiersz_startu, const wpis_strefy& lista_z_kolizja);
+    // The colour rules of every instruction cell, once for the sheet.
+    void wpisz_reguly_kolorow();
 
     std::unique_ptr<sheets> arkusze_;
 };

@@ -318,7 +318,7 @@ TEST_F(CollisionTest, TypeCellColoursItsInstructionRow)
         std::string value, fill, font;
     };
     const Row rows[] = {{"4", "clr", "C6EFCE", "006100"}, {"5", "req", "FFC7CE", "9C0006"}};
-    // rules stored in order: clr on E, D, C, B, then req on E, D, C, B
+    // each cell as stored: clr on E, D, C, B, then req on E, D, C, B
     const std::string order = "EDCBEDCB";
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string("row ") + r.row);
@@ -326,7 +326,7 @@ TEST_F(CollisionTest, TypeCellColoursItsInstructionRow)
         std::vector<std::pair<int, std::string>> by_priority;
         for (const char* col : {"B", "C", "D", "E"}) {
             const std::string ref = col + std::string(r.row);
-            const std::vector<Rule> rules = s.rules(ref);
+            const std::vector<Rule> rules = s.rules_on(ref);
             ASSERT_EQ(rules.size(), 2u) << ref;
             for (std::size_t k = 0; k < 2; ++k) {
                 const std::string value = k == 0 ? "clr" : "req";
@@ -336,6 +336,7 @@ TEST_F(CollisionTest, TypeCellColoursItsInstructionRow)
                 EXPECT_EQ(rules[k].font_rgb, value == "clr" ? "006100" : "9C0006");
                 by_priority.emplace_back(rules[k].priority, std::string(col));
             }
+            EXPECT_EQ(s.rule_colours(ref), std::pair(r.fill, r.font)) << ref;
         }
         std::sort(by_priority.begin(), by_priority.end());
         std::string seen;
@@ -344,8 +345,41 @@ TEST_F(CollisionTest, TypeCellColoursItsInstructionRow)
         EXPECT_EQ(seen, order);
     }
     // no rule outside instruction rows
-    for (const Rule& r : s.all_rules())
-        EXPECT_TRUE(r.sqref.back() == '4' || r.sqref.back() == '5') << r.sqref;
+    for (const char* ref : {"A4", "B3", "E3", "B6", "E6", "F4"})
+        EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
+}
+
+// Every cell of the worked example shows the colour of its own row's type
+// cell, with the eight rules stored once for the sheet however many rows.
+TEST_F(CollisionTest, ColoursPerCellFromRulesStoredOnce)
+{
+    // zone 2: X three times, Y once; zone 5: X once and Y twice; zone 4 unused
+    const Xlsx book = write({record(robot_x, 2, "req", 11, "M1", "P1"), record(robot_y, 2, "clr", 21, "M2", "P2"),
+                             record(robot_x, 2, "clr", 12, "M1", "P1"), record(robot_x, 2, "req", 13, "M1", ""),
+                             record(robot_x, 5, "clr", 14, "M3", "P3"), record(robot_y, 5, "req", 22, "M4", "P4"),
+                             record(robot_y, 5, "clr", 23, "M4", "P4")},
+                            {robot_x, robot_y, robot_x});
+    const Sheet s = book.sheet(matrix);
+    EXPECT_EQ(s.all_rules().size(), 8u);
+
+    const std::pair<std::string, std::string> green{"C6EFCE", "006100"}, red{"FFC7CE", "9C0006"};
+    using colours = std::optional<std::pair<std::string, std::string>>;
+    const colours none;
+    // row by row, blocks X (B..E), Y (F..I) and the repeated X (J..M)
+    const std::vector<std::pair<int, std::vector<colours>>> rows = {
+        {4, {red, green, none}}, {5, {green, none, none}}, {6, {red, none, none}},
+        {7, {green, red, none}}, {8, {none, green, none}},
+    };
+    for (const auto& [row, blocks] : rows)
+        for (std::size_t block = 0; block < blocks.size(); ++block)
+            for (int offset = 0; offset < 4; ++offset) {
+                const std::string ref = column_letters(2 + 4 * static_cast<int>(block) + offset) + std::to_string(row);
+                EXPECT_EQ(s.rule_colours(ref), blocks[block]) << ref;
+                if (!blocks[block])
+                    EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
+            }
+    for (const char* ref : {"A4", "A7", "B3", "E2", "B9"})
+        EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
 }
 
 TEST_F(CollisionTest, RepeatedRobotNameGetsEmptyBlocks)

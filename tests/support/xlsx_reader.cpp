@@ -2,9 +2,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace ruvex::test {
@@ -389,6 +393,111 @@ std::vector<Rule> Sheet::rules(const std::string& sqref) const
         if (r.sqref == sqref)
             result.push_back(r);
     return result;
+}
+
+namespace {
+
+// "E4" as column and row, both counted from 1.
+std::pair<int, int> parse_ref(const std::string& ref)
+{
+    static const std::regex pattern(R"(\$?([A-Z]{1,3})\$?([0-9]+))");
+    std::smatch m;
+    if (!std::regex_match(ref, m, pattern))
+        throw std::runtime_error("not a cell name: " + ref);
+    return {column_number(m[1]), std::stoi(m[2])};
+}
+
+// The references of a formula outside its string literals moved by rows and
+// columns; $-fixed parts stay.
+std::string move_references(const std::string& formula, int rows, int cols)
+{
+    static const std::regex reference(R"((\$?)([A-Z]{1,3})(\$?)([0-9]+))");
+    std::string out;
+    bool in_string = false;
+    std::string plain;
+    auto flush = [&] {
+        std::string moved;
+        auto last = plain.cbegin();
+        for (std::sregex_iterator it(plain.begin(), plain.end(), reference), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            moved.append(last, m[0].first);
+            const int col = column_number(m[2]) + (m[1].length() ? 0 : cols);
+            const int row = std::stoi(m[4]) + (m[3].length() ? 0 : rows);
+            moved += m[1].str() + column_letters(col) + m[3].str() + std::to_string(row);
+            last = m[0].second;
+        }
+        moved.append(last, plain.cend());
+        out += moved;
+        plain.clear();
+    };
+    for (char ch : formula) {
+        if (ch == '"') {
+            if (!in_string)
+                flush();
+            in_string = !in_string;
+            out += ch;
+        } else if (in_string) {
+            out += ch;
+        } else {
+            plain += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
+bool range_covers(const std::string& range, int col, int row)
+{
+    const std::size_t colon = range.find(':');
+    const auto [c1, r1] = parse_ref(range.substr(0, colon));
+    const auto [c2, r2] = colon == std::string::npos ? std::pair{c1, r1} : parse_ref(range.substr(colon + 1));
+    return col >= std::min(c1, c2) && col <= std::max(c1, c2) && row >= std::min(r1, r2) && row <= std::max(r1, r2);
+}
+
+std::string lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+} // namespace
+
+std::vector<Rule> Sheet::rules_on(const std::string& ref) const
+{
+    const auto [col, row] = parse_ref(ref);
+    std::vector<Rule> result;
+    for (Rule r : all_rules()) {
+        std::istringstream ranges(r.sqref);
+        std::vector<std::string> list{std::istream_iterator<std::string>(ranges), {}};
+        if (std::none_of(list.begin(), list.end(), [&](const std::string& x) { return range_covers(x, col, row); }))
+            continue;
+        const auto [first_col, first_row] = parse_ref(list.front().substr(0, list.front().find(':')));
+        r.formula = move_references(r.formula, row - first_row, col - first_col);
+        result.push_back(r);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Rule& a, const Rule& b) { return a.priority < b.priority; });
+    return result;
+}
+
+std::optional<std::pair<std::string, std::string>> Sheet::rule_colours(const std::string& ref) const
+{
+    static const std::regex contains(R"rx(NOT\(ISERROR\(SEARCH\("([^"]*)",([A-Z]{1,3}[0-9]+)\)\)\))rx");
+    for (const Rule& r : rules_on(ref)) {
+        std::smatch m;
+        if (r.type != "expression" || !std::regex_match(r.formula, m, contains))
+            throw std::runtime_error("rule on " + ref + " is not a text-contains formula: " + r.formula);
+        const Cell tested = cell(m[2]);
+        std::string text = tested.text.value_or("");
+        if (tested.number) {
+            std::ostringstream n;
+            n << *tested.number;
+            text = n.str();
+        }
+        if (lower(text).find(lower(m[1])) != std::string::npos)
+            return std::pair{r.fill_rgb, r.font_rgb};
+    }
+    return std::nullopt;
 }
 
 std::string Sheet::related(const std::string& type_suffix) const

@@ -100,6 +100,15 @@ public:
     std::optional<double> row_height(int row) const;
     std::vector<Rule> rules(const std::string& sqref) const;
     std::vector<Rule> all_rules() const;
+    // The rules that cover one cell, whatever range list they are stored
+    // with, by priority; each formula as it reads for that cell (relative
+    // references moved from the first cell of the rule's range list).
+    std::vector<Rule> rules_on(const std::string& ref) const;
+    // Fill and font colour the cell shows through its rules: those of the
+    // first rule by priority whose condition holds for the cell values of the
+    // sheet; nothing when none does. Knows the text-contains formula
+    // NOT(ISERROR(SEARCH("v",REF))) only, and throws on any other.
+    std::optional<std::pair<std::string, std::string>> rule_colours(const std::string& ref) const;
     std::map<std::string, Comment> comments() const;
     std::vector<Anchor> pictures() const;
     // hyperlink target of a cell, "" for none
