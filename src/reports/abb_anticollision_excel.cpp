@@ -8,6 +8,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
@@ -339,36 +340,50 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
 void ABB_Anticollision_Excel::wpisz_reguly_kolorow()
 {
     sheets& s = *arkusze_;
-    if (s.komorki_instrukcji[0].empty())
-        return;
-    // Eight rules for the whole sheet, in the order and with the formats a
-    // single instruction row would have: each applies to the list of cells at
-    // one column of the blocks. The formula is written for the list's first
-    // cell with relative references, so every cell tests the type cell of its
-    // own row, and the colours follow that cell when a user edits it.
-    for (auto [wartosc, kolor] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}})
-        for (lxw_col_t przesuniecie : {3, 2, 1, 0}) {
-            const std::vector<sheets::run>& komorki = s.komorki_instrukcji[przesuniecie];
-            std::string zakres;
-            for (const sheets::run& r : komorki) {
-                if (!zakres.empty())
-                    zakres += ' ';
-                zakres += cell_name(r.first, r.col);
-                if (r.last != r.first)
-                    zakres += ':' + cell_name(r.last, r.col);
+    const std::size_t n = s.komorki_instrukcji[0].size();
+    auto nazwa = [](const sheets::run& r) {
+        std::string tekst = cell_name(r.first, r.col);
+        if (r.last != r.first)
+            tekst += ':' + cell_name(r.last, r.col);
+        return tekst;
+    };
+    // Eight rules over the instruction cells, in the order and with the
+    // formats a single instruction row would have: each applies to the list of
+    // cells at one column of the blocks. The formula is written for the list's
+    // first cell with relative references, so every cell tests the type cell
+    // of its own row, and the colours follow that cell when a user edits it.
+    // The library takes range lists of a bounded length, so a long sheet gets
+    // the eight rules once for each part of its rows, the parts in order.
+    for (std::size_t od = 0; od < n;) {
+        std::array<std::string, 4> zakresy;
+        std::size_t do_ = od;
+        for (; do_ < n; ++do_) {
+            std::array<std::string, 4> dalej = zakresy;
+            bool miesci = true;
+            for (std::size_t k = 0; k < 4; ++k) {
+                dalej[k] += (dalej[k].empty() ? "" : " ") + nazwa(s.komorki_instrukcji[k][do_]);
+                miesci = miesci && dalej[k].size() < LXW_MAX_ATTRIBUTE_LENGTH;
             }
-            const sheets::run& pierwsza = komorki.front();
-            std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + wartosc + "\"," +
-                                  cell_name(pierwsza.first, pierwsza.col + 3 - przesuniecie) + ")))";
-            lxw_conditional_format regula{};
-            regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
-            regula.value_string = formula.data();
-            regula.format = kolor;
-            regula.multi_range = zakres.data();
-            s.skoroszyt.check(worksheet_conditional_format_range(s.macierz, pierwsza.first, pierwsza.col,
-                                                                 pierwsza.last, pierwsza.col, &regula),
-                              "conditional format on the instruction cells");
+            if (!miesci && do_ > od)
+                break;
+            zakresy = std::move(dalej);
         }
+        for (auto [wartosc, kolor] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}})
+            for (lxw_col_t przesuniecie : {3, 2, 1, 0}) {
+                const sheets::run& pierwsza = s.komorki_instrukcji[przesuniecie][od];
+                std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + wartosc + "\"," +
+                                      cell_name(pierwsza.first, pierwsza.col + 3 - przesuniecie) + ")))";
+                lxw_conditional_format regula{};
+                regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
+                regula.value_string = formula.data();
+                regula.format = kolor;
+                regula.multi_range = zakresy[przesuniecie].data();
+                s.skoroszyt.check(worksheet_conditional_format_range(s.macierz, pierwsza.first, pierwsza.col,
+                                                                     pierwsza.last, pierwsza.col, &regula),
+                                  "conditional format on the instruction cells");
+            }
+        od = do_;
+    }
 }
 
 } // namespace ruvex

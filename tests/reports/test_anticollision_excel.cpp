@@ -382,6 +382,59 @@ TEST_F(CollisionTest, ColoursPerCellFromRulesStoredOnce)
         EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
 }
 
+// A line long enough that the rules' range lists are stored in several parts:
+// every instruction cell still shows its own row's colour, through rules in
+// the order of a single row.
+TEST_F(CollisionTest, ColoursPerCellOnALongMatrix)
+{
+    const int robots = 40;
+    std::vector<rekord_antykolizji> records;
+    std::vector<tekst_opcjonalny> names;
+    auto name = [](int r) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "ZA%04d_05R03", r);
+        return std::string(buf);
+    };
+    for (int r = 0; r < robots; ++r)
+        names.push_back(name(r));
+    // robot r has 1 + (r + z) % 2 instructions in zone z, the kinds alternating
+    for (int z = 1; z <= 63; ++z)
+        for (int r = 0; r < robots; ++r)
+            for (int i = 0; i <= (r + z) % 2; ++i)
+                records.push_back(record(name(r), z, (r + z + i) % 3 ? "req" : "clr", 100 * z + i));
+    const Xlsx book = write(records, names);
+    const Sheet s = book.sheet(matrix);
+    const std::size_t rules = s.all_rules().size();
+    EXPECT_EQ(rules % 8, 0u);
+    EXPECT_GT(rules, 8u);
+    EXPECT_LT(rules, 8u * 20);
+
+    const std::pair<std::string, std::string> green{"C6EFCE", "006100"}, red{"FFC7CE", "9C0006"};
+    int row = 4;
+    for (int z = 1; z <= 63; ++z, row += 2)
+        for (int r : {0, 1, 17, robots - 1})
+            for (int i = 0; i < 2; ++i) {
+                const bool instruction = i <= (r + z) % 2;
+                for (int offset = 0; offset < 4; ++offset) {
+                    const std::string ref = column_letters(2 + 4 * r + offset) + std::to_string(row + i);
+                    SCOPED_TRACE(ref);
+                    const auto colours = s.rule_colours(ref);
+                    if (!instruction) {
+                        EXPECT_TRUE(s.rules_on(ref).empty());
+                        continue;
+                    }
+                    EXPECT_EQ(colours, (r + z + i) % 3 ? red : green);
+                    const std::vector<Rule> on = s.rules_on(ref);
+                    ASSERT_EQ(on.size(), 2u);
+                    EXPECT_EQ(on[0].formula, "NOT(ISERROR(SEARCH(\"clr\"," + column_letters(5 + 4 * r) +
+                                                 std::to_string(row + i) + ")))");
+                    // the cell's rules keep the precedence of one row: clr before req
+                    EXPECT_LT(on[0].priority, on[1].priority);
+                    EXPECT_EQ(on[1].fill_rgb, "FFC7CE");
+                }
+            }
+}
+
 TEST_F(CollisionTest, RepeatedRobotNameGetsEmptyBlocks)
 {
     const Sheet s = write({record(robot_x, 1, "req", 11)}, {robot_x, robot_x}).sheet(matrix);

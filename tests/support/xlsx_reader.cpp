@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -446,14 +445,6 @@ std::string move_references(const std::string& formula, int rows, int cols)
     return out;
 }
 
-bool range_covers(const std::string& range, int col, int row)
-{
-    const std::size_t colon = range.find(':');
-    const auto [c1, r1] = parse_ref(range.substr(0, colon));
-    const auto [c2, r2] = colon == std::string::npos ? std::pair{c1, r1} : parse_ref(range.substr(colon + 1));
-    return col >= std::min(c1, c2) && col <= std::max(c1, c2) && row >= std::min(r1, r2) && row <= std::max(r1, r2);
-}
-
 std::string lower(std::string text)
 {
     for (char& ch : text)
@@ -463,17 +454,48 @@ std::string lower(std::string text)
 
 } // namespace
 
+struct Sheet::RuleArea {
+    Rule rule;
+    int first_col = 0, first_row = 0; // the first cell of the range list
+    struct Box {
+        int col1, row1, col2, row2;
+    };
+    std::vector<Box> boxes;
+};
+
+const std::vector<Sheet::RuleArea>& Sheet::rule_areas() const
+{
+    if (!rule_areas_) {
+        auto areas = std::make_shared<std::vector<RuleArea>>();
+        for (const Rule& r : all_rules()) {
+            RuleArea area{r, 0, 0, {}};
+            std::istringstream ranges(r.sqref);
+            for (std::string range; ranges >> range;) {
+                const std::size_t colon = range.find(':');
+                const auto [c1, r1] = parse_ref(range.substr(0, colon));
+                const auto [c2, r2] = colon == std::string::npos ? std::pair{c1, r1} : parse_ref(range.substr(colon + 1));
+                if (area.boxes.empty())
+                    std::tie(area.first_col, area.first_row) = std::pair{c1, r1};
+                area.boxes.push_back({std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)});
+            }
+            areas->push_back(std::move(area));
+        }
+        rule_areas_ = std::move(areas);
+    }
+    return *rule_areas_;
+}
+
 std::vector<Rule> Sheet::rules_on(const std::string& ref) const
 {
     const auto [col, row] = parse_ref(ref);
     std::vector<Rule> result;
-    for (Rule r : all_rules()) {
-        std::istringstream ranges(r.sqref);
-        std::vector<std::string> list{std::istream_iterator<std::string>(ranges), {}};
-        if (std::none_of(list.begin(), list.end(), [&](const std::string& x) { return range_covers(x, col, row); }))
+    for (const RuleArea& area : rule_areas()) {
+        if (std::none_of(area.boxes.begin(), area.boxes.end(), [&](const RuleArea::Box& b) {
+                return col >= b.col1 && col <= b.col2 && row >= b.row1 && row <= b.row2;
+            }))
             continue;
-        const auto [first_col, first_row] = parse_ref(list.front().substr(0, list.front().find(':')));
-        r.formula = move_references(r.formula, row - first_row, col - first_col);
+        Rule r = area.rule;
+        r.formula = move_references(r.formula, row - area.first_row, col - area.first_col);
         result.push_back(r);
     }
     std::stable_sort(result.begin(), result.end(), [](const Rule& a, const Rule& b) { return a.priority < b.priority; });

@@ -116,11 +116,15 @@ public:
 
 private:
     std::string related(const std::string& type_suffix) const;
+    struct RuleArea;
+    const std::vector<RuleArea>& rule_areas() const;
 
     std::shared_ptr<const Xlsx> book_; // keeps the workbook alive with its sheet
     std::string member_;
     std::shared_ptr<pugi::xml_document> xml_;
     std::map<std::string, pugi::xml_node> cells_;
+    // the rules with their range lists taken apart, on first use
+    mutable std::shared_ptr<const std::vector<RuleArea>> rule_areas_;
 };
 
 class Xlsx {
