@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -69,8 +70,11 @@ void add_centred_lines(QGraphicsScene* scene, const QStringList& lines, QPointF 
 void about_window::draw(const std::filesystem::path& logo, const QStringList& text_block,
                         const QStringList& address_block)
 {
-    const QString file = QString::fromStdString(platform::path_to_utf8(logo));
-    QImageReader reader(file);
+    // the bytes first: a FIFO in the picture's place must not stall the window
+    const std::string bytes = platform::read_regular_file(logo);
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
         throw Error(platform::path_to_utf8(logo.filename()) +

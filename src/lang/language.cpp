@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace ruvex {
@@ -212,48 +210,36 @@ private:
     std::optional<std::string> bad_;
 };
 
-std::size_t line_of_offset(const std::filesystem::path& file, std::ptrdiff_t offset)
+std::size_t line_of_offset(std::string_view bytes, std::ptrdiff_t offset)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::size_t line = 1;
-    char c;
-    for (std::ptrdiff_t i = 0; i < offset && in.get(c); ++i)
-        if (c == '\n')
-            ++line;
-    return line;
-}
-
-// Offset of the first byte that is not UTF-8, if any. The parser takes such
-// bytes as they are, and they would reach the window and the workbooks.
-std::optional<std::size_t> first_invalid_byte(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::size_t at = first_invalid_utf8(bytes);
-    return at == std::string::npos ? std::nullopt : std::optional<std::size_t>(at);
+    const std::size_t end = std::min(bytes.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+    return 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 } // namespace
 
 language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sciezka_pliku_z_jezykami))
 {
-    const std::filesystem::path file = platform::path_from_utf8(sciezka_);
-    const pugi::xml_parse_result result = dokument_.load_file(file.c_str(), parse_flags);
+    // Read as bytes first: a folder, FIFO or device in the file's place is
+    // refused before the parser sees it.
+    const std::string bytes = platform::read_regular_file(platform::path_from_utf8(sciezka_));
+    const pugi::xml_parse_result result = dokument_.load_buffer(bytes.data(), bytes.size(), parse_flags);
     if (result) {
         // Other encodings are converted by the parser; a file it took as UTF-8 must be UTF-8.
         if (result.encoding != pugi::encoding_utf8)
             return;
-        if (const auto bad = first_invalid_byte(file))
-            throw Error(sciezka_ + ":" + std::to_string(line_of_offset(file, static_cast<std::ptrdiff_t>(*bad))) +
-                        ": not valid UTF-8 (offset " + std::to_string(*bad) + ")");
+        // The parser takes bytes that are no UTF-8 as they are, and they
+        // would reach the window and the workbooks.
+        if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos)
+            throw Error(sciezka_ + ":" + std::to_string(line_of_offset(bytes, static_cast<std::ptrdiff_t>(bad))) +
+                        ": not valid UTF-8 (offset " + std::to_string(bad) + ")");
         return;
     }
-    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
-        result.status == pugi::status_out_of_memory)
+    if (result.status == pugi::status_out_of_memory)
         throw Error(sciezka_ + ": " + result.description());
     std::string where = sciezka_;
     if (result.encoding == pugi::encoding_utf8)
-        where += ":" + std::to_string(line_of_offset(file, result.offset));
+        where += ":" + std::to_string(line_of_offset(bytes, result.offset));
     throw Error(where + ": " + result.description() + " (offset " + std::to_string(result.offset) + ")");
 }
 

@@ -47,8 +47,19 @@ void open_in_spreadsheet(const std::filesystem::path& workbook);
 // `target`, so a failure never leaves a half-written file there. Throws Error.
 void replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
-// A fresh, not yet existing path beside `target` for a temporary file.
+// A fresh, not yet existing path beside `target` for a temporary file. Its
+// name is short whatever the target's name, so a target name near the file
+// system's limit still has room for it.
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
+// Gives `file` the permission bits of `model` when `model` exists, so a file
+// that replaces another keeps its mode. Quiet when it cannot.
+void copy_mode(const std::filesystem::path& model, const std::filesystem::path& file);
+
+// The bytes of a file that must be a regular file (a data file of the
+// programs). Opened without blocking, so a FIFO or device in its place cannot
+// stall the program; anything but a regular file is an Error naming the path.
+std::string read_regular_file(const std::filesystem::path& file);
 
 // Renames `from` over `to`, replacing `to` when it exists. Throws Error.
 void rename_over(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -46,12 +46,22 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target)
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     for (;;) {
-        std::filesystem::path candidate = dir / path_from_utf8("." + path_to_utf8(target.filename()) + ".tmp-" +
-                                                               std::to_string(stamp) + "-" + std::to_string(counter++));
+        const auto number = static_cast<unsigned long long>(stamp) % 1000000000ull;
+        std::filesystem::path candidate =
+            dir / path_from_utf8(".ruvex-" + std::to_string(number) + "-" + std::to_string(counter++) + ".tmp");
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec))
             return candidate;
     }
+}
+
+void copy_mode(const std::filesystem::path& model, const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(model, ec);
+    if (ec || !std::filesystem::is_regular_file(status))
+        return;
+    std::filesystem::permissions(file, status.permissions(), ec);
 }
 
 void rename_over(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -80,6 +90,7 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
             throw Error(path_to_utf8(target) + ": write failed (disk full?)");
         }
     }
+    copy_mode(target, tmp);
     rename_over(tmp, target);
 }
 

@@ -149,6 +149,35 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     }
 }
 
+std::string read_regular_file(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw Error(path_to_utf8(file) + ": " + (errno == ENOENT ? "not found" : std::strerror(errno)));
+    struct closer {
+        int fd;
+        ~closer() { ::close(fd); }
+    } guard{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Error(path_to_utf8(file) + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw Error(path_to_utf8(file) + ": not a regular file");
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(path_to_utf8(file) + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
 bool stderr_is_terminal()
 {
     return isatty(STDERR_FILENO) == 1;

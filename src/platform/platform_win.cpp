@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace ruvex::platform {
 
@@ -76,6 +79,22 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     // path is quoted so it stays one argument. Windows paths cannot hold '"'.
     const std::wstring args = L"\"" + workbook.wstring() + L"\"";
     ShellExecuteW(nullptr, L"open", L"excel.exe", args.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+std::string read_regular_file(const std::filesystem::path& file)
+{
+    // Windows opens no FIFO by a path of the file system, and a device name
+    // ("NUL", "COM1") is no regular file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw Error(path_to_utf8(file) + (std::filesystem::exists(file, ec) ? ": not a regular file" : ": not found"));
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw Error(path_to_utf8(file) + ": cannot open the file");
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw Error(path_to_utf8(file) + ": cannot read the file");
+    return bytes;
 }
 
 bool stderr_is_terminal()

@@ -16,4 +16,8 @@ inline constexpr const char* adres_email = "ruvex@vantrel.example";
 inline constexpr const char* autor = "Ruvex team";
 inline constexpr const char* nota_prawna = "(c) Vantrel";
 
+// The files the programs read from their working directory.
+inline constexpr const char* data_files[] = {"language.xml", "vantrel_full_dark_logo_small.png",
+                                             "vantrel_full_dark_logo_small.gif", "vantrel_icon.ico"};
+
 } // namespace ruvex::settings
