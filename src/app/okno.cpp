@@ -9,9 +9,11 @@
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
+#include "reports/report_workbook.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -81,12 +83,21 @@ void add_text(QGraphicsScene* scene, const QString& text, qreal x, qreal y, bool
 
 QIcon load_icon(const std::filesystem::path& file)
 {
-    QImageReader reader(from_utf8(platform::path_to_utf8(file)));
+    // the bytes first: a FIFO in the icon's place must not stall the window
+    const std::string bytes = platform::read_regular_file(file);
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
         throw Error(platform::path_to_utf8(file) +
                     ": cannot read the window icon: " + reader.errorString().toStdString());
-    return QIcon(from_utf8(platform::path_to_utf8(file)));
+    // every size the icon file holds
+    QIcon icon(QPixmap::fromImage(image));
+    while (reader.jumpToNextImage())
+        if (const QImage next = reader.read(); !next.isNull())
+            icon.addPixmap(QPixmap::fromImage(next));
+    return icon;
 }
 
 } // namespace
@@ -338,6 +349,10 @@ ABB_backups& okno::current_scan()
 void okno::write_report(const QString& path, const report_builder& build)
 {
     const std::filesystem::path plik = to_path(path);
+    // before the probe below, which a FIFO in the target's place would stall
+    refuse_unreplaceable_target(plik);
+    if (backupy)
+        refuse_backup_target(plik, backupy->sciezka_do_folderu, backupy->_lista_backupow);
     std::error_code ec;
     const bool existed = std::filesystem::exists(plik, ec);
     {

@@ -328,8 +328,12 @@ std::string member_reader::read_folder_file(const std::string& member) const
 {
     const fs::path file = platform::path_from_utf8(path_) / platform::member_to_path(member);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status))
         no_member(member);
+    // a FIFO would stall the read, a device never end it
+    if (!fs::is_regular_file(status))
+        throw Error(entry_ + ": " + member + ": not a regular file");
     if (!stays_inside(file, fs::canonical(platform::path_from_utf8(path_), ec)))
         throw Error(entry_ + ": " + member + ": leads out of the backup folder, not read");
     std::ifstream in(file, std::ios::binary);

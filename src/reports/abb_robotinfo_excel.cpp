@@ -1,6 +1,7 @@
 #include "reports/abb_robotinfo_excel.h"
 
 #include "lang/language.h"
+#include "platform/error.h"
 #include "platform/platform.h"
 #include "reports/report_workbook.h"
 
@@ -51,6 +52,24 @@ void write_option_cells(report_workbook& skoroszyt, lxw_worksheet* arkusz, lxw_r
     }
 }
 
+// Four columns before the options and two after them must fit in a sheet;
+// the backup whose options pass that is named before anything is written.
+void refuse_too_many_options(const std::vector<rekord_backupu>& backupy, std::size_t wszystkich)
+{
+    const std::size_t miejsce = LXW_COL_MAX - 4 - 2;
+    if (wszystkich <= miejsce)
+        return;
+    std::unordered_set<std::string> software, hardware;
+    for (const rekord_backupu& backup : backupy) {
+        software.insert(backup.opcje_software.begin(), backup.opcje_software.end());
+        hardware.insert(backup.opcje_hardware.begin(), backup.opcje_hardware.end());
+        if (software.size() + hardware.size() > miejsce)
+            throw Error(backup.nazwa_wpisu + ": system.xml: its options bring the option columns to " +
+                        std::to_string(software.size() + hardware.size()) + ", more than the " +
+                        std::to_string(miejsce) + " a sheet has room for (16,384 columns)");
+    }
+}
+
 } // namespace
 
 ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
@@ -59,6 +78,7 @@ ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rek
 {
     _lista_opcji_softwer = lista_opcji_softwer();
     _lista_opcji_hardware = lista_opcji_hardware();
+    refuse_too_many_options(_lista_backapow, _lista_opcji_softwer.size() + _lista_opcji_hardware.size());
 
     language jezyk(language::sciezka_domyslna());
     report_workbook skoroszyt(platform::path_from_utf8(plik_excel));

@@ -101,6 +101,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
             _pominiete_moduly.push_back(wpis.nazwa_wpisu + ": " + modul);
         for (const auto& [plik, spot] : spoty) {
             const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
+            skoroszyt.set_source(wpis.nazwa_wpisu + ": " + plik + ":" + std::to_string(spot.linia));
             skoroszyt.write_number(arkusz, wiersz, 0, static_cast<double>(pola.numer));
             skoroszyt.comment(arkusz, wiersz, 0, spot.nazwa_spotu);
             write_component(skoroszyt, arkusz, wiersz, 1, pola.x);
@@ -117,6 +118,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
             ++wiersz;
         }
     }
+    skoroszyt.set_source("");
     skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});
 
     skoroszyt.close_and_open(otworz);

@@ -3,27 +3,189 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "text/text.h"
+
+#include <zip.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <tuple>
 
 namespace ruvex {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 const char* const logo_file = "vantrel_full_dark_logo_small.png";
 
+bool allowed_in_xml(char32_t cp)
+{
+    return cp >= 0x20 ? cp != 0xFFFE && cp != 0xFFFF : cp == '\t' || cp == '\n' || cp == '\r';
+}
+
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "_xHHHH_" at `at`, which the spreadsheet would read as one character.
+bool escape_at(std::string_view text, std::size_t at)
+{
+    if (text.size() - at < 7 || text[at + 1] != 'x' || text[at + 6] != '_')
+        return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                       text.begin() + static_cast<std::ptrdiff_t>(at + 6), is_hex_digit);
+}
+
+// Nothing to change: printable ASCII, TAB, LF, CR, no underscore.
+bool plain_text(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 && b != '_' && (b >= 0x20 || b == '\t' || b == '\n' || b == '\r');
+    });
+}
+
+std::string valid_xml(std::string_view text, bool escape)
+{
+    if (plain_text(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const std::optional<char32_t> cp = next_code_point(text, i);
+        if (!cp) {
+            // a stray byte, as a name from a file system or an archive holds
+            // it: read in the code page the modules are written in
+            ++i;
+            std::string decoded;
+            try {
+                decoded = platform::decode_ansi(text.substr(at, 1));
+            } catch (const LineError&) {
+            }
+            std::size_t k = 0;
+            const std::optional<char32_t> one = decoded.empty() ? std::nullopt : next_code_point(decoded, k);
+            if (!one || k != decoded.size() || !allowed_in_xml(*one))
+                decoded = "\xEF\xBF\xBD";
+            out += decoded;
+            continue;
+        }
+        if (!allowed_in_xml(*cp)) {
+            if (escape) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "_x%04X_", static_cast<unsigned>(*cp));
+                out += hex;
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+        } else if (escape && *cp == '_' && escape_at(text, at)) {
+            out += "_x005F_";
+        } else {
+            out.append(text.substr(at, i - at));
+        }
+    }
+    return out;
+}
+
+std::string zip_message(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return message;
+}
+
+struct zip_closer {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+
 } // namespace
+
+std::string workbook_text(std::string_view text)
+{
+    return valid_xml(text, true);
+}
+
+std::string workbook_name(std::string_view text)
+{
+    return valid_xml(text, false);
+}
+
+std::size_t character_count(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool is_workbook(const fs::path& file)
+{
+    int err = 0;
+    std::unique_ptr<zip_t, zip_closer> za(zip_open(platform::path_to_utf8(file).c_str(), ZIP_RDONLY, &err));
+    return za && zip_name_locate(za.get(), "[Content_Types].xml", 0) >= 0 &&
+           zip_name_locate(za.get(), "xl/workbook.xml", 0) >= 0;
+}
+
+void refuse_unreplaceable_target(const fs::path& target)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw Error(platform::path_to_utf8(target) + ": not a regular file, not replaced by a workbook");
+    for (const char* name : settings::data_files)
+        if (fs::equivalent(target, platform::working_dir_file(name), ec))
+            throw Error(platform::path_to_utf8(target) + ": is the data file " + name + ", not replaced by a workbook");
+}
+
+void refuse_backup_target(const fs::path& target, const std::string& folder, const std::vector<rekord_backupu>& backups)
+{
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(platform::path_from_utf8(folder), ec);
+    if (ec)
+        return;
+    const fs::path where = fs::weakly_canonical(target, ec);
+    if (ec)
+        return;
+    const fs::path relative = where.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == ".." || relative == ".")
+        return;
+    const std::string first = platform::path_to_utf8(*relative.begin());
+    const bool listed = std::any_of(backups.begin(), backups.end(),
+                                    [&](const rekord_backupu& b) { return b.nazwa_wpisu == first; });
+    std::string extension = first.size() >= 4 ? first.substr(first.size() - 4) : "";
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool archive_in_folder = std::distance(relative.begin(), relative.end()) == 1 &&
+                                   (extension == ".zip" || extension == ".tar");
+    if (listed || archive_in_folder)
+        throw Error(platform::path_to_utf8(target) + ": is a backup of the listed folder " + folder +
+                    ", not replaced by a workbook");
+}
 
 report_workbook::report_workbook(std::filesystem::path target)
     : target_(std::move(target)), temporary_(platform::temporary_beside(target_)),
       temporary_utf8_(platform::path_to_utf8(temporary_))
 {
+    refuse_unreplaceable_target(target_);
+
+    // The library stages the parts in temporary files; in the target's own
+    // folder, a full system temporary folder cannot empty them, and what the
+    // target's file system lacks shows before the old file is replaced.
     // Not in constant-memory mode: the library places pictures at the close,
     // when the heights of rows already written are gone, and the banner picture
     // would be anchored as if row 1 were 15 points high and stretched over the
     // rows below.
-    workbook_ = workbook_new(temporary_utf8_.c_str());
+    std::string staging = platform::path_to_utf8(temporary_.parent_path());
+    lxw_workbook_options options{};
+    options.tmpdir = staging.data();
+    workbook_ = workbook_new_opt(temporary_utf8_.c_str(), &options);
     if (!workbook_)
         throw Error(platform::path_to_utf8(target_) + ": cannot create the workbook (out of memory?)");
 
@@ -47,10 +209,25 @@ report_workbook::~report_workbook()
     std::filesystem::remove(temporary_, ec);
 }
 
+void report_workbook::fail(std::string_view what) const
+{
+    throw Error((source_.empty() ? platform::path_to_utf8(target_) : source_) + ": " + std::string(what));
+}
+
 void report_workbook::check(lxw_error rc, std::string_view what) const
 {
+    if (rc == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+        fail(std::string(what) + ": past the last row or column of a sheet (1,048,576 rows, 16,384 columns)");
     if (rc != LXW_NO_ERROR)
-        throw Error(platform::path_to_utf8(target_) + ": " + std::string(what) + ": " + lxw_strerror(rc));
+        fail(std::string(what) + ": " + lxw_strerror(rc));
+}
+
+void report_workbook::check_text_length(std::string_view text, std::string_view what, lxw_row_t row,
+                                        lxw_col_t col) const
+{
+    if (text.size() > max_cell_characters && character_count(text) > max_cell_characters)
+        fail(std::string(what) + cell_name(row, col) + ": " + std::to_string(character_count(text)) +
+             " characters, more than a cell holds (32,767)");
 }
 
 void report_workbook::check_cell(lxw_error rc, std::string_view what, lxw_row_t row, lxw_col_t col) const
@@ -62,8 +239,16 @@ void report_workbook::check_cell(lxw_error rc, std::string_view what, lxw_row_t 
 
 const char* report_workbook::terminated(std::string_view text)
 {
-    scratch_.assign(text);
+    if (plain_text(text))
+        scratch_.assign(text);
+    else
+        scratch_ = workbook_text(text);
     return scratch_.c_str();
+}
+
+std::size_t report_workbook::sheet_index(lxw_worksheet* sheet) const
+{
+    return static_cast<std::size_t>(std::find(sheets_.begin(), sheets_.end(), sheet) - sheets_.begin());
 }
 
 lxw_worksheet* report_workbook::add_sheet(const std::string& name)
@@ -71,14 +256,16 @@ lxw_worksheet* report_workbook::add_sheet(const std::string& name)
     const std::string where = platform::path_to_utf8(target_) + ": sheet name \"" + name + "\"";
     if (name.empty())
         throw Error(where + " is empty");
+    const std::string valid = workbook_name(name);
     // The library checks length, characters, apostrophes and (ignoring case)
     // names already taken.
-    const lxw_error rc = workbook_validate_sheet_name(workbook_, name.c_str());
+    const lxw_error rc = workbook_validate_sheet_name(workbook_, valid.c_str());
     if (rc != LXW_NO_ERROR)
         throw Error(where + " cannot be used: " + lxw_strerror(rc));
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, name.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, valid.c_str());
     if (!sheet)
         throw Error(where + " cannot be used");
+    sheets_.push_back(sheet);
     return sheet;
 }
 
@@ -97,15 +284,20 @@ void report_workbook::write_banner(lxw_worksheet* sheet, const banner_layout& la
         merge(sheet, 0, first, 0, last, "", nullptr);
 
     const std::string logo = platform::path_to_utf8(platform::working_dir_file(logo_file));
+    if (logo_.empty())
+        logo_ = platform::read_regular_file(platform::working_dir_file(logo_file));
     lxw_image_options picture{};
     picture.x_offset = 10;
     picture.y_offset = 10;
     picture.x_scale = 0.7;
     picture.y_scale = 0.7;
     picture.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
-    const lxw_error rc = worksheet_insert_image_opt(sheet, 0, layout.logo_col, logo.c_str(), &picture);
+    const lxw_error rc = worksheet_insert_image_buffer_opt(
+        sheet, 0, layout.logo_col, reinterpret_cast<const unsigned char*>(logo_.data()), logo_.size(), &picture);
     if (rc != LXW_NO_ERROR)
-        throw Error(logo + ": cannot insert the banner picture: " + lxw_strerror(rc));
+        // the library stages the picture beside the workbook too
+        throw Error(platform::path_to_utf8(target_) + ": cannot insert the banner picture " + logo + ": " +
+                    lxw_strerror(rc) + " (is the folder of the workbook full?)");
 
     // The link cell is the first cell of the merge that ends at CW1.
     const lxw_col_t link_col = layout.merges.back().first;
@@ -118,15 +310,19 @@ void report_workbook::write_banner(lxw_worksheet* sheet, const banner_layout& la
 void report_workbook::set_properties(const document_texts& texts)
 {
     // libxlsxwriter copies the texts; the casts only drop a const it never uses.
+    const std::string title = workbook_name(texts.title);
+    const std::string subject = workbook_name(texts.subject);
+    const std::string keywords = workbook_name(texts.keywords);
+    const std::string comments = workbook_name(texts.comments);
     lxw_doc_properties properties{};
-    properties.title = const_cast<char*>(texts.title.c_str());
-    properties.subject = const_cast<char*>(texts.subject.c_str());
+    properties.title = const_cast<char*>(title.c_str());
+    properties.subject = const_cast<char*>(subject.c_str());
     properties.author = const_cast<char*>(settings::autor);
     properties.manager = const_cast<char*>(settings::autor);
     properties.company = const_cast<char*>("Vantrel");
     properties.category = const_cast<char*>("Help tool");
-    properties.keywords = const_cast<char*>(texts.keywords.c_str());
-    properties.comments = const_cast<char*>(texts.comments.c_str());
+    properties.keywords = const_cast<char*>(keywords.c_str());
+    properties.comments = const_cast<char*>(comments.c_str());
     check(workbook_set_properties(workbook_, &properties), "document properties");
 }
 
@@ -155,9 +351,90 @@ void report_workbook::close_and_open(const report_opener& otworz)
         std::filesystem::remove(temporary_, ec);
         throw Error(platform::path_to_utf8(target_) + ": cannot write the workbook: " + lxw_strerror(rc));
     }
+    verify_and_fix_written();
+    platform::copy_mode(target_, temporary_);
     platform::rename_over(temporary_, target_);
     if (otworz)
         otworz(target_);
+}
+
+// The written file is opened as a spreadsheet program would open it: every
+// part must be there and hold something (a full disk leaves empty parts behind
+// a successful close). Numbers the library wrote too short to read back get
+// their full text.
+void report_workbook::verify_and_fix_written()
+{
+    const std::string target = platform::path_to_utf8(target_);
+    auto give_up = [&](const std::string& why) {
+        std::error_code ec;
+        fs::remove(temporary_, ec);
+        throw Error(target + ": the written workbook is damaged (" + why + "); the old file was left as it was");
+    };
+    int err = 0;
+    std::unique_ptr<zip_t, zip_closer> za(zip_open(temporary_utf8_.c_str(), ZIP_CHECKCONS, &err));
+    if (!za)
+        give_up(zip_message(err));
+    std::vector<std::string> needed = {"[Content_Types].xml", "xl/workbook.xml"};
+    for (std::size_t i = 1; i <= sheets_.size(); ++i)
+        needed.push_back("xl/worksheets/sheet" + std::to_string(i) + ".xml");
+    for (const std::string& name : needed)
+        if (zip_name_locate(za.get(), name.c_str(), 0) < 0)
+            give_up(name + " is missing");
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size == 0)
+            give_up(std::string(st.valid & ZIP_STAT_NAME ? st.name : "a part") + " is empty");
+    }
+    if (number_fixes_.empty())
+        return;
+
+    std::sort(number_fixes_.begin(), number_fixes_.end(), [](const number_fix& a, const number_fix& b) {
+        return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
+    });
+    std::vector<std::string> rewritten; // kept until the archive is written
+    rewritten.reserve(sheets_.size());
+    for (auto fix = number_fixes_.begin(); fix != number_fixes_.end();) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(fix->sheet + 1) + ".xml";
+        const zip_int64_t index = zip_name_locate(za.get(), name.c_str(), 0);
+        zip_stat_t st;
+        zip_file_t* file = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), 0);
+        if (!file || zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
+            give_up(name + " cannot be read back");
+        std::string xml(static_cast<std::size_t>(st.size), '\0');
+        const zip_int64_t got = zip_fread(file, xml.data(), st.size);
+        zip_fclose(file);
+        if (got != static_cast<zip_int64_t>(st.size))
+            give_up(name + " cannot be read back");
+        std::string out;
+        out.reserve(xml.size() + 64);
+        std::size_t copied = 0;
+        const std::size_t sheet = fix->sheet;
+        for (; fix != number_fixes_.end() && fix->sheet == sheet; ++fix) {
+            const std::size_t cell = xml.find("<c r=\"" + cell_name(fix->row, fix->col) + "\"", copied);
+            const std::size_t value = cell == std::string::npos ? cell : xml.find("<v>", cell);
+            const std::size_t end = value == std::string::npos ? value : xml.find("</v>", value);
+            if (end == std::string::npos)
+                give_up(name + ": number in " + cell_name(fix->row, fix->col) + " not found");
+            char text[32];
+            const auto written = std::to_chars(text, text + sizeof text, fix->value);
+            out.append(xml, copied, value + 3 - copied);
+            out.append(text, written.ptr);
+            copied = end;
+        }
+        out.append(xml, copied, std::string::npos);
+        rewritten.push_back(std::move(out));
+        zip_source_t* source = zip_source_buffer(za.get(), rewritten.back().data(), rewritten.back().size(), 0);
+        if (!source || zip_file_replace(za.get(), static_cast<zip_uint64_t>(index), source, 0) != 0) {
+            zip_source_free(source);
+            give_up(name + " cannot be rewritten");
+        }
+    }
+    if (zip_close(za.get()) != 0)
+        give_up(std::string("cannot rewrite: ") + zip_strerror(za.get()));
+    za.release();
 }
 
 void report_workbook::write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, std::string_view text,
@@ -168,7 +445,9 @@ void report_workbook::write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t 
             write_blank(sheet, row, col, format);
         return;
     }
-    check_cell(worksheet_write_string(sheet, row, col, terminated(text), format), "text in ", row, col);
+    const char* valid = terminated(text);
+    check_text_length(scratch_, "text in ", row, col);
+    check_cell(worksheet_write_string(sheet, row, col, valid, format), "text in ", row, col);
 }
 
 void report_workbook::write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col,
@@ -180,6 +459,16 @@ void report_workbook::write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_co
 void report_workbook::write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format)
 {
     check_cell(worksheet_write_number(sheet, row, col, value, format), "number in ", row, col);
+    // The library writes 16 significant digits, which for some values reads
+    // back as another number (or, near the largest double, as none).
+    if (std::isfinite(value)) {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
+        double back = 0;
+        const auto read = std::from_chars(text, written.ptr, back);
+        if (read.ec != std::errc() || back != value)
+            number_fixes_.push_back({sheet_index(sheet), row, col, value});
+    }
 }
 
 void report_workbook::write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format)
@@ -190,8 +479,8 @@ void report_workbook::write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t
 void report_workbook::merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row,
                             lxw_col_t last_col, std::string_view text, lxw_format* format)
 {
-    const std::string owned(text);
-    check(worksheet_merge_range(sheet, first_row, first_col, last_row, last_col, owned.c_str(), format),
+    const char* valid = terminated(text);
+    check(worksheet_merge_range(sheet, first_row, first_col, last_row, last_col, valid, format),
           "merged range " + cell_name(first_row, first_col) + ":" + cell_name(last_row, last_col));
 }
 
@@ -213,8 +502,10 @@ void report_workbook::comment(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col
         options.width = static_cast<uint16_t>(box_px->first);
         options.height = static_cast<uint16_t>(box_px->second);
     }
-    check_cell(worksheet_write_comment_opt(sheet, row, col, terminated(text), box_px ? &options : nullptr),
-               "comment on ", row, col);
+    const char* valid = terminated(text);
+    check_text_length(scratch_, "comment on ", row, col);
+    check_cell(worksheet_write_comment_opt(sheet, row, col, valid, box_px ? &options : nullptr), "comment on ", row,
+               col);
 }
 
 std::string created_by_comment(bool with_software_path)

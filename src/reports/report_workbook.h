@@ -5,6 +5,7 @@
 // banner row, the document properties and the hand-over to the spreadsheet
 // program.
 
+#include "backup/records.h"
 #include "reports/report_opener.h"
 
 #include <xlsxwriter.h>
@@ -50,6 +51,8 @@ struct document_texts {
 
 class report_workbook {
 public:
+    // Throws Error when the target may not be replaced: something that exists
+    // and is not a regular file, or one of the programs' data files.
     explicit report_workbook(std::filesystem::path target);
     // An unfinished workbook is dropped: nothing reaches the target path.
     ~report_workbook();
@@ -65,8 +68,15 @@ public:
     void set_properties(const document_texts& texts);
     void set_printing(lxw_worksheet* sheet, const print_layout& layout);
 
-    // Writes the workbook, puts it in place of the target and hands it over.
+    // Writes the workbook beside the target, checks it (a readable ZIP whose
+    // parts are not empty), puts it in place of the target with the mode of
+    // the file it replaces, and hands it over. Anything short of that leaves
+    // the target as it was.
     void close_and_open(const report_opener& otworz);
+
+    // Where the cells written next come from ("R1.zip: RAPID/.../Main.mod:12"),
+    // named by every error about them; empty for none.
+    void set_source(std::string source) { source_ = std::move(source); }
 
     // Turns a libxlsxwriter return code into an Error naming the workbook.
     void check(lxw_error rc, std::string_view what) const;
@@ -97,15 +107,62 @@ public:
     lxw_format* pionowy_tekst;
 
 private:
+    struct number_fix {
+        std::size_t sheet;
+        lxw_row_t row;
+        lxw_col_t col;
+        double value;
+    };
+    [[noreturn]] void fail(std::string_view what) const;
+    void check_text_length(std::string_view text, std::string_view what, lxw_row_t row, lxw_col_t col) const;
+    std::size_t sheet_index(lxw_worksheet* sheet) const;
+    void verify_and_fix_written();
+
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::string temporary_utf8_;
     lxw_workbook* workbook_ = nullptr;
     std::vector<std::string> sheet_names_;
-    // The text a cell call needs NUL-terminated, reused from cell to cell.
+    std::vector<lxw_worksheet*> sheets_;
+    std::string source_;
+    // the picture's bytes, read once and kept until the workbook is written
+    std::string logo_;
+    // numbers whose text as the library writes it does not read back the same
+    std::vector<number_fix> number_fixes_;
+    // The text a cell call needs NUL-terminated and valid in XML, reused from
+    // cell to cell.
     std::string scratch_;
     const char* terminated(std::string_view text);
 };
+
+// The text as a workbook can carry it: a byte that is no UTF-8 is decoded in
+// the controller's code page as the backup's texts are (U+FFFD where the code
+// page has no character), characters XML does not allow and a literal "_x"
+// escape are written in the spreadsheet's own "_xHHHH_" form.
+std::string workbook_text(std::string_view text);
+
+// The same for names the spreadsheet does not unescape (sheet names, document
+// properties): forbidden characters become U+FFFD.
+std::string workbook_name(std::string_view text);
+
+// The most characters a cell or a comment holds.
+inline constexpr std::size_t max_cell_characters = 32767;
+
+// Number of characters (code points) of a UTF-8 text; a stray byte counts one.
+std::size_t character_count(std::string_view text);
+
+// True when the file opens as a ZIP archive holding a workbook's parts.
+bool is_workbook(const std::filesystem::path& file);
+
+// Throws Error when the target exists and is not a regular file, or is one
+// of the programs' data files.
+void refuse_unreplaceable_target(const std::filesystem::path& target);
+
+// Throws Error when the target is a backup of the listed folder (an entry of
+// the list, a file inside one, or a ZIP or TAR file right in the folder, which
+// the next listing would read).
+void refuse_backup_target(const std::filesystem::path& target, const std::string& folder,
+                          const std::vector<rekord_backupu>& backups);
 
 // Column CW, the last column of every banner merge.
 inline constexpr lxw_col_t banner_last_col = 100;
