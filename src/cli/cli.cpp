@@ -8,6 +8,7 @@
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
+#include "reports/report_workbook.h"
 
 #include <algorithm>
 #include <exception>
@@ -30,6 +31,7 @@ struct invocation {
     std::vector<std::string> entries;
     bool open = false;
     bool fail_on_error = false; // audit only
+    bool force = false;
 };
 
 // A mistake in the arguments: exit 2 with the usage.
@@ -92,6 +94,8 @@ invocation parse(const std::vector<std::string>& args)
             inv.open = true;
         } else if (a == "--fail-on-error") {
             inv.fail_on_error = true;
+        } else if (a == "--force") {
+            inv.force = true;
         } else {
             throw usage_error("unknown option \"" + a + "\"");
         }
@@ -104,7 +108,7 @@ invocation parse(const std::vector<std::string>& args)
         throw usage_error("FOLDER is empty");
 
     if (inv.what == command::list) {
-        if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error)
+        if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error || inv.force)
             throw usage_error("list takes only FOLDER");
         return inv;
     }
@@ -128,11 +132,26 @@ std::string field(const tekst_opcjonalny& text)
     return s;
 }
 
-std::string one_line(std::string message)
+// A message on one line, its control characters written out ("\x1B"): names
+// from a backup must not drive the terminal.
+std::string one_line(const std::string& message)
 {
-    std::replace_if(
-        message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return message;
+    std::string out;
+    out.reserve(message.size());
+    for (const char c : message) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+        } else if (b < 0x20 || b == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void print_list(const std::vector<rekord_backupu>& backups, std::ostream& out)
@@ -190,6 +209,19 @@ void check_paths(const invocation& inv)
         throw command_error(inv.output + ": is a folder, not a workbook file");
 }
 
+// What the output may not replace: a special file, a data file, a backup of
+// the folder (not even with --force), or a document that is no workbook.
+void check_output(const invocation& inv, const ABB_backups& scan)
+{
+    const std::filesystem::path output = platform::path_from_utf8(inv.output);
+    refuse_unreplaceable_target(output);
+    refuse_backup_target(output, inv.folder, scan._lista_backupow);
+    std::error_code ec;
+    // A scheduled export must not overwrite a document named by mistake.
+    if (!inv.force && std::filesystem::is_regular_file(output, ec) && !is_workbook(output))
+        throw command_error(inv.output + ": exists and is not a workbook; give --force to replace it");
+}
+
 int execute(const invocation& inv, std::ostream& out, std::ostream& err, const cli_environment& env)
 {
     check_paths(inv);
@@ -211,6 +243,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         return 0;
     }
 
+    check_output(inv, scan);
     const std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
     const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
                                  : env.opener ? env.opener
@@ -249,10 +282,10 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
 std::string cli_usage()
 {
     return "usage: ruvex list FOLDER\n"
-           "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
-           "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
-           "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open]\n"
-           "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--fail-on-error]\n"
+           "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
+           "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
+           "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
+           "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]\n"
            "       ruvex --help | --version\n"
            "\n"
            "list prints one line per backup, fields separated by a TAB: newest flag, robot name,\n"
@@ -262,6 +295,7 @@ std::string cli_usage()
            "audit checks the collision zones of the chosen backups (zones taken in opposite\n"
            "order, requested while held, held at the end, cleared without request, named by\n"
            "one robot only) and prints a summary line such as \"2 errors, 5 warnings\" on stderr.\n"
+           "An existing FILE that is not a workbook is replaced only with --force.\n"
            "language.xml and the pictures are read from the working directory.\n"
            "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"
            "2 a usage error, 3 audit --fail-on-error found an error (the workbook is written).\n";

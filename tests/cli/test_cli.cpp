@@ -349,7 +349,7 @@ TEST(Cli, HelpAndVersionGoToStdout)
     const Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("ruvex collisions FOLDER -o FILE"), std::string::npos);
-    EXPECT_NE(help.out.find("ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--fail-on-error]"),
+    EXPECT_NE(help.out.find("ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]"),
               std::string::npos);
     EXPECT_NE(help.out.find("3 audit --fail-on-error found an error"), std::string::npos);
     EXPECT_EQ(help.err, "");
@@ -433,7 +433,9 @@ TEST_F(CliFailure, BadModuleLineFailsTheReportAndKeepsTheOldFile)
     test::make_backup(line_.path(), "R02.zip", Kind::zip, robot("ZA0712_05R02"), {{"Bad.mod", bad}});
     const fs::path out = out_ / "coll.xlsx";
     test::write_file(out, "the report of yesterday");
-    expect_failure({"collisions", line_.str(), "-o", out.string()}, {"R02.zip", "RAPID/TASK1/PROGMOD/Bad.mod", ":3"});
+    // --force: the old file is no workbook, and it is the report that must fail here
+    expect_failure({"collisions", line_.str(), "-o", out.string(), "--force"},
+                   {"R02.zip", "RAPID/TASK1/PROGMOD/Bad.mod", ":3"});
     EXPECT_EQ(test::read_file(out), "the report of yesterday");
 }
 

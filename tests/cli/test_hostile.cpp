@@ -7,6 +7,7 @@
 #include "lang/language.h"
 #include "platform/error.h"
 #include "support/fixtures.h"
+#include "support/xlsx_reader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,6 +16,7 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -73,6 +76,8 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
             out[rel] = "link -> " + fs::read_symlink(it->path()).string();
         else if (it->is_directory())
             out[rel] = "folder";
+        else if (!it->is_regular_file())
+            out[rel] = "special file"; // reading a FIFO would wait for a writer
         else
             out[rel] = read_file(it->path());
     }
@@ -221,7 +226,46 @@ struct HostileCase {
     // all of these stand in the error output (or, with status 0, in the list)
     std::vector<std::string> expected;
     bool needs_non_root = false;
+    // changes the working directory (language file, pictures) before the run
+    std::function<void(const fs::path& workdir)> prepare_workdir = {};
+    // the -o target when it is not a fresh file of its own folder
+    std::function<fs::path(const fs::path& folder, const fs::path& workdir)> target = {};
+    // with status 0: what the written workbook must hold
+    std::function<void(const Xlsx& book)> check_workbook = {};
 };
+
+// A module with one spot whose target is declared with this value.
+Module spot_module(const std::string& value, const std::string& instruction_tail = "")
+{
+    return {"Spots.mod", "MODULE Spots\nCONST robtarget spt117_A:=" + value +
+                             ";\n  PROC Weld1()\n    SpotL spt117_A, gun1, 117, 2, vmax, tGun1;" + instruction_tail +
+                             "\n  ENDPROC\nENDMODULE\n"};
+}
+
+std::string robtarget_at(const std::string& x)
+{
+    return "[[" + x + ",-525.98,1126],[0.6,-0.3,-0.6,0.3],[-1,-1,-1,1],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+}
+
+void make_fifo(const fs::path& path)
+{
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+}
+
+// Heading text 20 ("Robot") in every language, with the characters given.
+void language_with_heading(const fs::path& workdir, const std::string& text)
+{
+    std::string xml = read_file(workdir / "language.xml");
+    const std::size_t entry = xml.find("index=\"20\"");
+    ASSERT_NE(entry, std::string::npos);
+    for (const char* code : {"<pl>", "<en>", "<de>"}) {
+        const std::size_t at = xml.find(code, entry);
+        ASSERT_NE(at, std::string::npos);
+        xml.insert(at + 4, text);
+    }
+    write_file(workdir / "language.xml", xml);
+}
 
 const Module collision_module{"Main.mod", "MODULE Main\n  MoveL_CollReq 1,p1,v100,fine,t1;\nENDMODULE\n"};
 
@@ -353,6 +397,189 @@ std::vector<HostileCase> hostile_cases()
          0,
          {},
          true},
+        // The workbook is checked by a strict XML parser whenever one is written.
+        {"ArchiveNameWithAByteThatIsNoUtf8",
+         [](const fs::path& d) { make_backup(d, "R1_\xFF.zip", Kind::zip, line_robot(), {collision_module}); },
+         "robot-info",
+         0,
+         {},
+         false,
+         {},
+         {},
+         [](const Xlsx& book) {
+             // decoded in the code page, as the modules are: 0xFF is y with diaeresis
+             EXPECT_TRUE(book.sheet("All robots").cell("H4").is_text("R1_\xC3\xBF.zip"));
+         }},
+        {"SystemXmlWithNonCharacters",
+         [](const fs::path& d) {
+             SystemDesc desc = line_robot();
+             desc.serial = "12\xEF\xBF\xBE-\xEF\xBF\xBF";
+             make_backup(d, "R1.zip", Kind::zip, desc);
+         },
+         "robot-info",
+         0,
+         {},
+         false,
+         {},
+         {},
+         [](const Xlsx& book) { EXPECT_TRUE(book.sheet("All robots").cell("C4").is_text("12_xFFFE_-_xFFFF_")); }},
+        {"LanguageFileWithANonCharacter",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot(), {collision_module}); },
+         "robot-info",
+         0,
+         {},
+         false,
+         [](const fs::path& w) { language_with_heading(w, "\xEF\xBF\xBF"); }},
+        {"ControlCharactersInASpotInstruction",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(), {spot_module(robtarget_at("1"), " ! \x01 \x1B[2J _x0041_")});
+         },
+         "spots",
+         0,
+         {},
+         false,
+         {},
+         {},
+         [](const Xlsx& book) {
+             const auto comments = book.sheet("GPS Spot").comments();
+             ASSERT_EQ(comments.count("I3"), 1u);
+             EXPECT_NE(comments.at("I3").text.find("! _x0001_ _x001B_[2J _x005F_x0041_"), std::string::npos)
+                 << comments.at("I3").text;
+         }},
+        {"LargestDoubleAsACoordinate",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(), {spot_module(robtarget_at("1.7976931348623157e308"))});
+         },
+         "spots",
+         0,
+         {},
+         false,
+         {},
+         {},
+         [](const Xlsx& book) {
+             const Sheet s = book.sheet("GPS Spot");
+             EXPECT_TRUE(s.cell("B3").is_number(1.7976931348623157e308)) << s.cell("B3").number.value_or(0);
+         }},
+        {"CoordinateThatNeedsSeventeenDigits",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(), {spot_module(robtarget_at("0.30000000000000004"))});
+         },
+         "spots",
+         0,
+         {},
+         false,
+         {},
+         {},
+         [](const Xlsx& book) { EXPECT_TRUE(book.sheet("GPS Spot").cell("B3").is_number(0.30000000000000004)); }},
+        {"TwentyThousandSoftwareOptions",
+         [](const fs::path& d) {
+             SystemDesc desc = line_robot();
+             desc.software.clear();
+             for (int i = 0; i < 20000; ++i)
+                 desc.software.push_back("opt" + std::to_string(i));
+             make_backup(d, "R1.zip", Kind::zip, desc);
+         },
+         "robot-info",
+         1,
+         {"R1.zip: system.xml: its options bring the option columns to 20001", "16,384 columns"}},
+        {"SpotInstructionLongerThanACommentHolds",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(),
+                         {spot_module(robtarget_at("1"), " ! " + std::string(40000, 'x'))});
+         },
+         "spots",
+         1,
+         {"R1.zip: " + progmod + "Spots.mod:4: comment on I3: 40045 characters, more than a cell holds (32,767)"}},
+        {"FifoAsAModuleOfAFolderBackup",
+         [](const fs::path& d) {
+             const fs::path b = make_backup(d, "R1", Kind::folder, line_robot(), {collision_module});
+             make_fifo(b / "RAPID/TASK1/PROGMOD/Pipe.mod");
+         },
+         "collisions",
+         1,
+         {"R1: RAPID\\TASK1\\PROGMOD\\Pipe.mod: not a regular file"}},
+        {"ControlCharactersInAMemberNameAreEscaped",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(),
+                         {{"\x1B]0;owned\x07.mod", "MODULE M\n  MoveL_CollReq nZone,p,v,z,t;\nENDMODULE\n"}});
+         },
+         "collisions",
+         1,
+         {"R1.zip: " + progmod + "\\x1B]0;owned\\x07.mod:2"}},
+        // Data files that are no regular files are refused, not waited for.
+        {"FolderAsLanguageFile",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot(), {collision_module}); },
+         "robot-info",
+         1,
+         {"language.xml: not a regular file"},
+         false,
+         [](const fs::path& w) {
+             fs::remove(w / "language.xml");
+             fs::create_directory(w / "language.xml");
+         }},
+        {"FifoAsLanguageFile",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot(), {collision_module}); },
+         "collisions",
+         1,
+         {"language.xml: not a regular file"},
+         false,
+         [](const fs::path& w) { make_fifo(w / "language.xml"); }},
+        {"FifoAsThePicture",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot(), {collision_module}); },
+         "spots",
+         1,
+         {"vantrel_full_dark_logo_small.png: not a regular file"},
+         false,
+         [](const fs::path& w) { make_fifo(w / "vantrel_full_dark_logo_small.png"); }},
+        // Targets that must not be replaced by a workbook.
+        {"TargetIsABackupOfTheFolder",
+         [](const fs::path& d) { make_backup(d, "ZA0712_05R01_Backup_20240605.zip", Kind::zip, line_robot()); },
+         "robot-info",
+         1,
+         {"ZA0712_05R01_Backup_20240605.zip: is a backup of the listed folder"},
+         false,
+         {},
+         [](const fs::path& folder, const fs::path&) { return folder / "ZA0712_05R01_Backup_20240605.zip"; }},
+        {"TargetInsideAFolderBackup",
+         [](const fs::path& d) { make_backup(d, "R1", Kind::folder, line_robot()); },
+         "robot-info",
+         1,
+         {"is a backup of the listed folder"},
+         false,
+         {},
+         [](const fs::path& folder, const fs::path&) { return folder / "R1" / "report.xlsx"; }},
+        {"TargetIsTheLanguageFile",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot()); },
+         "robot-info",
+         1,
+         {"is the data file language.xml"},
+         false,
+         {},
+         [](const fs::path&, const fs::path& w) { return w / "language.xml"; }},
+        {"TargetIsAPictureUnderAnotherName",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot()); },
+         "robot-info",
+         1,
+         {"is the data file vantrel_icon.ico"},
+         false,
+         [](const fs::path& w) { fs::create_hard_link(w / "vantrel_icon.ico", w / "icon.xlsx"); },
+         [](const fs::path&, const fs::path& w) { return w / "icon.xlsx"; }},
+        {"TargetIsAFifo",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot()); },
+         "robot-info",
+         1,
+         {"pipe.xlsx: not a regular file"},
+         false,
+         [](const fs::path& w) { make_fifo(w / "pipe.xlsx"); },
+         [](const fs::path&, const fs::path& w) { return w / "pipe.xlsx"; }},
+        {"TargetIsADocumentThatIsNoWorkbook",
+         [](const fs::path& d) { make_backup(d, "R1.zip", Kind::zip, line_robot()); },
+         "robot-info",
+         1,
+         {"notes.txt: exists and is not a workbook; give --force to replace it"},
+         false,
+         [](const fs::path& w) { write_file(w / "notes.txt", "minutes of the line meeting\n"); },
+         [](const fs::path&, const fs::path& w) { return w / "notes.txt"; }},
     };
 }
 
@@ -370,15 +597,20 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
     fs::create_directories(folder);
     fs::create_directories(out_dir);
     c.build(folder);
+    if (c.prepare_workdir)
+        c.prepare_workdir(workdir.path());
     const auto folder_before = snapshot_through_locks(folder);
     const auto workdir_before = snapshot(workdir.path());
 
     const std::string command = c.command;
-    const fs::path workbook = out_dir / "report.xlsx";
+    const fs::path workbook = c.target ? c.target(folder, workdir.path()) : out_dir / "report.xlsx";
+    // a run that waits on a FIFO ends the test instead of hanging it
+    alarm(60);
     std::vector<std::string> args = {command, folder.string()};
     if (command != "list")
         args.insert(args.end(), {"-o", workbook.string(), "--all"});
     const CommandResult r = run(args);
+    alarm(0);
 
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::string& where = c.status == 0 && command == "list" ? r.out : r.err;
@@ -388,6 +620,8 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
     EXPECT_LT(r.out.size() + r.err.size(), 4096u) << "output stays small";
+    for (const char c : r.err)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "control character in: " << r.err;
 
     // permissions back first, so the snapshot and the clean-up can read again
     for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
@@ -400,6 +634,10 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
     if (c.status == 0 && command != "list") {
         ASSERT_EQ(written.size(), 1u);
         EXPECT_EQ(written.begin()->first, "report.xlsx");
+        std::optional<Xlsx> book;
+        ASSERT_NO_THROW(book.emplace(workbook)); // every XML part passes a strict parser
+        if (c.check_workbook)
+            c.check_workbook(*book);
     } else {
         EXPECT_TRUE(written.empty()) << written.begin()->first;
     }
@@ -452,6 +690,76 @@ TEST(HostileOutput, WorkbookInAFolderThatDoesNotExist)
         EXPECT_FALSE(fs::exists(dir / "missing")) << command;
         EXPECT_EQ(snapshot(dir.path()), before) << command;
     }
+}
+
+// A file system too full for the new workbook: the report fails and the old
+// workbook stays, with nothing left beside it.
+TEST(HostileOutput, FullFileSystemKeepsTheOldWorkbook)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    fs::create_directories(dir / "line");
+    make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {collision_module});
+    const fs::path mount_point = dir / "small";
+    fs::create_directories(mount_point);
+    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    struct unmount_guard {
+        fs::path at;
+        ~unmount_guard() { ::umount(at.c_str()); }
+    } guard{mount_point};
+    const fs::path target = mount_point / "report.xlsx";
+    ASSERT_EQ(run({"robot-info", (dir / "line").string(), "-o", target.string(), "--all"}).status, 0);
+    const std::string old_bytes = read_file(target);
+    {
+        std::ofstream filler(mount_point / "filler", std::ios::binary);
+        const std::string fill(fs::space(mount_point).available - 2048, 'x');
+        filler.write(fill.data(), static_cast<std::streamsize>(fill.size()));
+    }
+    const CommandResult r = run({"robot-info", (dir / "line").string(), "-o", target.string(), "--all"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(target), old_bytes);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mount_point))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "report.xlsx"}));
+}
+
+TEST(HostileOutput, ReplacedWorkbookKeepsItsModeAndLongNamesWork)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    fs::create_directories(dir / "line");
+    make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {collision_module});
+    // a name of 250 bytes: the temporary file beside it must not pass 255
+    const fs::path target = dir / (std::string(245, 'w') + ".xlsx");
+    const std::vector<std::string> args = {"collisions", (dir / "line").string(), "-o", target.string(), "--all"};
+    ASSERT_EQ(run(args).status, 0) << run(args).err;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const CommandResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(HostileOutput, ForceReplacesADocumentThatIsNoWorkbook)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    fs::create_directories(dir / "line");
+    make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {collision_module});
+    const fs::path target = dir / "notes.txt";
+    write_file(target, "minutes\n");
+    const CommandResult r = run({"robot-info", (dir / "line").string(), "-o", target.string(), "--all", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NO_THROW(Xlsx{target});
+    // a backup stays refused with --force
+    const fs::path backup = dir / "line" / "R1.zip";
+    const std::string bytes = read_file(backup);
+    EXPECT_EQ(run({"robot-info", (dir / "line").string(), "-o", backup.string(), "--all", "--force"}).status, 1);
+    EXPECT_EQ(read_file(backup), bytes);
 }
 
 // The language file when the rewrite cannot go through: the old file stays

@@ -1,5 +1,6 @@
 #include "support/xlsx_reader.h"
 
+#include <expat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -125,6 +126,27 @@ Xlsx::Xlsx(const std::filesystem::path& file)
         state_->members[st.name] = std::move(data);
     }
     zip_close(za);
+    for (const auto& [name, data] : state_->members)
+        check_well_formed(name, data);
+}
+
+void check_well_formed(const std::string& member, const std::string& data)
+{
+    const auto ends_with = [&](const char* suffix) { return member.ends_with(suffix); };
+    if (!ends_with(".xml") && !ends_with(".rels") && !ends_with(".vml"))
+        return;
+    // expat rejects every character XML 1.0 forbids, raw or as a reference,
+    // as a spreadsheet program does; pugixml lets them through.
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool ok = XML_Parse(parser, data.data(), static_cast<int>(data.size()), 1) == XML_STATUS_OK;
+    std::string problem;
+    if (!ok)
+        problem = member + ": not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
+                  std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+                  std::to_string(XML_GetCurrentColumnNumber(parser));
+    XML_ParserFree(parser);
+    if (!ok)
+        throw std::runtime_error(problem);
 }
 
 const std::string& Xlsx::bytes(const std::string& member) const

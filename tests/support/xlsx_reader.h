@@ -127,8 +127,13 @@ private:
     mutable std::shared_ptr<const std::vector<RuleArea>> rule_areas_;
 };
 
+// Throws when an XML part of a workbook is not well-formed XML 1.0, as a
+// strict parser reads it.
+void check_well_formed(const std::string& member, const std::string& data);
+
 class Xlsx {
 public:
+    // Reads every part and checks each XML part with a strict parser.
     explicit Xlsx(const std::filesystem::path& file);
 
     bool has(const std::string& member) const { return state_->members.count(member) != 0; }
