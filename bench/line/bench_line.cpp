@@ -1,6 +1,6 @@
 // The large line: generates a folder of robot backups (by default 300 backups
 // of 150 robots, 40 program modules of 1,500 lines each) and times, in one run,
-// the scan and the three reports over the newest backups, beside the floors:
+// the scan, the three reports and the zone audit over the newest backups, beside the floors:
 // the same members read (inflate only) through the same archive libraries, and
 // a workbook of as many plain cells written with libxlsxwriter.
 //
@@ -15,6 +15,8 @@
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
+#include "reports/abb_zoneaudit_excel.h"
+#include "reports/zone_audit.h"
 #include "sample_line.h"
 
 #include <archive.h>
@@ -253,8 +255,8 @@ long peak_mb()
 
 struct figure {
     double seconds = 0;
-    long peak_mb = 0;        // of the child process that did only this work
-    std::size_t count = 0;   // what the work hands back (rows, cells)
+    long peak_mb = 0;      // of the child process that did only this work
+    std::size_t count = 0; // what the work hands back (rows, cells)
 };
 std::map<std::string, figure> figures;
 
@@ -379,9 +381,8 @@ int run(int argc, char** argv)
             benchmark::DoNotOptimize(read_backup(line, b, true));
     };
 
-    once("scan", [&](benchmark::State& s) {
-        timed(s, "scan", [&] { return ABB_backups(dir)._lista_backupow.size(); });
-    });
+    once("scan",
+         [&](benchmark::State& s) { timed(s, "scan", [&] { return ABB_backups(dir)._lista_backupow.size(); }); });
     once("scan_floor", [&](benchmark::State& s) {
         timed(s, "scan_floor", [&] {
             for (const rekord_backupu& b : all)
@@ -442,6 +443,33 @@ int run(int argc, char** argv)
             return std::size_t{0};
         });
     });
+    // The audit beside the collision workbook: the whole command over the same
+    // scan, then the analysis alone, on records read here beforehand, against a
+    // plain sheet of as many cells as the collision list sheet has.
+    const std::vector<audit_backup> audit_input = [&] {
+        ABB_backups scan(dir);
+        return audit_backups_of(scan, newest);
+    }();
+    std::size_t audit_records = 0;
+    for (const audit_backup& b : audit_input)
+        audit_records += b.rekordy.size();
+    once("zone_audit", [&](benchmark::State& s) {
+        timed(s, "zone_audit", [&] {
+            ABB_backups scan(dir);
+            const ABB_ZoneAudit_Excel report(audit_backups_of(scan, newest), (work / "audit.xlsx").string(),
+                                             [](const fs::path&) {});
+            return report._audyt.findings.size();
+        });
+    });
+    once("zone_audit_analysis", [&](benchmark::State& s) {
+        timed(s, "zone_audit_analysis", [&] { return audit_zones(audit_input).order.size(); });
+    });
+    once("collision_list_cells", [&](benchmark::State& s) {
+        timed(s, "collision_list_cells", [&] {
+            write_plain_workbook(work / "list_cells.xlsx", audit_records * 12, 12);
+            return std::size_t{0};
+        });
+    });
     once("spots", [&](benchmark::State& s) {
         timed(s, "spots", [&] {
             ABB_SpotInfo_Excel(dir, (work / "spots.xlsx").string(), newest, [](const fs::path&) {});
@@ -478,6 +506,15 @@ int run(int argc, char** argv)
     }
     for (const char* name : {"collision_records", "spot_records"})
         std::printf("%-18s %10.1f ms, peak MB %ld\n", name, figures[name].seconds * 1e3, figures[name].peak_mb);
+    std::printf("zone audit: %zu records, %zu order steps, %zu findings\n", audit_records,
+                figures["zone_audit_analysis"].count, figures["zone_audit"].count);
+    std::printf("zone_audit %10.1f ms beside collisions %.1f ms (ratio %.2f), peak MB %ld beside %ld\n",
+                figures["zone_audit"].seconds * 1e3, figures["collisions"].seconds * 1e3,
+                figures["collisions"].seconds > 0 ? figures["zone_audit"].seconds / figures["collisions"].seconds : 0.0,
+                figures["zone_audit"].peak_mb, figures["collisions"].peak_mb);
+    std::printf("audit analysis %6.1f ms beside %zu plain cells of the list sheet %.1f ms, target: no more\n",
+                figures["zone_audit_analysis"].seconds * 1e3, audit_records * 12,
+                figures["collision_list_cells"].seconds * 1e3);
     std::printf("peak memory of this process (the listing): %ld MB\n", peak_mb());
 
     fs::current_path(fs::temp_directory_path());

@@ -72,8 +72,6 @@ public:
         naglowek_ = wb_.add_format();
         format_set_bold(naglowek_);
         format_set_bottom(naglowek_, LXW_BORDER_MEDIUM);
-        format_set_text_wrap(naglowek_);
-        format_set_align(naglowek_, LXW_ALIGN_VERTICAL_TOP);
         for (auto [format, tlo, czcionka] :
              {std::tuple{&blad_, 0xFFC7CE, 0x9C0006}, std::tuple{&ostrzezenie_, 0xFFEB9C, 0x9C5700}}) {
             *format = wb_.add_format();
@@ -107,18 +105,15 @@ public:
                                      robot_text(nastepny.place.robot), std::to_string(nastepny.taken)}));
             }
         }
-        wb_.set_printing(s, {.header_first = 2,
-                             .header_last = 2,
-                             .last_row = wiersz - 1,
-                             .last_col = findings_columns - 1,
-                             .pages_wide = 2});
+        wb_.set_printing(
+            s, {.header_first = 2, .header_last = 2, .last_row = wiersz - 1, .last_col = findings_columns - 1});
     }
 
     void zones()
     {
         lxw_worksheet* s =
             table_sheet(sheet_zones, 1, {head_zones, head_zones + 1, head_zones + 2, head_zones + 3, head_zones + 4},
-                        {8, 60, 60, 12, 12});
+                        {8, 60, 60, 14, 14});
         lxw_row_t wiersz = 2;
         for (const zone_summary& z : audyt_.zones) {
             wb_.write_number(s, wiersz, 0, z.strefa);
@@ -134,7 +129,7 @@ public:
     void order()
     {
         lxw_worksheet* s = table_sheet(sheet_order, 1, {head_order, head_order + 1, 78, 79, 80, 81, 82, head_order + 2},
-                                       {10, 10, 16, 20, 16, 16, 10, 10});
+                                       {14, 14, 16, 20, 16, 16, 8, 16});
         lxw_row_t wiersz = 2;
         for (const order_step& krok : audyt_.order) {
             wb_.write_number(s, wiersz, 0, krok.held);

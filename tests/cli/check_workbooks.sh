@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the three workbooks from examples/ with the batch command and has
+# Writes the three workbooks and the zone audit from examples/ with the batch command and has
 # LibreOffice (headless) open each and save its shown sheet as CSV. A workbook
 # the office program could not read gives no CSV; one it had to repair loses
 # its cells. Then prints the workbooks of a line of 40 robots to PDF: every
@@ -19,10 +19,11 @@ cd "$work"
 "$ruvex" robot-info "$examples" -o robots.xlsx >/dev/null
 "$ruvex" collisions "$examples" -o zones.xlsx >/dev/null 2>&1
 "$ruvex" spots "$examples" -o spots.xlsx >/dev/null 2>&1
+"$ruvex" audit "$examples" -o audit.xlsx >/dev/null 2>&1
 
 # A private profile, so a desktop user's running office is neither used nor disturbed.
 timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
-    --convert-to csv --outdir csv robots.xlsx zones.xlsx spots.xlsx >/dev/null 2>&1
+    --convert-to csv --outdir csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx >/dev/null 2>&1
 
 fail=0
 expect() { # file, text
@@ -31,7 +32,7 @@ expect() { # file, text
         fail=1
     fi
 }
-for f in robots zones spots; do
+for f in robots zones spots audit; do
     [ -s "csv/$f.csv" ] || { echo "$f.xlsx: LibreOffice wrote no CSV"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
@@ -39,6 +40,8 @@ expect robots.csv "ZA0712_05R01"
 expect robots.csv "X"
 expect zones.csv "ZA0712_06R04"   # the matrix sheet opens first
 expect spots.csv "Station"
+expect audit.csv "Severity,Finding,Zones"   # the findings sheet opens first
+expect audit.csv "one robot only"
 [ -z "${KEEP_CSV:-}" ] || cat csv/*.csv | head -20
 [ $fail -eq 0 ] || exit 1
 
@@ -65,8 +68,9 @@ done
 "$ruvex" robot-info line --all -o line_robots.xlsx >/dev/null
 "$ruvex" spots line --all -o line_spots.xlsx >/dev/null
 "$ruvex" collisions line --all -o line_zones.xlsx >/dev/null
+"$ruvex" audit line --all -o line_audit.xlsx >/dev/null 2>&1
 timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
-    --convert-to pdf --outdir pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx >/dev/null 2>&1
+    --convert-to pdf --outdir pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx line_audit.xlsx >/dev/null 2>&1
 
 # file, the most pages it may take, then the texts every page must show:
 # the captions of its first and last column and a robot name
@@ -97,4 +101,7 @@ check_pages line_robots 2 "Robot" "Type" "ZA0712_05R[0-4][0-9]"
 check_pages line_spots 3 "Spot no." "Line no." "ZA0712_05R[0-4][0-9]"
 # the list sheet's pages; the matrix of 40 robots follows, 14 pages across
 check_pages line_zones 18 "ZA0712_05R[0-4][0-9]"
+# 40 zones held at the end, then the zone summary and the empty order relation:
+# a page or two of findings and one page each after them
+check_pages line_audit 4 "[Zz]one"
 exit $fail
