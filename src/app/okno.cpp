@@ -244,6 +244,10 @@ void okno::wypisz_backupy()
     // The view would centre a scene wider than itself; the table starts at the left.
     canvas_->setTransformationAnchor(QGraphicsView::NoAnchor);
     canvas_->setResizeAnchor(QGraphicsView::NoAnchor);
+    // The scroll bars lie on the canvas's own edges; a frame would show as a
+    // strip under the horizontal one at the window's bottom edge.
+    canvas_->setFrameShape(QFrame::NoFrame);
+    build_table_menu();
     auto* scene = new QGraphicsScene(canvas_);
     scene->setSceneRect(0, 0, szerokosc_tabeli, wysokosc_wiersza * static_cast<int>(lista.size()) + 35);
     canvas_->setScene(scene);
@@ -277,6 +281,27 @@ void okno::wypisz_backupy()
 
     dodaj_menu_zapisywania();
     add_checks_menu();
+}
+
+void okno::build_table_menu()
+{
+    table_menu_ = new QMenu(canvas_);
+    table_menu_->setObjectName(QStringLiteral("table_menu"));
+    table_menu_->addAction(tekst(58), this, [this] { tick_rows([](const rekord_backupu&) { return true; }); });
+    table_menu_->addAction(tekst(59), this, [this] { tick_rows([](const rekord_backupu&) { return false; }); });
+    table_menu_->addAction(tekst(60), this, [this] { tick_rows([](const rekord_backupu& b) { return b.najnowszy; }); });
+    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas_, &QWidget::customContextMenuRequested, table_menu_,
+            [this](const QPoint& at) { table_menu_->popup(canvas_->viewport()->mapToGlobal(at)); });
+}
+
+void okno::tick_rows(const std::function<bool(const rekord_backupu&)>& wanted)
+{
+    if (!backupy)
+        return;
+    const auto& lista = backupy->_lista_backupow;
+    for (std::size_t i = 0; i < tabela_checkow.size() && i < lista.size(); ++i)
+        tabela_checkow[i]->setChecked(wanted(lista[i]));
 }
 
 std::vector<rekord_backupu> okno::lista_wybranych_beckupow() const

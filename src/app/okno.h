@@ -69,6 +69,10 @@ public:
     QLabel* header_label() const { return header_label_; }
     // The table's canvas; none before the first listing.
     QGraphicsView* canvas() const { return canvas_; }
+    // The table's right-click menu: tick all, none, the newest only.
+    QMenu* table_menu() const { return table_menu_; }
+    // Ticks the rows for which `wanted` says so, in table order.
+    void tick_rows(const std::function<bool(const rekord_backupu&)>& wanted);
 
 signals:
     // A change of language built `nowe` in this window's place; this one is closing.
@@ -93,6 +97,7 @@ private:
 
     QString tekst(int indeks);
     void build_menus();
+    void build_table_menu();
     void build_header_strip(QWidget* parent, QVBoxLayout* layout);
 
     window_services uslugi_;
@@ -103,6 +108,7 @@ private:
     QLabel* header_label_ = nullptr;
     QWidget* data_area_ = nullptr;
     QGraphicsView* canvas_ = nullptr;
+    QMenu* table_menu_ = nullptr;
 };
 
 // Builds and shows the first main window. A failure is reported on stderr and

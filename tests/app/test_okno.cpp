@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 namespace ruvex::test {
@@ -251,6 +253,56 @@ TEST_F(OknoTest, TicksSetByHandAreTheSelection)
     click_tick(w, 2);
     click_tick(w, 1);
     EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{lista[1], lista[2]}));
+}
+
+TEST_F(OknoTest, RightClickMenuTicksAllNoneOrTheNewest)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    // The file times of the fixtures are alike; the scan's flag is what counts.
+    w->backupy->_lista_backupow[1].najnowszy = false;
+    QGraphicsView* view = w->canvas();
+    const QStringList menu_bar = menu_titles(w);
+    QMenu* menu = w->table_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(labels(menu), (QStringList{"Tick all", "Tick none", "Tick newest only"}));
+
+    // A right click anywhere on the table, a tick box included, opens it.
+    for (const QPointF& at : {QPointF(300, 48), QPointF(10, 30)}) {
+        const QPoint local = view->mapFromScene(at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, view->viewport()->mapToGlobal(local));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+    }
+
+    struct Case {
+        int action;
+        std::vector<bool> ticked;
+    };
+    const Case cases[] = {{1, {false, false, false}}, {0, {true, true, true}}, {2, {true, false, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(labels(menu)[c.action].toStdString());
+        menu->actions()[c.action]->trigger();
+        EXPECT_EQ(ticks(w), c.ticked);
+        for (std::size_t i = 0; i < c.ticked.size(); ++i)
+            EXPECT_EQ(w->tabela_checkow_var[i], c.ticked[i] ? 1 : 0);
+    }
+    // The menu bar keeps its own entries.
+    EXPECT_EQ(menu_titles(w), menu_bar);
+}
+
+TEST_F(OknoTest, ScrollBarsLieOnTheWindowsEdges)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    QCoreApplication::processEvents();
+    QScrollBar* across = w->canvas()->horizontalScrollBar();
+    QScrollBar* down = w->canvas()->verticalScrollBar();
+    // nothing below the horizontal one, nothing right of the vertical one
+    EXPECT_EQ(across->mapTo(w, QPoint(0, across->height())).y(), w->height());
+    EXPECT_EQ(down->mapTo(w, QPoint(down->width(), 0)).x(), w->width());
+    EXPECT_EQ(across->mapTo(w, QPoint(0, 0)).x(), 0);
 }
 
 TEST_F(OknoTest, ListingAgainResetsHandTicks)
