@@ -353,15 +353,21 @@ QString okno::data_godzina_tekst() const
 
 std::optional<QString> okno::ask_report_path(const QString& prefix)
 {
-    const QString proposed = prefix + data_godzina_tekst();
-    QString path = uslugi_.choose_save_file(this, tekst(19), folder_path.get(), proposed);
-    if (path.isEmpty())
-        return std::nullopt;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
-    if (QFileInfo::exists(path) && !uslugi_.confirm_overwrite(this, path))
-        return std::nullopt;
-    return path;
+    QString folder = folder_path.get();
+    QString proposed = prefix + data_godzina_tekst();
+    for (;;) {
+        const QString typed = uslugi_.choose_save_file(this, tekst(19), folder, proposed);
+        if (typed.isEmpty())
+            return std::nullopt;
+        QString path = typed;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".xlsx");
+        if (!QFileInfo::exists(path) || uslugi_.confirm_overwrite(this, path))
+            return path;
+        // "No" to replacing: back into the dialog with the name as typed.
+        folder = QFileInfo(typed).absolutePath();
+        proposed = QFileInfo(typed).fileName();
+    }
 }
 
 ABB_backups& okno::current_scan()

@@ -105,12 +105,35 @@ TEST_P(EveryReportTest, DeclinedOverwriteLeavesTheFileAlone)
     write_file(out / "old.xlsx", "previous workbook");
     rec.save_answers.push_back(to_qstring(out / "old.xlsx"));
     rec.overwrite_answers.push_back(false);
-    (w->*GetParam().run)();
+    (w->*GetParam().run)(); // the dialog opens again; no answer: cancel
 
     EXPECT_EQ(rec.overwrite_questions, std::vector<QString>{to_qstring(out / "old.xlsx")});
     EXPECT_EQ(read_file(out / "old.xlsx"), "previous workbook");
+    EXPECT_EQ(rec.save_requests.size(), 2u);
     EXPECT_TRUE(rec.opened.empty());
     EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_P(EveryReportTest, NoToReplacingOpensTheDialogAgainWithTheTypedName)
+{
+    okno* w = listed_window();
+    std::filesystem::create_directories(out / "sub");
+    write_file(out / "sub" / "old.xlsx", "previous workbook");
+    // typed without the extension, refused twice, then a new name
+    rec.save_answers = {to_qstring(out / "sub" / "old"), to_qstring(out / "sub" / "old"),
+                        to_qstring(out / "sub" / "new")};
+    rec.overwrite_answers = {false, false};
+    (w->*GetParam().run)();
+
+    ASSERT_EQ(rec.save_requests.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(rec.save_requests[i].title, rec.save_requests[0].title);
+        EXPECT_EQ(rec.save_requests[i].folder, to_qstring(out / "sub"));
+        EXPECT_EQ(rec.save_requests[i].proposed_name, "old");
+    }
+    EXPECT_EQ(rec.overwrite_questions.size(), 2u);
+    EXPECT_EQ(read_file(out / "sub" / "old.xlsx"), "previous workbook");
+    EXPECT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "sub" / "new.xlsx"});
 }
 
 TEST_P(EveryReportTest, TargetThatCannotBeWrittenFailsAtOnce)
