@@ -1,6 +1,7 @@
 #include "app/okno.h"
 
 #include "app/about_window.h"
+#include "app/qt_translation.h"
 #include "backup/date_text.h"
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -117,6 +118,8 @@ okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optio
     : uslugi_(std::move(uslugi)), jezyk_okna_(language::sciezka_domyslna())
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's dialogs and buttons follow the window's language.
+    use_qt_translation(jezyk_okna_.aktywny_jezyk());
 
     const QSize screen = QGuiApplication::primaryScreen()->size();
     resize(szerokosc.value_or(screen.width() / 2), wysokosc.value_or(screen.height() / 2));

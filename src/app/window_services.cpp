@@ -1,5 +1,6 @@
 #include "app/window_services.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -24,10 +25,11 @@ window_services window_services::defaults()
         return dialog.selectedFiles().value(0);
     };
     s.confirm_overwrite = [](QWidget* parent, const QString& file) {
-        const auto answer = QMessageBox::question(
-            parent, QString(),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        // The file dialog's own question, in Qt's translation of it.
+        const QString question =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+        const auto answer = QMessageBox::question(parent, QString(), question.arg(QFileInfo(file).fileName()),
+                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         return answer == QMessageBox::Yes;
     };
     s.show_message = [](QWidget* parent, message_kind kind, const QString& title, const QString& text) {

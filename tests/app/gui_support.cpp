@@ -116,9 +116,15 @@ okno* GuiTest::open_window(window_services services)
 {
     auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(services));
     w->show();
-    windows.emplace_back(w);
-    QObject::connect(w, &okno::przebudowane, w, [this](okno* nowe) { windows.emplace_back(nowe); });
+    track(w);
     return w;
+}
+
+void GuiTest::track(okno* w)
+{
+    windows.emplace_back(w);
+    // a window rebuilt from a rebuilt one is closed at the end too
+    QObject::connect(w, &okno::przebudowane, w, [this](okno* nowe) { track(nowe); });
 }
 
 void GuiTest::choose_folder(okno* w, const std::filesystem::path& folder)

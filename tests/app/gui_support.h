@@ -68,6 +68,9 @@ protected:
     // Lists `folder` through the File menu's first entry.
     void choose_folder(okno* w, const std::filesystem::path& folder);
 
+    // Closes `w` and the windows rebuilt from it at the end of the test.
+    void track(okno* w);
+
     ScopedWorkdir workdir;
     TempDir backups;
     recording_services rec;

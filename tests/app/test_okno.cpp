@@ -9,12 +9,14 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -360,6 +362,36 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
     EXPECT_EQ(rec.folder_requests, 1);
 
     EXPECT_EQ(language(language::sciezka_domyslna()).aktywny_jezyk(), "pl");
+}
+
+TEST_F(OknoTest, QtsOwnTextsFollowTheWindowsLanguage)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(folder + "/qtbase_pl.qm"))
+        GTEST_SKIP() << "no Polish Qt translation in " << folder.toStdString();
+    auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+    auto replace = [] {
+        return QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+    };
+
+    write_file(workdir.path() / "language.xml", language_file("pl"));
+    okno* w = open_window();
+    EXPECT_NE(yes(), "&Yes");
+    const QString polish_yes = yes();
+    EXPECT_NE(replace(), "%1 already exists.\nDo you want to replace it?");
+
+    // switched with the language, and back
+    w->language_menu()->actions().at(0)->trigger();
+    flush_deletions();
+    EXPECT_EQ(yes(), "&Yes");
+    windows.back()->language_menu()->actions().at(1)->trigger();
+    flush_deletions();
+    EXPECT_EQ(yes(), polish_yes);
+
+    // a language Qt has no translation for: English
+    write_file(workdir.path() / "language.xml", language_file("xx"));
+    open_window();
+    EXPECT_EQ(yes(), "&Yes");
 }
 
 TEST_F(OknoTest, LanguageChangeBeforeAnyListingKeepsTheWindowEmpty)
