@@ -2,15 +2,19 @@
 
 #include "backup/abb_backups.h"
 #include "backup/date_text.h"
+#include "backup/previous_backup.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "reports/abb_anticollision_excel.h"
+#include "reports/abb_changes_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
 #include "reports/report_workbook.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -21,7 +25,7 @@ namespace ruvex {
 
 namespace {
 
-enum class command { list, robot_info, collisions, spots, audit };
+enum class command { list, robot_info, collisions, spots, audit, changes };
 
 struct invocation {
     command what = command::list;
@@ -32,6 +36,11 @@ struct invocation {
     bool open = false;
     bool fail_on_error = false; // audit only
     bool force = false;
+    // changes only: one explicit pair, and the tolerance of a move
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    double tolerance = default_tolerance_mm;
+    bool have_tolerance = false;
 };
 
 // A mistake in the arguments: exit 2 with the usage.
@@ -56,7 +65,18 @@ std::optional<command> command_named(const std::string& name)
         return command::spots;
     if (name == "audit")
         return command::audit;
+    if (name == "changes")
+        return command::changes;
     return std::nullopt;
+}
+
+double tolerance_mm(const std::string& text)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
+        throw usage_error("--tolerance needs a distance in mm, not \"" + text + "\"");
+    return value;
 }
 
 invocation parse(const std::vector<std::string>& args)
@@ -96,6 +116,13 @@ invocation parse(const std::vector<std::string>& args)
             inv.fail_on_error = true;
         } else if (a == "--force") {
             inv.force = true;
+        } else if (a == "--from") {
+            inv.from = value("--from");
+        } else if (a == "--to") {
+            inv.to = value("--to");
+        } else if (a == "--tolerance") {
+            inv.tolerance = tolerance_mm(value("--tolerance"));
+            inv.have_tolerance = true;
         } else {
             throw usage_error("unknown option \"" + a + "\"");
         }
@@ -110,16 +137,23 @@ invocation parse(const std::vector<std::string>& args)
     if (inv.what == command::list) {
         if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error || inv.force)
             throw usage_error("list takes only FOLDER");
-        return inv;
     }
     if (inv.fail_on_error && inv.what != command::audit)
         throw usage_error("--fail-on-error belongs to audit");
+    if (inv.what != command::changes && (inv.from || inv.to || inv.have_tolerance))
+        throw usage_error("--from, --to and --tolerance belong to changes");
+    if (inv.what == command::list)
+        return inv;
     if (!have_output)
         throw usage_error("-o FILE is missing");
     if (inv.output.empty())
         throw usage_error("-o FILE is empty");
     if (inv.all && !inv.entries.empty())
         throw usage_error("--all and --entry exclude each other");
+    if (inv.from.has_value() != inv.to.has_value())
+        throw usage_error("--from and --to go together");
+    if (inv.from && (inv.all || !inv.entries.empty()))
+        throw usage_error("--from and --to exclude --all and --entry");
     return inv;
 }
 
@@ -165,14 +199,20 @@ void print_list(const std::vector<rekord_backupu>& backups, std::ostream& out)
 
 // The entries a report runs on: what the window ticks, every entry, or the
 // named ones, always in scan order.
+const rekord_backupu& entry_named(const invocation& inv, const std::vector<rekord_backupu>& backups,
+                                  const std::string& name)
+{
+    const auto it =
+        std::find_if(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == name; });
+    if (it == backups.end())
+        throw usage_error("no backup \"" + name + "\" in " + inv.folder);
+    return *it;
+}
+
 std::vector<rekord_backupu> select(const invocation& inv, const std::vector<rekord_backupu>& backups)
 {
-    for (const std::string& name : inv.entries) {
-        const bool known =
-            std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == name; });
-        if (!known)
-            throw usage_error("no backup \"" + name + "\" in " + inv.folder);
-    }
+    for (const std::string& name : inv.entries)
+        entry_named(inv, backups, name);
     std::vector<rekord_backupu> chosen;
     for (const rekord_backupu& b : backups) {
         const bool wanted = inv.all ? true
@@ -271,6 +311,14 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         err << "ruvex: " << audit_summary(report._audyt) << '\n';
         return inv.fail_on_error && report._audyt.count(audit_severity::error) > 0 ? 3 : 0;
     }
+    case command::changes: {
+        const std::vector<backup_pair> pairs =
+            inv.from ? std::vector<backup_pair>{{entry_named(inv, scan._lista_backupow, *inv.from),
+                                                 entry_named(inv, scan._lista_backupow, *inv.to)}}
+                     : pairs_with_previous(scan._lista_backupow, chosen);
+        ABB_Changes_Excel(scan.sciezka_do_folderu, inv.output, pairs, inv.tolerance, opener);
+        break;
+    }
     case command::list: break;
     }
     out << inv.output << '\n';
@@ -286,6 +334,8 @@ std::string cli_usage()
            "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
            "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
            "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]\n"
+           "       ruvex changes    FOLDER -o FILE [--all | --entry NAME ... | --from ENTRY --to ENTRY]\n"
+           "                        [--tolerance MM] [--open] [--force]\n"
            "       ruvex --help | --version\n"
            "\n"
            "list prints one line per backup, fields separated by a TAB: newest flag, robot name,\n"
@@ -295,6 +345,9 @@ std::string cli_usage()
            "audit checks the collision zones of the chosen backups (zones taken in opposite\n"
            "order, requested while held, held at the end, cleared without request, named by\n"
            "one robot only) and prints a summary line such as \"2 errors, 5 warnings\" on stderr.\n"
+           "changes compares each of those backups with the previous backup of its robot (the\n"
+           "newest older one in FOLDER), or the backup --from with the backup --to; a point or\n"
+           "spot counts as moved when it moved by more than --tolerance (default 0.5 mm).\n"
            "An existing FILE that is not a workbook is replaced only with --force.\n"
            "language.xml and the pictures are read from the working directory.\n"
            "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -216,7 +217,7 @@ TEST_F(CliLine, UnknownEntryIsAUsageErrorAndWritesNothing)
 
 TEST_F(CliLine, EachReportPrintsTheWrittenPathAndWritesAWorkbook)
 {
-    for (const char* command : {"robot-info", "collisions", "spots"}) {
+    for (const char* command : {"robot-info", "collisions", "spots", "changes"}) {
         SCOPED_TRACE(command);
         const fs::path out = out_ / (std::string(command) + " report.xlsx");
         const Result r = run({command, folder(), "-o", out.string()});
@@ -290,6 +291,55 @@ TEST(CliAudit, FailOnErrorExitsWithThreeAndStillWritesTheWorkbook)
     EXPECT_NE(workbook_text(file).find("ZA0712_05R02"), std::string::npos);
 }
 
+TEST_F(CliLine, ChangesComparesWithThePreviousBackupOrTheGivenPair)
+{
+    const fs::path out = out_ / "changes.xlsx";
+    ASSERT_EQ(run({"changes", folder(), "-o", out.string()}).code, 0);
+    {
+        const test::Xlsx book(out);
+        const test::Sheet summary = book.sheet("Summary");
+        // one row per newest backup; only R01 has an older one
+        std::map<std::string, std::string> older_of;
+        for (int row = 3; row <= 5; ++row)
+            older_of[summary.cell("D" + std::to_string(row)).text.value_or("")] =
+                summary.cell("B" + std::to_string(row)).text.value_or("");
+        const std::map<std::string, std::string> expected = {
+            {"R01_new.zip", "R01_old.tar"}, {"R02", "no previous backup"}, {"R03.zip", "no previous backup"}};
+        EXPECT_EQ(older_of, expected);
+        EXPECT_FALSE(summary.cell("A6").present);
+        const test::Sheet system = book.sheet("System");
+        EXPECT_TRUE(system.cell("D3").is_text("RobotWare version"));
+        EXPECT_TRUE(system.cell("F3").is_text("6.07.01"));
+        EXPECT_TRUE(system.cell("G3").is_text("6.08.01"));
+        // spt101_A became spt111_A
+        const test::Sheet spots = book.sheet("Spots");
+        EXPECT_TRUE(spots.cell("F3").is_text("spt101_A"));
+        EXPECT_TRUE(spots.cell("G3").is_text("removed"));
+        EXPECT_TRUE(spots.cell("F4").is_text("spt111_A"));
+        EXPECT_TRUE(spots.cell("G4").is_text("added"));
+    }
+
+    // two robots, in the order given, whatever their dates
+    ASSERT_EQ(
+        run({"changes", folder(), "-o", out.string(), "--from", "R03.zip", "--to", "R02", "--tolerance", "3"}).code, 0);
+    const test::Xlsx book(out);
+    const test::Sheet summary = book.sheet("Summary");
+    EXPECT_TRUE(summary.cell("A3").is_text("ZA0712_06R03 \xE2\x86\x92 ZA0712_05R02"));
+    EXPECT_TRUE(summary.cell("B3").is_text("R03.zip"));
+    EXPECT_TRUE(summary.cell("D3").is_text("R02"));
+    EXPECT_TRUE(summary.cell("U3").is_number(3));
+    EXPECT_FALSE(summary.cell("A4").present);
+}
+
+TEST_F(CliLine, ChangesOfAnUnknownEntryIsAUsageError)
+{
+    const fs::path out = out_ / "x.xlsx";
+    const Result r = run({"changes", folder(), "-o", out.string(), "--from", "R02", "--to", "R9.zip"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("no backup \"R9.zip\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(CliLine, OpenHandsTheWorkbookToTheOpenerAndOnlyThen)
 {
     std::vector<fs::path> opened;
@@ -333,6 +383,17 @@ TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
         {"spots", "a", "-o", "x.xlsx", "--fail-on-error"},
         {"list", "a", "--fail-on-error"},
         {"audit", "a"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e"},
+        {"changes", "a", "-o", "x.xlsx", "--to", "e"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "f", "--all"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "f", "--entry", "g"},
+        {"changes", "a", "-o", "x.xlsx", "--tolerance", "abc"},
+        {"changes", "a", "-o", "x.xlsx", "--tolerance", "-1"},
+        {"changes", "a", "-o", "x.xlsx", "--tolerance", "nan"},
+        {"changes", "a", "-o", "x.xlsx", "--tolerance"},
+        {"spots", "a", "-o", "x.xlsx", "--tolerance", "1"},
+        {"robot-info", "a", "-o", "x.xlsx", "--from", "e", "--to", "f"},
+        {"list", "a", "--from", "e"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
