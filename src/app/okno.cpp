@@ -3,10 +3,12 @@
 #include "app/about_window.h"
 #include "app/qt_translation.h"
 #include "backup/date_text.h"
+#include "backup/previous_backup.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "reports/abb_anticollision_excel.h"
+#include "reports/abb_changes_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
@@ -347,6 +349,7 @@ void okno::add_checks_menu()
     checks_menu_->setTearOffEnabled(false);
     menuBar()->insertMenu(help_menu_->menuAction(), checks_menu_);
     checks_menu_->addAction(tekst(71), this, [this] { write_zone_audit(); });
+    checks_menu_->addAction(tekst(120), this, [this] { write_changes(); });
 }
 
 QString okno::data_godzina_tekst() const
@@ -466,6 +469,18 @@ void okno::write_zone_audit()
                    ABB_backups& skan = current_scan();
                    ABB_ZoneAudit_Excel(audit_backups_of(skan, lista_wybranych_beckupow()), plik, uslugi_.otworz);
                    return skan._pominiete_moduly;
+               });
+}
+
+void okno::write_changes()
+{
+    run_report(QStringLiteral("Cannot write the backup comparison"), QStringLiteral("Vantrel_Changes_"),
+               [this](const std::string& plik) {
+                   ABB_backups& skan = current_scan();
+                   ABB_Changes_Excel(skan.sciezka_do_folderu, plik,
+                                     pairs_with_previous(skan._lista_backupow, lista_wybranych_beckupow()),
+                                     default_tolerance_mm, uslugi_.otworz);
+                   return std::vector<std::string>();
                });
 }
 

@@ -50,6 +50,8 @@ public:
     // The Checks menu, put in before Help by the first listing; its entries.
     void add_checks_menu();
     void write_zone_audit();
+    // Each ticked backup against the previous backup of its robot.
+    void write_changes();
 
     void about_vantrel();
 

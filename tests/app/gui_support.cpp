@@ -33,11 +33,19 @@ std::string language_file(const std::string& active)
         {72, {"Findings", "Wyniki"}},
         {73, {"Zones", "Strefy"}},
         {74, {"Order", "Kolejnosc"}},
+        {120, {"Compare with previous backups", "Porownaj z poprzednimi"}},
+        {121, {"Summary", "Podsumowanie"}},
+        {122, {"System", "System"}},
+        {123, {"Modules", "Moduly"}},
+        {124, {"Lines", "Wiersze"}},
+        {125, {"Points", "Punkty"}},
+        {126, {"Spots", "Zgrzeiny"}},
+        {127, {"Changed zones", "Zmienione strefy"}},
     };
     std::string xml = "<?xml version=\"1.0\"?>\n<root>\n  <languages><English>en</English><Polski>pl</Polski>"
                       "</languages>\n  <active>" +
                       active + "</active>\n  <texts>\n";
-    for (int i = 1; i <= 74; ++i) {
+    for (int i = 1; i <= 127; ++i) {
         const auto it = named.find(i);
         if (i > 57 && it == named.end())
             continue;

@@ -195,14 +195,14 @@ TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
     const QStringList titles{"File", "Language", "Checks", "Help"};
     EXPECT_EQ(menu_titles(w), titles);
     ASSERT_NE(w->checks_menu(), nullptr);
-    EXPECT_EQ(labels(w->checks_menu()), QStringList{"Audit collision zones"});
+    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups"}));
     EXPECT_FALSE(w->checks_menu()->isTearOffEnabled());
 
     choose_folder(w, empty.path());
     choose_folder(w, three_robots());
     EXPECT_EQ(labels(w->subMenu), expected);
     EXPECT_EQ(menu_titles(w), titles);
-    EXPECT_EQ(labels(w->checks_menu()), QStringList{"Audit collision zones"});
+    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups"}));
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
 }
 
@@ -352,7 +352,7 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
 
     EXPECT_EQ(menu_titles(nowe), (QStringList{"Plik", "Jezyk", "Kontrole", "Pomoc"}));
     EXPECT_EQ(labels(nowe->subMenu), (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
-    EXPECT_EQ(labels(nowe->checks_menu()), QStringList{"Audyt stref kolizji"});
+    EXPECT_EQ(labels(nowe->checks_menu()), (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi"}));
     EXPECT_TRUE(nowe->language_menu()->actions()[0]->isEnabled());
     EXPECT_FALSE(nowe->language_menu()->actions()[1]->isEnabled());
     EXPECT_NE(find_text(nowe->canvas(), "Robot_pl"), nullptr);

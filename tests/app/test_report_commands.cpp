@@ -65,6 +65,7 @@ const ReportCase report_cases[] = {
     {"Anticollision", &okno::zapisz_info_o_antykolizjach, "Vantrel_Anticolision_table_", "en40"},
     {"SpotList", &okno::zapisz_info_o_spotach, "Vantrel_GPS_spot_list_", "GPS Spot"},
     {"ZoneAudit", &okno::write_zone_audit, "Vantrel_ZoneAudit_", "Findings"},
+    {"Changes", &okno::write_changes, "Vantrel_Changes_", "Summary"},
 };
 
 class EveryReportTest : public ReportCommandTest, public ::testing::WithParamInterface<ReportCase> {};
@@ -266,6 +267,23 @@ TEST_F(ReportCommandTest, RobotWithTwoTickedBackupsIsNamedTwice)
     EXPECT_TRUE(matrix.cell("B2").is_text("ST0112_34_56"));
     EXPECT_TRUE(matrix.cell("F2").is_text("ST0112_34_56"));
     EXPECT_FALSE(matrix.cell("J2").present);
+}
+
+TEST_F(ReportCommandTest, ComparisonTakesEachTickedBackupWithItsPrevious)
+{
+    okno* w = open_window();
+    make_backup(backups.path(), "old.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", "MODULE Main\n"}});
+    next_second();
+    make_backup(backups.path(), "new.tar", Kind::tar, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
+    choose_folder(w, backups.path());
+    rec.save_answers.push_back(to_qstring(out / "changes"));
+    w->write_changes(); // the newest backup is ticked
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    const Sheet summary = Xlsx(out / "changes.xlsx").sheet("Summary");
+    EXPECT_TRUE(summary.cell("B3").is_text("old.zip"));
+    EXPECT_TRUE(summary.cell("D3").is_text("new.tar"));
+    EXPECT_FALSE(summary.cell("A4").present);
 }
 
 TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)

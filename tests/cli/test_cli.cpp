@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ruvex {
@@ -80,17 +78,6 @@ SystemDesc robot(const std::string& name, const std::string& version = "6.08.01"
     return d;
 }
 
-// Waits until the clock has moved into the next second, so the next file
-// written has a later creation time than every one before.
-void next_second()
-{
-    const auto start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    while (std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) == start)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // file times come from the kernel's coarse clock, a tick behind
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
 // A line of four backups: robot R01 twice (older TAR, newer ZIP), R02 as a
 // folder and R03 as a ZIP. Built once: the older backup costs a second.
 class CliLine : public ::testing::Test {
@@ -101,7 +88,7 @@ protected:
         const fs::path dir = line_->path();
         test::make_backup(dir, "R01_old.tar", Kind::tar, robot("ZA0712_05R01", "6.07.01"),
                           {{"Station1.mod", module_text("Station1", 101, 1)}});
-        next_second();
+        test::next_second();
         test::make_backup(dir, "R01_new.zip", Kind::zip, robot("ZA0712_05R01"),
                           {{"Station1.mod", module_text("Station1", 111, 1)}});
         test::make_backup(dir, "R02", Kind::folder, robot("ZA0712_05R02"),

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace ruvex::test {
 
@@ -244,6 +245,15 @@ void set_mtime(const fs::path& file, int year, int month, int day, int hour, int
     const std::time_t t = std::mktime(&tm);
     const auto tp = std::chrono::system_clock::from_time_t(t);
     fs::last_write_time(file, std::chrono::file_clock::from_sys(tp));
+}
+
+void next_second()
+{
+    const auto start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) == start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // file times come from the kernel's coarse clock, a tick behind
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 fs::path data_dir()

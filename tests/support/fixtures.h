@@ -86,6 +86,10 @@ std::filesystem::path make_backup_with(const std::filesystem::path& dir, const s
 // whose creation times they cannot set, so they go through the scan's result.
 void set_mtime(const std::filesystem::path& file, int year, int month, int day, int hour, int minute, int second);
 
+// Waits until the clock has moved into the next second, so the next file
+// written has a later creation time than every one before.
+void next_second();
+
 // Copies data/ (language file, pictures) into a temporary folder and makes it
 // the working directory for the object's lifetime.
 class ScopedWorkdir {
