@@ -124,7 +124,7 @@ ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji>
     _plik_excela = std::move(plik_excela);
     _lista_robotow = std::move(lista_robotow);
 
-    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela));
+    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), cell_storage::streamed);
     arkusze_ = std::make_unique<sheets>(skoroszyt, jezyk);
     wypelnianie_excela(otworz);
     arkusze_.reset();
@@ -298,9 +298,6 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
     }
 
     const auto pierwszy = static_cast<lxw_row_t>(wiersz_startu - 1);
-    // Merged first: the merge blanks its first cell, the zone number follows.
-    if (h > 1)
-        wb.merge(s.macierz, pierwszy, 0, pierwszy + static_cast<lxw_row_t>(h) - 1, 0, "", s.kratka_z_nr_kolizji);
     for (std::size_t i = 0; i < h; ++i) {
         const lxw_row_t wiersz = pierwszy + static_cast<lxw_row_t>(i);
         const bool ostatni = i + 1 == h;
@@ -308,6 +305,9 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const w
             wb.write_number(s.macierz, wiersz, 0, lista_z_kolizja.strefa, s.kratka_z_nr_kolizji);
         else
             wb.write_blank(s.macierz, wiersz, 0, s.kratka_z_nr_kolizji);
+        // the rows go out in order: column A is merged once its last row is reached
+        if (ostatni && h > 1)
+            wb.merge_down(s.macierz, pierwszy, wiersz, 0, s.kratka_z_nr_kolizji);
         lxw_format* lewa = ostatni ? s.kratka_z_obramowaniem_bottom_left : s.kratka_z_obramowaniem_left;
         lxw_format* srodek = ostatni ? s.kratka_z_obramowaniem_bottom : nullptr;
         lxw_format* prawa = ostatni ? s.kratka_z_obramowaniem_bottom_right : s.kratka_z_obramowaniem_right;

@@ -76,7 +76,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
     : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
 {
     language jezyk(language::sciezka_domyslna());
-    report_workbook skoroszyt(platform::path_from_utf8(plik_excel));
+    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), cell_storage::streamed);
     lxw_worksheet* arkusz = skoroszyt.add_sheet("GPS Spot");
     skoroszyt.set_properties(
         {"Ruvex spot info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});

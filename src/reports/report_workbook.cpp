@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "text/text.h"
 
+#include <pugixml.hpp>
 #include <zip.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <tuple>
 
@@ -107,6 +110,35 @@ struct zip_closer {
     void operator()(zip_t* za) const { zip_discard(za); }
 };
 
+// The whole text of one member and its index; nothing when it cannot be read.
+std::optional<std::pair<zip_uint64_t, std::string>> read_member(zip_t* za, const std::string& name)
+{
+    const zip_int64_t index = zip_name_locate(za, name.c_str(), 0);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        return std::nullopt;
+    zip_file_t* file = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
+    if (!file)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(st.size), '\0');
+    const zip_int64_t got = zip_fread(file, text.data(), st.size);
+    zip_fclose(file);
+    if (got != static_cast<zip_int64_t>(st.size))
+        return std::nullopt;
+    return std::pair{static_cast<zip_uint64_t>(index), std::move(text)};
+}
+
+// Puts `text` in place of a member when the archive is closed; `text` must live until then.
+bool replace_member(zip_t* za, zip_uint64_t index, const std::string& text)
+{
+    zip_source_t* source = zip_source_buffer(za, text.data(), text.size(), 0);
+    if (!source || zip_file_replace(za, index, source, 0) != 0) {
+        zip_source_free(source);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string workbook_text(std::string_view text)
@@ -169,8 +201,8 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
                     ", not replaced by a workbook");
 }
 
-report_workbook::report_workbook(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(platform::temporary_beside(target_)),
+report_workbook::report_workbook(std::filesystem::path target, cell_storage storage)
+    : storage_(storage), target_(std::move(target)), temporary_(platform::temporary_beside(target_)),
       temporary_utf8_(platform::path_to_utf8(temporary_))
 {
     refuse_unreplaceable_target(target_);
@@ -178,13 +210,10 @@ report_workbook::report_workbook(std::filesystem::path target)
     // The library stages the parts in temporary files; in the target's own
     // folder, a full system temporary folder cannot empty them, and what the
     // target's file system lacks shows before the old file is replaced.
-    // Not in constant-memory mode: the library places pictures at the close,
-    // when the heights of rows already written are gone, and the banner picture
-    // would be anchored as if row 1 were 15 points high and stretched over the
-    // rows below.
     std::string staging = platform::path_to_utf8(temporary_.parent_path());
     lxw_workbook_options options{};
     options.tmpdir = staging.data();
+    options.constant_memory = storage == cell_storage::streamed ? LXW_TRUE : LXW_FALSE;
     workbook_ = workbook_new_opt(temporary_utf8_.c_str(), &options);
     if (!workbook_)
         throw Error(platform::path_to_utf8(target_) + ": cannot create the workbook (out of memory?)");
@@ -266,6 +295,7 @@ lxw_worksheet* report_workbook::add_sheet(const std::string& name)
     if (!sheet)
         throw Error(where + " cannot be used");
     sheets_.push_back(sheet);
+    layouts_.emplace_back();
     return sheet;
 }
 
@@ -298,6 +328,7 @@ void report_workbook::write_banner(lxw_worksheet* sheet, const banner_layout& la
         // the library stages the picture beside the workbook too
         throw Error(platform::path_to_utf8(target_) + ": cannot insert the banner picture " + logo + ": " +
                     lxw_strerror(rc) + " (is the folder of the workbook full?)");
+    layouts_[sheet_index(sheet)].picture = true;
 
     // The link cell is the first cell of the merge that ends at CW1.
     const lxw_col_t link_col = layout.merges.back().first;
@@ -353,6 +384,8 @@ void report_workbook::close_and_open(const report_opener& otworz)
     }
     verify_and_fix_written();
     platform::copy_mode(target_, temporary_);
+    if (storage_ == cell_storage::streamed)
+        anchor_pictures_in_file();
     platform::rename_over(temporary_, target_);
     if (otworz)
         otworz(target_);
@@ -398,16 +431,10 @@ void report_workbook::verify_and_fix_written()
     rewritten.reserve(sheets_.size());
     for (auto fix = number_fixes_.begin(); fix != number_fixes_.end();) {
         const std::string name = "xl/worksheets/sheet" + std::to_string(fix->sheet + 1) + ".xml";
-        const zip_int64_t index = zip_name_locate(za.get(), name.c_str(), 0);
-        zip_stat_t st;
-        zip_file_t* file = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), 0);
-        if (!file || zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        auto member = read_member(za.get(), name);
+        if (!member)
             give_up(name + " cannot be read back");
-        std::string xml(static_cast<std::size_t>(st.size), '\0');
-        const zip_int64_t got = zip_fread(file, xml.data(), st.size);
-        zip_fclose(file);
-        if (got != static_cast<zip_int64_t>(st.size))
-            give_up(name + " cannot be read back");
+        const auto& [index, xml] = *member;
         std::string out;
         out.reserve(xml.size() + 64);
         std::size_t copied = 0;
@@ -426,11 +453,8 @@ void report_workbook::verify_and_fix_written()
         }
         out.append(xml, copied, std::string::npos);
         rewritten.push_back(std::move(out));
-        zip_source_t* source = zip_source_buffer(za.get(), rewritten.back().data(), rewritten.back().size(), 0);
-        if (!source || zip_file_replace(za.get(), static_cast<zip_uint64_t>(index), source, 0) != 0) {
-            zip_source_free(source);
+        if (!replace_member(za.get(), index, rewritten.back()))
             give_up(name + " cannot be rewritten");
-        }
     }
     if (zip_close(za.get()) != 0)
         give_up(std::string("cannot rewrite: ") + zip_strerror(za.get()));
@@ -489,9 +513,77 @@ void report_workbook::set_columns(lxw_worksheet* sheet, lxw_col_t first, lxw_col
     check(worksheet_set_column(sheet, first, last, width, nullptr), "column width");
 }
 
+void report_workbook::merge_down(lxw_worksheet* sheet, lxw_row_t first_row, lxw_row_t last_row, lxw_col_t col,
+                                 lxw_format* format)
+{
+    if (storage_ != cell_storage::streamed)
+        throw std::logic_error("merge_down on a workbook held in memory");
+    // The library stores the range, then writes its first cell (a row already
+    // gone, so that write does not reach the file) and blanks in the format.
+    check(worksheet_merge_range(sheet, first_row, col, last_row, col, "", format),
+          "merged range " + cell_name(first_row, col) + ":" + cell_name(last_row, col));
+}
+
 void report_workbook::set_row_height(lxw_worksheet* sheet, lxw_row_t row, double height)
 {
     check(worksheet_set_row(sheet, row, height, nullptr), "row height");
+    layouts_[sheet_index(sheet)].heights.emplace_back(row, height);
+}
+
+void report_workbook::anchor_pictures_in_file()
+{
+    auto give_up = [&](const std::string& why) {
+        std::error_code ec;
+        fs::remove(temporary_, ec);
+        throw Error(platform::path_to_utf8(target_) + ": the banner pictures cannot be anchored (" + why +
+                    "); the old file was left as it was");
+    };
+    int err = 0;
+    std::unique_ptr<zip_t, zip_closer> za(zip_open(temporary_utf8_.c_str(), 0, &err));
+    if (!za)
+        give_up(zip_message(err));
+    zip_t* archive = za.get();
+    // The library numbers the drawings in the order of the sheets that hold pictures.
+    std::size_t drawing = 0;
+    std::vector<std::string> documents; // alive until the archive is written
+    documents.reserve(layouts_.size());
+    for (const sheet_layout& layout : layouts_) {
+        if (!layout.picture)
+            continue;
+        const std::string name = "xl/drawings/drawing" + std::to_string(++drawing) + ".xml";
+        const auto member = read_member(archive, name);
+        pugi::xml_document doc;
+        if (!member || !doc.load_buffer(member->second.data(), member->second.size()))
+            give_up(name + " cannot be read back");
+
+        // pixels as the library counts them: points / 0.75, truncated; 9525 EMU a pixel
+        auto row_emu = [&](lxw_row_t row) {
+            double points = LXW_DEF_ROW_HEIGHT;
+            for (const auto& [r, h] : layout.heights)
+                if (r == row)
+                    points = h;
+            return static_cast<long long>(points / 0.75) * 9525;
+        };
+        for (pugi::xml_node anchor : doc.document_element().children("xdr:twoCellAnchor")) {
+            pugi::xml_node from = anchor.child("xdr:from"), to = anchor.child("xdr:to");
+            const long long height =
+                anchor.child("xdr:pic").child("xdr:spPr").child("a:xfrm").child("a:ext").attribute("cy").as_llong();
+            auto row = static_cast<lxw_row_t>(from.child("xdr:row").text().as_ullong());
+            long long offset = from.child("xdr:rowOff").text().as_llong() + height;
+            while (offset >= row_emu(row) && row_emu(row) > 0)
+                offset -= row_emu(row++);
+            to.child("xdr:row").text().set(static_cast<unsigned long long>(row));
+            to.child("xdr:rowOff").text().set(offset);
+        }
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw);
+        documents.push_back(out.str());
+        if (!replace_member(archive, member->first, documents.back()))
+            give_up(name + " cannot be rewritten");
+    }
+    if (zip_close(archive) != 0)
+        give_up(std::string("cannot rewrite: ") + zip_strerror(archive));
+    za.release();
 }
 
 void report_workbook::comment(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, std::string_view text,

@@ -49,11 +49,23 @@ struct document_texts {
     std::string comments;
 };
 
+// Where the cells of a workbook wait for the close.
+enum class cell_storage {
+    // every cell held in memory until the close (the default); sheets may be
+    // written in any order
+    in_memory,
+    // each row goes to a temporary file when the next row begins, so memory
+    // stays flat however many rows; every sheet must be written top to bottom,
+    // a row once left is never written again, and a merge down a column is
+    // stored with merge_down on its last row
+    streamed,
+};
+
 class report_workbook {
 public:
     // Throws Error when the target may not be replaced: something that exists
     // and is not a regular file, or one of the programs' data files.
-    explicit report_workbook(std::filesystem::path target);
+    explicit report_workbook(std::filesystem::path target, cell_storage storage = cell_storage::in_memory);
     // An unfinished workbook is dropped: nothing reaches the target path.
     ~report_workbook();
     report_workbook(const report_workbook&) = delete;
@@ -93,6 +105,10 @@ public:
     void write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format);
     void merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row, lxw_col_t last_col,
                std::string_view text, lxw_format* format);
+    // Streamed sheets only: merges column `col` from `first_row` down to the
+    // current row `last_row`, whose cells above were written already (with the
+    // same format); the values there stay as written.
+    void merge_down(lxw_worksheet* sheet, lxw_row_t first_row, lxw_row_t last_row, lxw_col_t col, lxw_format* format);
     void set_columns(lxw_worksheet* sheet, lxw_col_t first, lxw_col_t last, double width);
     void set_row_height(lxw_worksheet* sheet, lxw_row_t row, double height);
     void comment(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, std::string_view text,
@@ -118,6 +134,19 @@ private:
     std::size_t sheet_index(lxw_worksheet* sheet) const;
     void verify_and_fix_written();
 
+    // The library anchors pictures at the close from the row heights it still
+    // holds; a streamed sheet has none left, so the anchors are set again here
+    // from the heights this workbook gave.
+    void anchor_pictures_in_file();
+
+    cell_storage storage_;
+    // per sheet in the order added: the rows given a height, in points, and
+    // whether the sheet holds a picture (the banner)
+    struct sheet_layout {
+        std::vector<std::pair<lxw_row_t, double>> heights;
+        bool picture = false;
+    };
+    std::vector<sheet_layout> layouts_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::string temporary_utf8_;

@@ -375,8 +375,9 @@ TEST_F(CollisionTest, ColoursPerCellFromRulesStoredOnce)
             for (int offset = 0; offset < 4; ++offset) {
                 const std::string ref = column_letters(2 + 4 * static_cast<int>(block) + offset) + std::to_string(row);
                 EXPECT_EQ(s.rule_colours(ref), blocks[block]) << ref;
-                if (!blocks[block])
+                if (!blocks[block]) {
                     EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
+                }
             }
     for (const char* ref : {"A4", "A7", "B3", "E2", "B9"})
         EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
