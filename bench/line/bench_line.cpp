@@ -1,6 +1,7 @@
 // The large line: generates a folder of robot backups (by default 300 backups
 // of 150 robots, 40 program modules of 1,500 lines each) and times, in one run,
-// the scan, the three reports and the zone audit over the newest backups, beside the floors:
+// the scan, the three reports, the zone audit and the comparison of each newest
+// backup with its previous one over the newest backups, beside the floors:
 // the same members read (inflate only) through the same archive libraries, and
 // a workbook of as many plain cells written with libxlsxwriter.
 //
@@ -12,7 +13,11 @@
 
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
+#include "backup/backup_changes.h"
+#include "backup/module_scan.h"
+#include "backup/previous_backup.h"
 #include "reports/abb_anticollision_excel.h"
+#include "reports/abb_changes_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
@@ -60,7 +65,8 @@ struct plan {
     {
         std::ostringstream s;
         s << "backups " << backups << " robots " << robots << " modules " << modules << " lines " << lines
-          << " robtargets " << robtargets << " spots " << spots << " collisions " << collisions << "\n";
+          << " robtargets " << robtargets << " spots " << spots << " collisions " << collisions
+          << " newer backups touch up every 8th module\n";
         return s.str();
     }
 };
@@ -77,6 +83,29 @@ std::string robot_name(int r)
     char buf[32];
     std::snprintf(buf, sizeof buf, "ZB%04d_%02dR%02d", 100 + r / 100, 1 + (r / 10) % 10, 1 + r % 10 + (r / 1000) * 10);
     return buf;
+}
+
+// A touch-up between two backups of a robot: every 50th line of the module
+// changed, a robtarget moved or a move instruction given a comment.
+std::string touched_up(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 100);
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t lf = text.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        std::string line = text.substr(start, end - start);
+        start = end;
+        if (++number % 50 == 0) {
+            if (const auto value = line.find(":=[["); value != std::string::npos)
+                line.insert(value + 4 + (line[value + 4] == '-'), "9");
+            else if (line.find("MoveL p") != std::string::npos || line.find("MoveJ p") != std::string::npos)
+                line.insert(line.find_last_not_of("\r\n") + 1, " ! touched up");
+        }
+        out += line;
+    }
+    return out;
 }
 
 sample::backup make_backup_plan(const plan& p, int index)
@@ -111,9 +140,13 @@ sample::backup make_backup_plan(const plan& p, int index)
         mp.first_spot = spot;
         mp.first_zone = 1 + (robot * 7 + m * 3) % 63;
         mp.declares_tools = m == 0;
-        mp.seed = static_cast<unsigned>(index * 1000 + m);
+        // the backups of one robot hold the same program, touched up in the newer one
+        mp.seed = static_cast<unsigned>(robot * 1000 + m);
         spot += mp.spots;
-        b.members.push_back({"RAPID/TASK1/PROGMOD/" + mp.name + ".mod", sample::rapid_module(mp)});
+        std::string text = sample::rapid_module(mp);
+        if (!older && m % 8 == 0)
+            text = touched_up(text);
+        b.members.push_back({"RAPID/TASK1/PROGMOD/" + mp.name + ".mod", std::move(text)});
     }
     b.members.push_back({"RAPID/TASK1/SYSMOD/user.sys", "MODULE user(SYSMODULE)\r\nENDMODULE\r\n"});
     return b;
@@ -470,6 +503,44 @@ int run(int argc, char** argv)
             return std::size_t{0};
         });
     });
+    // The comparison of each newest backup with its previous one, beside the
+    // module scan of both backups of every pair (every line read and classified).
+    const std::vector<backup_pair> pairs = pairs_with_previous(all, newest);
+    std::size_t compared_pairs = 0;
+    for (const backup_pair& pair : pairs)
+        compared_pairs += pair.older.has_value();
+    auto open = [&](const rekord_backupu& b) { return ABB_backup(dir + "/" + b.nazwa_wpisu, b.typ_backupu); };
+    once("changes", [&](benchmark::State& s) {
+        timed(s, "changes", [&] {
+            ABB_Changes_Excel(dir, (work / "changes.xlsx").string(), pairs, default_tolerance_mm,
+                              [](const fs::path&) {});
+            return std::size_t{0};
+        });
+    });
+    once("changes_comparison", [&](benchmark::State& s) {
+        timed(s, "changes_comparison", [&] {
+            std::size_t changes = 0;
+            for (const backup_pair& pair : pairs)
+                if (pair.older) {
+                    const backup_changes c = compare_backups(open(*pair.older), open(pair.newer));
+                    changes += c.system.size() + c.modules.size() + c.lines.size() + c.points.size() + c.spots.size() +
+                               c.zones.size();
+                }
+            return changes;
+        });
+    });
+    once("changes_floor", [&](benchmark::State& s) {
+        timed(s, "changes_floor", [&] {
+            std::size_t lines = 0;
+            std::vector<std::string> passed_over;
+            const widok_visitor count = [&](const naglowek_rekordu&, const klucz_linii&, std::string_view) { ++lines; };
+            for (const backup_pair& pair : pairs)
+                if (pair.older)
+                    for (const rekord_backupu* b : {&*pair.older, &pair.newer})
+                        skanuj_moduly(open(*b), passed_over, wszystkie_rodzaje, count);
+            return lines;
+        });
+    });
     once("spots", [&](benchmark::State& s) {
         timed(s, "spots", [&] {
             ABB_SpotInfo_Excel(dir, (work / "spots.xlsx").string(), newest, [](const fs::path&) {});
@@ -515,6 +586,17 @@ int run(int argc, char** argv)
     std::printf("audit analysis %6.1f ms beside %zu plain cells of the list sheet %.1f ms, target: no more\n",
                 figures["zone_audit_analysis"].seconds * 1e3, audit_records * 12,
                 figures["collision_list_cells"].seconds * 1e3);
+    const figure& changes = figures["changes_comparison"];
+    const figure& changes_floor = figures["changes_floor"];
+    std::printf("changes: %zu pairs, %zu changes found over %zu module lines\n", compared_pairs, changes.count,
+                changes_floor.count);
+    std::printf("comparison %10.1f ms beside the module scan of both backups %.1f ms (ratio %.2f, target 2.0x), "
+                "peak MB %ld beside %ld\n",
+                changes.seconds * 1e3, changes_floor.seconds * 1e3,
+                changes_floor.seconds > 0 ? changes.seconds / changes_floor.seconds : 0.0, changes.peak_mb,
+                changes_floor.peak_mb);
+    std::printf("changes workbook %6.1f ms, peak MB %ld\n", figures["changes"].seconds * 1e3,
+                figures["changes"].peak_mb);
     std::printf("peak memory of this process (the listing): %ld MB\n", peak_mb());
 
     fs::current_path(fs::temp_directory_path());

@@ -280,6 +280,9 @@ void compare_points(const backup_content& a, const backup_content& b, double tol
                 {pb->module, pb->name, change_kind::added, std::nullopt, position_of(pb->value), {}, pb->value});
             continue;
         }
+        // most points stay as they were: equal texts need no parse
+        if (pa->value == pb->value)
+            continue;
         const std::optional<position> xa = position_of(pa->value);
         const std::optional<position> xb = position_of(pb->value);
         change_kind kind;
@@ -311,6 +314,8 @@ void compare_spots(const backup_content& a, const backup_content& b, double tole
         for (std::size_t i = 0; i < both; ++i) {
             const rekord_spotu& sa = *items.older[i];
             const rekord_spotu& sb = *items.newer[i];
+            if (sa.wartosc == sb.wartosc)
+                continue;
             const auto xa = position_of(sa.wartosc);
             const auto xb = position_of(sb.wartosc);
             if (moved_beyond(xa, xb, tolerance_mm))

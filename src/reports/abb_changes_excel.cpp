@@ -189,6 +189,11 @@ private:
         skoroszyt_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
         const auto last = static_cast<lxw_col_t>(captions.size() - 1);
         skoroszyt_.set_columns(s, 0, last, 12);
+        if (index != summary) {
+            // robot, older and newer backup
+            skoroszyt_.set_columns(s, 0, 0, 14);
+            skoroszyt_.set_columns(s, 1, 2, 28);
+        }
         for (const auto& [col, width] : widths)
             skoroszyt_.set_columns(s, col, col, width);
         for (lxw_col_t col = 0; col <= last; ++col)

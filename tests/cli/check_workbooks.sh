@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the three workbooks and the zone audit from examples/ with the batch command and has
+# Writes the three workbooks, the zone audit and the backup changes from examples/ with the batch command and has
 # LibreOffice (headless) open each and save its shown sheet as CSV. A workbook
 # the office program could not read gives no CSV; one it had to repair loses
 # its cells. Then prints the workbooks of a line of 40 robots to PDF: every
@@ -20,10 +20,12 @@ cd "$work"
 "$ruvex" collisions "$examples" -o zones.xlsx >/dev/null 2>&1
 "$ruvex" spots "$examples" -o spots.xlsx >/dev/null 2>&1
 "$ruvex" audit "$examples" -o audit.xlsx >/dev/null 2>&1
+"$ruvex" changes "$examples" -o changes.xlsx --from ZA0712_05R01_Backup_20240311.tar \
+    --to ZA0712_05R01_Backup_20240605.zip >/dev/null
 
 # A private profile, so a desktop user's running office is neither used nor disturbed.
 timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
-    --convert-to csv --outdir csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx >/dev/null 2>&1
+    --convert-to csv --outdir csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx >/dev/null 2>&1
 
 fail=0
 expect() { # file, text
@@ -32,7 +34,7 @@ expect() { # file, text
         fail=1
     fi
 }
-for f in robots zones spots audit; do
+for f in robots zones spots audit changes; do
     [ -s "csv/$f.csv" ] || { echo "$f.xlsx: LibreOffice wrote no CSV"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
@@ -42,6 +44,7 @@ expect zones.csv "ZA0712_06R04"   # the matrix sheet opens first
 expect spots.csv "Station"
 expect audit.csv "Severity,Finding,Zones"   # the findings sheet opens first
 expect audit.csv "one robot only"
+expect changes.csv "ZA0712_05R01_Backup_20240311.tar"   # the summary sheet opens first
 [ -z "${KEEP_CSV:-}" ] || cat csv/*.csv | head -20
 [ $fail -eq 0 ] || exit 1
 
@@ -69,8 +72,10 @@ done
 "$ruvex" spots line --all -o line_spots.xlsx >/dev/null
 "$ruvex" collisions line --all -o line_zones.xlsx >/dev/null
 "$ruvex" audit line --all -o line_audit.xlsx >/dev/null 2>&1
+"$ruvex" changes line --all -o line_changes.xlsx >/dev/null
 timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
-    --convert-to pdf --outdir pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx line_audit.xlsx >/dev/null 2>&1
+    --convert-to pdf --outdir pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx line_audit.xlsx \
+    line_changes.xlsx >/dev/null 2>&1
 
 # file, the most pages it may take, then the texts every page must show:
 # the captions of its first and last column and a robot name
@@ -104,4 +109,6 @@ check_pages line_zones 18 "ZA0712_05R[0-4][0-9]"
 # 40 zones held at the end, then the zone summary and the empty order relation:
 # a page or two of findings and one page each after them
 check_pages line_audit 4 "[Zz]one"
+# 40 robots without a previous backup on the summary, then six sheets of captions only
+check_pages line_changes 9 "Robot" "Newer backup"
 exit $fail
