@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "reports/report_workbook.h"
 
+#include <map>
+
 namespace ruvex {
 
 namespace {
@@ -88,7 +90,7 @@ public:
             naglowki.push_back(head_findings + k);
         lxw_worksheet* s =
             table_sheet(sheet_findings, 2, naglowki, {11, 30, 14, 16, 20, 14, 16, 7, 16, 20, 14, 16, 7, 80});
-        wb_.write_text(s, 1, 0, jezyk_[reading_note]);
+        wb_.write_text(s, 1, 0, text(reading_note));
         lxw_row_t wiersz = 3;
         for (const audit_finding& f : audyt_.findings) {
             if (f.kind != audit_kind::opposite_order) {
@@ -99,7 +101,7 @@ public:
                 const order_step& krok = f.cycle[i];
                 const order_step& nastepny = f.cycle[(i + 1) % f.cycle.size()];
                 finding_row(s, wiersz++, f, krok.place, nastepny.place,
-                            fill_in(jezyk_[explanation_first],
+                            fill_in(text(explanation_first),
                                     {robot_text(krok.place.robot), std::to_string(krok.taken),
                                      std::to_string(krok.held), std::to_string(krok.held_since),
                                      robot_text(nastepny.place.robot), std::to_string(nastepny.taken)}));
@@ -145,21 +147,31 @@ private:
     report_workbook& wb_;
     language& jezyk_;
     const zone_audit& audyt_;
+    // Each text looked up once: a lookup walks the language file's entries.
+    std::map<int, std::string> texts_;
     lxw_format* naglowek_ = nullptr;
     lxw_format* blad_ = nullptr;
     lxw_format* ostrzezenie_ = nullptr;
+
+    const std::string& text(int index)
+    {
+        auto it = texts_.find(index);
+        if (it == texts_.end())
+            it = texts_.emplace(index, jezyk_[index]).first;
+        return it->second;
+    }
 
     // A sheet with its banner, header row, autofilter and column widths,
     // frozen below the headers.
     lxw_worksheet* table_sheet(int name, lxw_row_t header_row, const std::vector<int>& headers,
                                const std::vector<double>& widths)
     {
-        lxw_worksheet* s = wb_.add_sheet(jezyk_[name]);
+        lxw_worksheet* s = wb_.add_sheet(text(name));
         worksheet_freeze_panes(s, header_row + 1, 0);
         wb_.write_banner(s, {0, {{4, banner_last_col}}, header_row + 1, 0});
         const auto last = static_cast<lxw_col_t>(headers.size() - 1);
         for (lxw_col_t k = 0; k <= last; ++k) {
-            wb_.write_text(s, header_row, k, jezyk_[headers[k]], naglowek_);
+            wb_.write_text(s, header_row, k, text(headers[k]), naglowek_);
             wb_.set_columns(s, k, k, widths[k]);
         }
         wb_.check(worksheet_autofilter(s, header_row, 0, header_row, last), "autofilter");
@@ -178,7 +190,7 @@ private:
 
     std::string explanation(const audit_finding& f)
     {
-        const std::string& szablon = jezyk_[explanation_first + static_cast<int>(f.kind)];
+        const std::string& szablon = text(explanation_first + static_cast<int>(f.kind));
         const std::string strefa = std::to_string(f.strefy.front());
         switch (f.kind) {
         case audit_kind::requested_while_held:
@@ -195,8 +207,8 @@ private:
                      const std::optional<audit_place>& drugie, const std::string& wyjasnienie)
     {
         const bool blad = severity_of(f.kind) == audit_severity::error;
-        wb_.write_text(s, wiersz, 0, jezyk_[blad ? severity_error : severity_warning], blad ? blad_ : ostrzezenie_);
-        wb_.write_text(s, wiersz, 1, jezyk_[kind_first + static_cast<int>(f.kind)]);
+        wb_.write_text(s, wiersz, 0, text(blad ? severity_error : severity_warning), blad ? blad_ : ostrzezenie_);
+        wb_.write_text(s, wiersz, 1, text(kind_first + static_cast<int>(f.kind)));
         if (f.strefy.size() == 1)
             wb_.write_number(s, wiersz, 2, f.strefy.front());
         else
