@@ -43,6 +43,12 @@ std::filesystem::path member_to_path(std::string_view member);
 // argument, no shell is involved, and the call does not wait for the program.
 void open_in_spreadsheet(const std::filesystem::path& workbook);
 
+// Whether the desktop has a program the hand-over above can reach: on Windows
+// the shell's registration of excel.exe, elsewhere the default application
+// `xdg-mime query default` names for the .xlsx type (run without a shell). A
+// check that cannot be made counts as no program found.
+bool spreadsheet_program_found();
+
 // Writes `bytes` to a temporary file beside `target` and renames it over
 // `target`, so a failure never leaves a half-written file there. Throws Error.
 void replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);

@@ -10,9 +10,12 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace ruvex::platform {
 
@@ -147,6 +150,44 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+bool spreadsheet_program_found()
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char prog[] = "xdg-mime";
+    char query[] = "query";
+    char which[] = "default";
+    char type[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    char* argv[] = {prog, query, which, type, nullptr};
+    pid_t child = 0;
+    const int rc = posix_spawnp(&child, prog, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string answer;
+    if (rc == 0) {
+        char buffer[512];
+        ssize_t n = 0;
+        // a desktop file name is short; more is read only to let the child end
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0 && answer.size() < 4096)
+                answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok && answer.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 std::string read_regular_file(const std::filesystem::path& file)

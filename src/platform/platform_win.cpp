@@ -8,6 +8,7 @@
 // after windows.h, which they need
 #include <io.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <ctime>
@@ -79,6 +80,17 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     // path is quoted so it stays one argument. Windows paths cannot hold '"'.
     const std::wstring args = L"\"" + workbook.wstring() + L"\"";
     ShellExecuteW(nullptr, L"open", L"excel.exe", args.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+bool spreadsheet_program_found()
+{
+    // What ShellExecute finds for "excel.exe": its App Paths registration.
+    wchar_t executable[MAX_PATH];
+    DWORD length = MAX_PATH;
+    const HRESULT rc =
+        AssocQueryStringW(ASSOCF_OPEN_BYEXENAME, ASSOCSTR_EXECUTABLE, L"excel.exe", nullptr, executable, &length);
+    // E_POINTER: found, with a path longer than the buffer
+    return rc == S_OK || rc == E_POINTER;
 }
 
 std::string read_regular_file(const std::filesystem::path& file)

@@ -86,5 +86,53 @@ TEST(CreationTime, BirthTimeOrModificationTimeInLocalTime)
     EXPECT_THROW(platform::creation_time(dir / "missing.zip"), Error);
 }
 
+// Puts PATH back when the scope ends.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& value) : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        ::setenv("PATH", value.c_str(), 1);
+    }
+    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+TEST(SpreadsheetProgram, FoundWhenXdgMimeNamesADefaultForTheWorkbookType)
+{
+    if (std::filesystem::path::preferred_separator == '\\')
+        GTEST_SKIP() << "Windows asks the shell's registration";
+    struct Case {
+        const char* what;
+        const char* answer; // printed by the stand-in xdg-mime; nullptr: none on PATH
+        int exit_code;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a desktop file", "libreoffice-calc.desktop\n", 0, true},
+        {"no default", "", 0, false},
+        {"blanks only", " \n", 0, false},
+        {"failed query", "calc.desktop\n", 3, false},
+        {"no xdg-mime", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir bin;
+        if (c.answer) {
+            const std::filesystem::path script = bin / "xdg-mime";
+            test::write_file(script, "#!/bin/sh\necho \"$@\" > '" + (bin / "args").string() + "'\nprintf '" + c.answer +
+                                         "'\nexit " + std::to_string(c.exit_code) + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        const ScopedPath path(bin.str());
+        EXPECT_EQ(platform::spreadsheet_program_found(), c.found);
+        if (c.answer) {
+            EXPECT_EQ(test::read_file(bin / "args"),
+                      "query default application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\n");
+        }
+    }
+}
+
 } // namespace
 } // namespace ruvex
