@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsProxyWidget>
@@ -157,6 +158,15 @@ QString okno::tekst(int indeks)
     return from_utf8(jezyk_okna_[indeks]);
 }
 
+QString okno::title_of(int indeks)
+{
+    QString label = tekst(indeks).trimmed();
+    for (const QString& ellipsis : {QStringLiteral("..."), QStringLiteral("\u2026")})
+        if (label.endsWith(ellipsis))
+            label.chop(ellipsis.size());
+    return label.trimmed();
+}
+
 void okno::build_menus()
 {
     subMenu = menuBar()->addMenu(tekst(1));
@@ -195,19 +205,19 @@ void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
     layout->addWidget(strip);
 }
 
-void okno::run_command(const QString& what, const std::function<void()>& command)
+void okno::run_command(const QString& title, const QString& lead, const std::function<void()>& command)
 {
     try {
         command();
     } catch (const std::exception& e) {
-        report_failure(what, e.what());
+        report_failure(title, lead, e.what());
     }
 }
 
-void okno::report_failure(const QString& what, const std::string& message)
+void okno::report_failure(const QString& title, const QString& lead, const std::string& message)
 {
-    std::cerr << what.toStdString() << ": " << message << std::endl;
-    uslugi_.show_message(this, message_kind::error, what, what + QStringLiteral("\n\n") + from_utf8(message));
+    std::cerr << lead.toStdString() << (lead.endsWith(QLatin1Char(':')) ? " " : ": ") << message << std::endl;
+    uslugi_.show_message(this, message_kind::error, title, lead + QStringLiteral("\n\n") + from_utf8(message));
 }
 
 void okno::folder_open(bool ponowne_otwarcie)
@@ -224,7 +234,7 @@ void okno::folder_open(bool ponowne_otwarcie)
     if (sciezka.isEmpty())
         return;
     folder_path.set(sciezka);
-    run_command(QStringLiteral("Cannot list the folder %1").arg(sciezka), [this] { wypisz_backupy(); });
+    run_command(title_of(2), tekst(67) + QStringLiteral(" ") + sciezka, [this] { wypisz_backupy(); });
 }
 
 void okno::wypisz_backupy()
@@ -322,7 +332,8 @@ std::vector<rekord_backupu> okno::lista_wybranych_beckupow() const
 
 void okno::zmiana_jezyka_aplikacji(const std::string& jezyk)
 {
-    run_command(QStringLiteral("Cannot change the language"), [&] {
+    // Both texts are taken before the change, in the language the user reads.
+    run_command(tekst(16), tekst(69), [&] {
         jezyk_okna_.aktywny_jezyk(jezyk);
         // Built before this one closes: should the rebuild fail, the old window stays.
         auto* nowe = new okno(height(), width(), x(), y(), uslugi_);
@@ -383,7 +394,7 @@ ABB_backups& okno::current_scan()
     return *backupy;
 }
 
-void okno::write_report(const QString& path, const report_builder& build)
+void okno::write_report(const QString& name, const QString& path, const report_builder& build)
 {
     const std::filesystem::path plik = to_path(path);
     // before the probe below, which a FIFO in the target's place would stall
@@ -400,45 +411,66 @@ void okno::write_report(const QString& path, const report_builder& build)
             throw Error(path.toStdString() + ": cannot be opened for writing");
     }
 
+    bool handed_over = false;
+    const report_opener otworz = [&](const std::filesystem::path& workbook) {
+        // Asked at every report: a program may have been installed meanwhile.
+        if (!uslugi_.spreadsheet_program_found())
+            return;
+        uslugi_.otworz(workbook);
+        handed_over = true;
+    };
     std::vector<std::string> pominiete;
     try {
         busy_cursor busy;
-        pominiete = build(path.toStdString());
+        pominiete = build(path.toStdString(), otworz);
     } catch (...) {
         if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
             std::filesystem::remove(plik, ec);
         throw;
     }
 
-    if (!pominiete.empty()) {
-        QString text = QStringLiteral("These program modules are encrypted and were passed over:\n");
-        for (const std::string& modul : pominiete)
-            text += QStringLiteral("\n") + from_utf8(modul);
-        uslugi_.show_message(this, message_kind::information, tekst(19), text);
-    }
+    show_report_notes(name, path, pominiete, handed_over);
 }
 
-void okno::run_report(const QString& what, const QString& prefix, const report_builder& build)
+void okno::show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& pominiete,
+                             bool handed_over)
 {
-    run_command(what, [&] {
+    QStringList parts;
+    if (!handed_over)
+        parts << tekst(66);
+    if (!pominiete.empty()) {
+        QString list = tekst(64);
+        for (const std::string& modul : pominiete)
+            list += QStringLiteral("\n") + from_utf8(modul);
+        parts << list;
+    }
+    if (parts.isEmpty())
+        return;
+    parts << tekst(65) + QStringLiteral("\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    uslugi_.show_message(this, message_kind::information, name, parts.join(QStringLiteral("\n\n")));
+}
+
+void okno::run_report(const QString& name, const QString& prefix, const report_builder& build)
+{
+    run_command(name, tekst(68), [&] {
         if (const auto path = ask_report_path(prefix))
-            write_report(*path, build);
+            write_report(name, *path, build);
     });
 }
 
 void okno::zapisz_info_o_robotach()
 {
-    run_report(QStringLiteral("Cannot write the robot info report"), QStringLiteral("Vantrel_RobotInfo_"),
-               [this](const std::string& plik) {
-                   ABB_RobotInfo_Excel(plik, lista_wybranych_beckupow(), uslugi_.otworz);
+    run_report(tekst(61), QStringLiteral("Vantrel_RobotInfo_"),
+               [this](const std::string& plik, const report_opener& otworz) {
+                   ABB_RobotInfo_Excel(plik, lista_wybranych_beckupow(), otworz);
                    return std::vector<std::string>();
                });
 }
 
 void okno::zapisz_info_o_antykolizjach()
 {
-    run_report(QStringLiteral("Cannot write the collision zone report"), QStringLiteral("Vantrel_Anticolision_table_"),
-               [this](const std::string& plik) {
+    run_report(tekst(62), QStringLiteral("Vantrel_Anticolision_table_"),
+               [this](const std::string& plik, const report_opener& otworz) {
                    const std::vector<rekord_backupu> wybrane = lista_wybranych_beckupow();
                    ABB_backups& skan = current_scan();
                    skan._pominiete_moduly.clear();
@@ -447,39 +479,39 @@ void okno::zapisz_info_o_antykolizjach()
                    std::vector<tekst_opcjonalny> roboty;
                    for (const rekord_backupu& wpis : wybrane)
                        roboty.push_back(wpis.nazwa_robota);
-                   ABB_Anticollision_Excel(std::move(rekordy), plik, std::move(roboty), uslugi_.otworz);
+                   ABB_Anticollision_Excel(std::move(rekordy), plik, std::move(roboty), otworz);
                    return skan._pominiete_moduly;
                });
 }
 
 void okno::zapisz_info_o_spotach()
 {
-    run_report(QStringLiteral("Cannot write the spot list report"), QStringLiteral("Vantrel_GPS_spot_list_"),
-               [this](const std::string& plik) {
+    run_report(tekst(63), QStringLiteral("Vantrel_GPS_spot_list_"),
+               [this](const std::string& plik, const report_opener& otworz) {
                    ABB_SpotInfo_Excel raport(current_scan().sciezka_do_folderu, plik, lista_wybranych_beckupow(),
-                                             uslugi_.otworz);
+                                             otworz);
                    return raport._pominiete_moduly;
                });
 }
 
 void okno::write_zone_audit()
 {
-    run_report(QStringLiteral("Cannot write the zone audit"), QStringLiteral("Vantrel_ZoneAudit_"),
-               [this](const std::string& plik) {
+    run_report(title_of(71), QStringLiteral("Vantrel_ZoneAudit_"),
+               [this](const std::string& plik, const report_opener& otworz) {
                    ABB_backups& skan = current_scan();
-                   ABB_ZoneAudit_Excel(audit_backups_of(skan, lista_wybranych_beckupow()), plik, uslugi_.otworz);
+                   ABB_ZoneAudit_Excel(audit_backups_of(skan, lista_wybranych_beckupow()), plik, otworz);
                    return skan._pominiete_moduly;
                });
 }
 
 void okno::write_changes()
 {
-    run_report(QStringLiteral("Cannot write the backup comparison"), QStringLiteral("Vantrel_Changes_"),
-               [this](const std::string& plik) {
+    run_report(title_of(120), QStringLiteral("Vantrel_Changes_"),
+               [this](const std::string& plik, const report_opener& otworz) {
                    ABB_backups& skan = current_scan();
                    ABB_Changes_Excel(skan.sciezka_do_folderu, plik,
                                      pairs_with_previous(skan._lista_backupow, lista_wybranych_beckupow()),
-                                     default_tolerance_mm, uslugi_.otworz);
+                                     default_tolerance_mm, otworz);
                    return std::vector<std::string>();
                });
 }
@@ -491,7 +523,7 @@ void okno::about_vantrel()
     okienko->move(about_position(main_window, QGuiApplication::primaryScreen()->size()));
     okienko->show();
 
-    run_command(QStringLiteral("Cannot show the About window"), [&] {
+    run_command(title_of(4), title_of(4) + QStringLiteral(":"), [&] {
         const QStringList text_block = {
             tekst(5),
             tekst(6),

@@ -81,23 +81,33 @@ signals:
     void przebudowane(okno* nowe);
 
 private:
-    // Runs one command; an error that ends it goes to stderr and a message box.
-    void run_command(const QString& what, const std::function<void()>& command);
-    void report_failure(const QString& what, const std::string& message);
+    // Runs one command; an error that ends it goes to stderr and to a message
+    // box with `title`, its text led by `lead`.
+    void run_command(const QString& title, const QString& lead, const std::function<void()>& command);
+    void report_failure(const QString& title, const QString& lead, const std::string& message);
 
-    // Builds one report into the given path; returns the modules it passed over.
-    using report_builder = std::function<std::vector<std::string>(const std::string& plik)>;
+    // Builds one report into the given path, handing the workbook over through
+    // `otworz`; returns the modules it passed over.
+    using report_builder =
+        std::function<std::vector<std::string>(const std::string& plik, const report_opener& otworz)>;
 
     // A report command: asks for the file, then writes the report into it.
-    void run_report(const QString& what, const QString& prefix, const report_builder& build);
+    // `name` titles the boxes the command shows.
+    void run_report(const QString& name, const QString& prefix, const report_builder& build);
     // The save dialog with its extension and overwrite rules; nothing when cancelled.
     std::optional<QString> ask_report_path(const QString& prefix);
     // Checks that `path` can be written, then builds the report. A file the check
-    // created is removed again when the report fails.
-    void write_report(const QString& path, const report_builder& build);
+    // created is removed again when the report fails. Afterwards one box says
+    // where the workbook was saved when modules were passed over or no program
+    // could open it.
+    void write_report(const QString& name, const QString& path, const report_builder& build);
+    void show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& pominiete,
+                           bool handed_over);
     ABB_backups& current_scan();
 
     QString tekst(int indeks);
+    // A menu label as a title: without its closing ellipsis.
+    QString title_of(int indeks);
     void build_menus();
     void build_table_menu();
     void build_header_strip(QWidget* parent, QVBoxLayout* layout);

@@ -38,6 +38,7 @@ window_services window_services::defaults()
         else
             QMessageBox::information(parent, title, text);
     };
+    s.spreadsheet_program_found = [] { return platform::spreadsheet_program_found(); };
     s.otworz = domyslny_opener();
     s.clock = [] { return platform::now(); };
     return s;

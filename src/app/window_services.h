@@ -24,6 +24,8 @@ struct window_services {
     // True when the existing `file` may be replaced.
     std::function<bool(QWidget* parent, const QString& file)> confirm_overwrite;
     std::function<void(QWidget* parent, message_kind kind, const QString& title, const QString& text)> show_message;
+    // Whether `otworz` can reach a program that opens workbooks.
+    std::function<bool()> spreadsheet_program_found;
     report_opener otworz;
     std::function<platform::LocalTime()> clock;
 

@@ -28,6 +28,15 @@ std::string language_file(const std::string& active)
         {58, {"Tick all", "Zaznacz wszystkie"}},
         {59, {"Tick none", "Odznacz wszystkie"}},
         {60, {"Tick newest only", "Zaznacz najnowsze"}},
+        {61, {"Robot inventory", "Inwentarz"}},
+        {62, {"Zone table", "Tabela stref"}},
+        {63, {"Spot weld list", "Lista zgrzein"}},
+        {64, {"Passed over:", "Pominiete:"}},
+        {65, {"Saved as:", "Zapisano jako:"}},
+        {66, {"No spreadsheet program.", "Brak programu."}},
+        {67, {"Cannot list", "Nie mozna odczytac"}},
+        {68, {"Report not written:", "Raport nie zapisany:"}},
+        {69, {"Language not changed:", "Jezyk nie zmieniony:"}},
         {70, {"Checks", "Kontrole"}},
         {71, {"Audit collision zones", "Audyt stref kolizji"}},
         {72, {"Findings", "Wyniki"}},
@@ -87,6 +96,7 @@ window_services recording_services::services()
     s.show_message = [this](QWidget*, message_kind kind, const QString& title, const QString& text) {
         messages.push_back({kind, title, text});
     };
+    s.spreadsheet_program_found = [this] { return spreadsheet_program; };
     s.otworz = [this](const std::filesystem::path& workbook) { opened.push_back(workbook); };
     s.clock = [this] { return clock_value; };
     return s;

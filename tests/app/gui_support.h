@@ -46,6 +46,8 @@ struct recording_services {
     std::deque<QString> save_answers;
     std::deque<bool> overwrite_answers;
     platform::LocalTime clock_value{2024, 3, 5, 9, 7, 4};
+    // whether the desktop has a program for workbooks
+    bool spreadsheet_program = true;
 
     int folder_requests = 0;
     std::vector<save_request> save_requests;

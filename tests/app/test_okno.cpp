@@ -439,7 +439,9 @@ TEST_F(OknoTest, UnreadableBackupKeepsThePreviousTableAndSaysWhy)
 
     ASSERT_EQ(rec.errors().size(), 1u);
     EXPECT_TRUE(rec.errors()[0].text.contains("R9_backup.zip")) << rec.errors()[0].text.toStdString();
-    EXPECT_TRUE(rec.errors()[0].text.contains("Cannot list the folder")) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(rec.errors()[0].title, "Open folder");
+    EXPECT_TRUE(rec.errors()[0].text.startsWith("Cannot list " + to_qstring(broken.path())))
+        << rec.errors()[0].text.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w->canvas(), canvas);
     EXPECT_EQ(w->backupy.get(), scan);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDir>
 #include <QMenu>
 
 #include <algorithm>
@@ -47,6 +48,18 @@ protected:
                     {{"Main.mod", collision_module}});
         choose_folder(w, backups.path());
         EXPECT_TRUE(rec.errors().empty());
+        return w;
+    }
+
+    // One backup with a readable and an encrypted module, listed.
+    okno* window_with_encrypted_module()
+    {
+        okno* w = open_window();
+        std::string binary = "\x01\x02\x00\x00\xff\xfe encrypted";
+        binary.append(200, '\0');
+        make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"),
+                    {{"Main.mod", collision_module}, {"Secret.mod", binary}});
+        choose_folder(w, backups.path());
         return w;
     }
 
@@ -298,23 +311,98 @@ TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)
     EXPECT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "empty.xlsx"});
 }
 
-TEST_F(ReportCommandTest, PassedOverModulesAreNamedOnce)
+// Every report command with the name that titles its boxes, and whether it
+// reads program modules (and so can pass one over).
+struct NamedReport {
+    const char* name;
+    command run;
+    const char* title;
+    bool reads_modules;
+};
+
+const NamedReport named_reports[] = {
+    {"RobotInfo", &okno::zapisz_info_o_robotach, "Robot inventory", false},
+    {"Anticollision", &okno::zapisz_info_o_antykolizjach, "Zone table", true},
+    {"SpotList", &okno::zapisz_info_o_spotach, "Spot weld list", true},
+    {"ZoneAudit", &okno::write_zone_audit, "Audit collision zones", true},
+    {"Changes", &okno::write_changes, "Compare with previous backups", false},
+};
+
+class NamedReportTest : public ReportCommandTest, public ::testing::WithParamInterface<NamedReport> {};
+
+TEST_P(NamedReportTest, PassedOverModulesAreNamedOnceWithTheSavedPath)
 {
-    okno* w = open_window();
-    std::string binary = "\x01\x02\x00\x00\xff\xfe encrypted";
-    binary.append(200, '\0');
-    make_backup(backups.path(), "R1_backup.zip", Kind::zip, robot("ST0112_34_56"),
-                {{"Main.mod", collision_module}, {"Secret.mod", binary}});
-    choose_folder(w, backups.path());
-    rec.save_answers.push_back(to_qstring(out / "zones"));
-    w->zapisz_info_o_antykolizjach();
+    okno* w = window_with_encrypted_module();
+    rec.save_answers.push_back(to_qstring(out / "report"));
+    (w->*GetParam().run)();
 
     ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
     ASSERT_EQ(rec.opened.size(), 1u);
+    if (!GetParam().reads_modules) {
+        EXPECT_TRUE(rec.messages.empty());
+        return;
+    }
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].kind, message_kind::information);
-    EXPECT_TRUE(rec.messages[0].text.contains("Secret.mod")) << rec.messages[0].text.toStdString();
-    EXPECT_FALSE(rec.messages[0].text.contains("Main.mod"));
+    const shown_message& box = rec.messages[0];
+    EXPECT_EQ(box.kind, message_kind::information);
+    EXPECT_EQ(box.title, GetParam().title);
+    EXPECT_TRUE(box.text.startsWith("Passed over:\n")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("R1_backup.zip: ")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("Secret.mod")) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains("Main.mod"));
+    EXPECT_EQ(box.text.count("Secret.mod"), 1);
+    EXPECT_TRUE(box.text.endsWith("Saved as:\n" + QDir::toNativeSeparators(to_qstring(out / "report.xlsx"))))
+        << box.text.toStdString();
+}
+
+TEST_P(NamedReportTest, WithoutASpreadsheetProgramTheBoxSaysWhereTheWorkbookIs)
+{
+    okno* w = window_with_encrypted_module();
+    rec.spreadsheet_program = false;
+    rec.save_answers.push_back(to_qstring(out / "report"));
+    (w->*GetParam().run)();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(rec.opened.empty());
+    EXPECT_TRUE(std::filesystem::exists(out / "report.xlsx"));
+    // one box, the passed-over modules in it where there are any
+    ASSERT_EQ(rec.messages.size(), 1u);
+    const shown_message& box = rec.messages[0];
+    EXPECT_EQ(box.kind, message_kind::information);
+    EXPECT_EQ(box.title, GetParam().title);
+    EXPECT_TRUE(box.text.startsWith("No spreadsheet program.\n\n")) << box.text.toStdString();
+    EXPECT_EQ(box.text.contains("Secret.mod"), GetParam().reads_modules);
+    EXPECT_TRUE(box.text.endsWith("Saved as:\n" + QDir::toNativeSeparators(to_qstring(out / "report.xlsx"))))
+        << box.text.toStdString();
+}
+
+TEST_P(NamedReportTest, FailureIsTitledWithTheReportsName)
+{
+    okno* w = window_with_encrypted_module();
+    rec.save_answers.push_back(to_qstring(out / "no_such_folder" / "report.xlsx"));
+    (w->*GetParam().run)();
+
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_EQ(rec.errors()[0].title, GetParam().title);
+    EXPECT_TRUE(rec.errors()[0].text.startsWith("Report not written:\n\n")) << rec.errors()[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Okno, NamedReportTest, ::testing::ValuesIn(named_reports),
+                         [](const ::testing::TestParamInfo<NamedReport>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ReportCommandTest, BoxesComeInTheWindowsLanguage)
+{
+    write_file(workdir.path() / "language.xml", language_file("pl"));
+    okno* w = window_with_encrypted_module();
+    rec.save_answers.push_back(to_qstring(out / "zones"));
+    w->zapisz_info_o_antykolizjach();
+
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].title, "Tabela stref");
+    EXPECT_TRUE(rec.messages[0].text.startsWith("Pominiete:\n")) << rec.messages[0].text.toStdString();
+    EXPECT_TRUE(rec.messages[0].text.contains("Zapisano jako:\n")) << rec.messages[0].text.toStdString();
 }
 
 } // namespace
