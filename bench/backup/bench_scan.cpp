@@ -61,6 +61,36 @@ void BM_ModuleScan(benchmark::State& state)
 }
 BENCHMARK(BM_ModuleScan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Many small members: the collision scan of one backup of N one-line modules
+// (TAR) or N binary modules passed over (ZIP). Each member is looked up once
+// in an index, so time per member stays flat from 20,000 to 200,000.
+void BM_ManyMembers(benchmark::State& state)
+{
+    ruvex::test::TempDir dir;
+    const Kind kind = static_cast<Kind>(state.range(0));
+    const auto count = static_cast<int>(state.range(1));
+    std::vector<ruvex::test::Module> mods;
+    mods.reserve(static_cast<std::size_t>(count));
+    for (int m = 0; m < count; ++m)
+        mods.push_back({"M" + std::to_string(m) + ".mod",
+                        kind == Kind::zip ? std::string("\0\1binary", 8) : "MoveL_CollReq 1,p,v,z,t;\n"});
+    const std::string name = kind == Kind::zip ? "R1.zip" : "R1.tar";
+    const auto path = ruvex::test::make_backup(dir.path(), name, kind, {}, mods);
+    for (auto _ : state) {
+        ruvex::ABB_backup backup(path.string(), ruvex::test::kind_name(kind));
+        benchmark::DoNotOptimize(backup.lista_antykolizji_w_robocie().size());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetLabel(ruvex::test::kind_name(kind));
+}
+BENCHMARK(BM_ManyMembers)
+    ->Args({1, 20000})
+    ->Args({1, 200000})
+    ->Args({0, 20000})
+    ->Args({0, 200000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <unordered_set>
+
 namespace ruvex {
 
 namespace {
@@ -255,9 +257,11 @@ void czytaj_moduly(const ABB_backup& backup,
 void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
                    const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
 {
+    // the modules already passed over, so that a long list is not searched per module
+    std::unordered_set<std::string> passed_over(pominiete.begin(), pominiete.end());
     czytaj_moduly(backup, [&](const std::string& plik, std::string bytes) {
         if (looks_binary(bytes)) {
-            if (std::find(pominiete.begin(), pominiete.end(), plik) == pominiete.end())
+            if (passed_over.insert(plik).second)
                 pominiete.push_back(plik);
             return;
         }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "backup/records.h"
+#include "platform/error.h"
 
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,17 @@
 #include <pugixml.hpp>
 
 namespace ruvex {
+
+// Runs `read` on the backup named `entry`. Running out of memory there is an
+// Error naming the backup, not a bare allocation failure.
+template <class Read> auto reading_backup(const std::string& entry, Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw Error(entry + ": out of memory while reading the backup");
+    }
+}
 
 class member_reader;
 

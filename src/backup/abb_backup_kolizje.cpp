@@ -95,11 +95,13 @@ ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_ba
     std::vector<rekord_antykolizji> wynik;
     std::vector<std::string> pominiete;
     for (const rekord_backupu& wpis : wybrane) {
-        ABB_backup backup(sciezka_do_folderu + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
-        auto rekordy = backup.lista_antykolizji_w_robocie();
-        wynik.insert(wynik.end(), std::make_move_iterator(rekordy.begin()), std::make_move_iterator(rekordy.end()));
-        for (const std::string& modul : backup._pominiete_moduly)
-            pominiete.push_back(wpis.nazwa_wpisu + ": " + modul);
+        reading_backup(wpis.nazwa_wpisu, [&] {
+            ABB_backup backup(sciezka_do_folderu + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
+            auto rekordy = backup.lista_antykolizji_w_robocie();
+            wynik.insert(wynik.end(), std::make_move_iterator(rekordy.begin()), std::make_move_iterator(rekordy.end()));
+            for (const std::string& modul : backup._pominiete_moduly)
+                pominiete.push_back(wpis.nazwa_wpisu + ": " + modul);
+        });
     }
     _pominiete_moduly = std::move(pominiete);
     return wynik;

@@ -84,20 +84,22 @@ std::vector<rekord_backupu> ABB_backups::lista_backupow() const
         if (on_progress_)
             on_progress_(i, names.size(), name);
         const std::string full = sciezka_do_folderu + "/" + name;
-        std::error_code ec;
-        if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
-            const std::string extension = name.size() >= 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
-            if (extension == ".zip")
-                scan_archive(full, name, "zip", result);
-            else if (extension == ".tar")
-                scan_archive(full, name, "tar", result);
-            continue;
-        }
-        const fs::path system_xml = platform::path_from_utf8(full + "/system.xml");
-        if (!fs::exists(system_xml, ec))
-            continue;
-        const ABB_backup backup(full, "folder");
-        result.push_back(entry_of(name, "folder", backup, platform::creation_time(system_xml)));
+        reading_backup(name, [&] {
+            std::error_code ec;
+            if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
+                const std::string extension = name.size() >= 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
+                if (extension == ".zip")
+                    scan_archive(full, name, "zip", result);
+                else if (extension == ".tar")
+                    scan_archive(full, name, "tar", result);
+                return;
+            }
+            const fs::path system_xml = platform::path_from_utf8(full + "/system.xml");
+            if (!fs::exists(system_xml, ec))
+                return;
+            const ABB_backup backup(full, "folder");
+            result.push_back(entry_of(name, "folder", backup, platform::creation_time(system_xml)));
+        });
     }
     mark_newest(result);
     return result;

@@ -73,6 +73,13 @@ struct tar_source {
 // header and may read that member's bytes through `read_data`.
 using tar_visitor = std::function<void(archive_entry* ae, const std::function<std::string()>& read_data)>;
 
+std::string too_large_message(const std::string& entry, const std::string& name, unsigned long long size)
+{
+    return entry + ": " + name + ": too large (" +
+           (size > 0 ? std::to_string(size) : "over " + std::to_string(max_member_bytes)) + " bytes; members over " +
+           std::to_string(max_member_bytes >> 20) + " MB are refused)";
+}
+
 void walk_tar(const std::string& path, const std::string& entry, const tar_visitor& each)
 {
     tar_source source;
@@ -97,16 +104,22 @@ void walk_tar(const std::string& path, const std::string& entry, const tar_visit
         if (r < ARCHIVE_WARN)
             fail("not a readable TAR archive");
         each(ae, [&] {
+            const char* raw = archive_entry_pathname(ae);
+            // a sparse member declares gigabytes in a few kilobytes of archive
+            if (archive_entry_size_is_set(ae) &&
+                static_cast<unsigned long long>(archive_entry_size(ae)) > max_member_bytes)
+                throw Error(
+                    too_large_message(entry, raw ? raw : "", static_cast<unsigned long long>(archive_entry_size(ae))));
             std::string bytes;
             char buffer[64 * 1024];
             for (;;) {
                 const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
-                if (n < 0) {
-                    const char* raw = archive_entry_pathname(ae);
+                if (n < 0)
                     fail(std::string(raw ? raw : "") + ": cannot read the member");
-                }
                 if (n == 0)
                     break;
+                if (bytes.size() + static_cast<std::size_t>(n) > max_member_bytes)
+                    throw Error(too_large_message(entry, raw ? raw : "", 0));
                 bytes.append(buffer, static_cast<std::size_t>(n));
             }
             return bytes;
@@ -136,6 +149,10 @@ void walk_folder(const fs::path& dir, const fs::path& root, const std::string& p
         if (ec)
             return;
         const std::string name = platform::path_to_utf8(it->path().filename());
+        // Member paths join folders with backslashes: a name holding one would
+        // stand for another file (or for none), so it is no member.
+        if (name.find('\\') != std::string::npos)
+            continue;
         std::error_code type_ec;
         if (it->is_directory(type_ec)) {
             // a link to a folder is neither a file nor walked into
@@ -210,19 +227,29 @@ void member_reader::open_tar(const keep_predicate& keep)
 {
     require_nonempty_file(path_, entry_, "TAR");
     // A hard link carries no bytes of its own: they are those of the member it
-    // names. Entry index and stored name of that member, for each kept link.
-    std::vector<std::pair<std::size_t, std::string>> links;
+    // names, as the archive holds it at that point.
+    std::vector<tar_link> links;
+    std::unordered_map<std::string, std::size_t> latest;
     walk_tar(path_, entry_, [&](archive_entry* ae, const std::function<std::string()>& read_data) {
         const char* raw = archive_entry_pathname(ae);
         std::string name = raw ? raw : "";
         const bool directory = archive_entry_filetype(ae) == AE_IFDIR || (!name.empty() && name.back() == '/');
-        std::optional<std::string> data;
+        std::shared_ptr<const std::string> data;
         if (!directory && keep && keep(name)) {
             const char* target = archive_entry_hardlink(ae);
-            if (target && archive_entry_size(ae) == 0)
-                links.emplace_back(entries_.size(), target);
-            else
-                data = read_data();
+            if (target && archive_entry_size(ae) == 0) {
+                const auto earlier = latest.find(target);
+                links.push_back({entries_.size(), target,
+                                 earlier == latest.end() ? std::nullopt : std::optional<std::size_t>(earlier->second)});
+            } else {
+                data = std::make_shared<const std::string>(read_data());
+            }
+        }
+        const std::size_t at = entries_.size();
+        if (!directory) {
+            latest[name] = at;
+            tar_by_stored_.emplace(name, at);
+            tar_by_member_.emplace(tar_member_path(name), at);
         }
         entries_.push_back({std::move(name), directory});
         tar_data_.push_back(std::move(data));
@@ -231,19 +258,14 @@ void member_reader::open_tar(const keep_predicate& keep)
         resolve_tar_links(links);
 }
 
-void member_reader::resolve_tar_links(const std::vector<std::pair<std::size_t, std::string>>& links)
+void member_reader::resolve_tar_links(const std::vector<tar_link>& links)
 {
-    // the linked member as the archive holds it at that point: its latest earlier entry
-    std::unordered_map<std::string, std::optional<std::string>> unread;
-    for (const auto& [at, target] : links) {
-        for (std::size_t j = at; j-- > 0;) {
-            if (!entries_[j].directory && entries_[j].name == target) {
-                tar_data_[at] = tar_data_[j];
-                break;
-            }
-        }
-        if (!tar_data_[at])
-            unread.emplace(target, std::nullopt);
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> unread;
+    for (const tar_link& link : links) {
+        if (link.earlier)
+            tar_data_[link.at] = tar_data_[*link.earlier];
+        if (!tar_data_[link.at])
+            unread.emplace(link.target, nullptr);
     }
     // targets that were not kept are read in a second pass
     if (!unread.empty())
@@ -252,16 +274,16 @@ void member_reader::resolve_tar_links(const std::vector<std::pair<std::size_t, s
             const auto it = unread.find(raw ? raw : "");
             if (it != unread.end() && !it->second && !archive_entry_hardlink(ae) &&
                 archive_entry_filetype(ae) != AE_IFDIR)
-                it->second = read_data();
+                it->second = std::make_shared<const std::string>(read_data());
         });
-    for (const auto& [at, target] : links) {
-        if (tar_data_[at])
+    for (const tar_link& link : links) {
+        if (tar_data_[link.at])
             continue;
-        const auto it = unread.find(target);
+        const auto it = unread.find(link.target);
         if (it == unread.end() || !it->second)
-            throw Error(entry_ + ": " + entries_[at].name + ": hard link to \"" + target +
+            throw Error(entry_ + ": " + entries_[link.at].name + ": hard link to \"" + link.target +
                         "\", which is not in the archive");
-        tar_data_[at] = it->second;
+        tar_data_[link.at] = it->second;
     }
 }
 
@@ -284,6 +306,11 @@ std::vector<std::string> member_reader::members() const
     return out;
 }
 
+void member_reader::too_large(const std::string& name, unsigned long long size) const
+{
+    throw Error(too_large_message(entry_, name, size));
+}
+
 void member_reader::no_member(const std::string& name) const
 {
     throw Error(entry_ + ": " + name + ": no such member in the backup");
@@ -297,10 +324,15 @@ std::string member_reader::read_zip_index(std::size_t index, const std::string& 
         throw Error(entry_ + ": " + name + ": cannot open the member: " + zip_strerror(za));
     std::string bytes;
     zip_stat_t st;
-    // The declared size is only a hint: a damaged entry may claim gigabytes.
-    constexpr zip_uint64_t max_reserve = 64u << 20;
-    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        bytes.reserve(static_cast<std::size_t>(std::min(st.size, max_reserve)));
+    // The declared size is only a hint: a damaged entry may claim gigabytes,
+    // and a small archive may inflate to them.
+    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        if (st.size > max_member_bytes) {
+            zip_fclose(file);
+            too_large(name, st.size);
+        }
+        bytes.reserve(static_cast<std::size_t>(st.size));
+    }
     char buffer[64 * 1024];
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -311,6 +343,10 @@ std::string member_reader::read_zip_index(std::size_t index, const std::string& 
         }
         if (n == 0)
             break;
+        if (bytes.size() + static_cast<std::size_t>(n) > max_member_bytes) {
+            zip_fclose(file);
+            too_large(name, 0);
+        }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     // libzip reports a CRC mismatch only when the file is closed
@@ -336,13 +372,18 @@ std::string member_reader::read_folder_file(const std::string& member) const
         throw Error(entry_ + ": " + member + ": not a regular file");
     if (!stays_inside(file, fs::canonical(platform::path_from_utf8(path_), ec)))
         throw Error(entry_ + ": " + member + ": leads out of the backup folder, not read");
+    if (const auto size = fs::file_size(file, ec); !ec && size > max_member_bytes)
+        too_large(member, size);
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Error(entry_ + ": " + member + ": cannot open the file");
     std::string bytes;
     char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (bytes.size() + static_cast<std::size_t>(in.gcount()) > max_member_bytes)
+            too_large(member, 0);
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad())
         throw Error(entry_ + ": " + member + ": cannot read the file");
     return bytes;
@@ -357,15 +398,13 @@ std::string member_reader::read_member(const std::string& member) const
 
 std::string member_reader::kept_tar_member(const std::string& name, bool by_member_path) const
 {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::string& stored = entries_[i].name;
-        if (entries_[i].directory || (by_member_path ? tar_member_path(stored) : stored) != name)
-            continue;
-        if (!tar_data_[i])
-            throw Error(entry_ + ": " + name + ": member was not kept when the archive was read");
-        return *tar_data_[i];
-    }
-    no_member(name);
+    const auto& index = by_member_path ? tar_by_member_ : tar_by_stored_;
+    const auto it = index.find(name);
+    if (it == index.end())
+        no_member(name);
+    if (!tar_data_[it->second])
+        throw Error(entry_ + ": " + name + ": member was not kept when the archive was read");
+    return *tar_data_[it->second];
 }
 
 std::string member_reader::read_stored(const std::string& stored_name) const

@@ -9,10 +9,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace ruvex {
+
+// The most bytes a member may hold. A controller writes modules and
+// system.xml of a few megabytes; a member over this is damaged or hostile and
+// is refused as too large before it is read.
+inline constexpr unsigned long long max_member_bytes = 64ull << 20;
 
 class member_reader {
 public:
@@ -56,7 +62,13 @@ private:
 
     void open_zip();
     void open_tar(const keep_predicate& keep);
-    void resolve_tar_links(const std::vector<std::pair<std::size_t, std::string>>& links);
+    struct tar_link {
+        std::size_t at;
+        std::string target;
+        std::optional<std::size_t> earlier; // the latest earlier entry of that name
+    };
+    void resolve_tar_links(const std::vector<tar_link>& links);
+    [[noreturn]] void too_large(const std::string& name, unsigned long long size) const;
     std::string read_zip_index(std::size_t index, const std::string& name) const;
     std::string read_folder_file(const std::string& member) const;
     [[noreturn]] void no_member(const std::string& name) const;
@@ -68,7 +80,11 @@ private:
     std::string kind_;
     std::string entry_;
     std::vector<stored_entry> entries_;
-    std::vector<std::optional<std::string>> tar_data_; // parallel to entries_
+    // parallel to entries_; hard links share the bytes of the member they name
+    std::vector<std::shared_ptr<const std::string>> tar_data_;
+    // first file entry of each stored name and of each member path
+    std::unordered_map<std::string, std::size_t> tar_by_stored_;
+    std::unordered_map<std::string, std::size_t> tar_by_member_;
     std::unique_ptr<zip_handle> zip_;
 };
 

@@ -95,28 +95,30 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
     const std::pair<int, int> szeroki_komentarz{800, 20};
     lxw_row_t wiersz = 2;
     for (const rekord_backupu& wpis : _lista_backapow) {
-        ABB_backup backup(_folder + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
-        const auto spoty = backup.lista_spotow_w_robocie_z_plikami();
-        for (const std::string& modul : backup._pominiete_moduly)
-            _pominiete_moduly.push_back(wpis.nazwa_wpisu + ": " + modul);
-        for (const auto& [plik, spot] : spoty) {
-            const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
-            skoroszyt.set_source(wpis.nazwa_wpisu + ": " + plik + ":" + std::to_string(spot.linia));
-            skoroszyt.write_number(arkusz, wiersz, 0, static_cast<double>(pola.numer));
-            skoroszyt.comment(arkusz, wiersz, 0, spot.nazwa_spotu);
-            write_component(skoroszyt, arkusz, wiersz, 1, pola.x);
-            write_component(skoroszyt, arkusz, wiersz, 2, pola.y);
-            skoroszyt.comment(arkusz, wiersz, 2, *spot.wartosc, szeroki_komentarz);
-            write_component(skoroszyt, arkusz, wiersz, 3, pola.z);
-            skoroszyt.write_optional(arkusz, wiersz, 4, pola.typ);
-            skoroszyt.write_text(arkusz, wiersz, 5, spot.identyfikator);
-            skoroszyt.write_optional(arkusz, wiersz, 6, spot.nazwa_robota);
-            skoroszyt.write_text(arkusz, wiersz, 7, spot.modul);
-            skoroszyt.write_text(arkusz, wiersz, 8, spot.procedura);
-            skoroszyt.comment(arkusz, wiersz, 8, spot.instrukcja, szeroki_komentarz);
-            skoroszyt.write_number(arkusz, wiersz, 9, spot.linia);
-            ++wiersz;
-        }
+        reading_backup(wpis.nazwa_wpisu, [&] {
+            ABB_backup backup(_folder + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
+            const auto spoty = backup.lista_spotow_w_robocie_z_plikami();
+            for (const std::string& modul : backup._pominiete_moduly)
+                _pominiete_moduly.push_back(wpis.nazwa_wpisu + ": " + modul);
+            for (const auto& [plik, spot] : spoty) {
+                const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
+                skoroszyt.set_source(wpis.nazwa_wpisu + ": " + plik + ":" + std::to_string(spot.linia));
+                skoroszyt.write_number(arkusz, wiersz, 0, static_cast<double>(pola.numer));
+                skoroszyt.comment(arkusz, wiersz, 0, spot.nazwa_spotu);
+                write_component(skoroszyt, arkusz, wiersz, 1, pola.x);
+                write_component(skoroszyt, arkusz, wiersz, 2, pola.y);
+                skoroszyt.comment(arkusz, wiersz, 2, *spot.wartosc, szeroki_komentarz);
+                write_component(skoroszyt, arkusz, wiersz, 3, pola.z);
+                skoroszyt.write_optional(arkusz, wiersz, 4, pola.typ);
+                skoroszyt.write_text(arkusz, wiersz, 5, spot.identyfikator);
+                skoroszyt.write_optional(arkusz, wiersz, 6, spot.nazwa_robota);
+                skoroszyt.write_text(arkusz, wiersz, 7, spot.modul);
+                skoroszyt.write_text(arkusz, wiersz, 8, spot.procedura);
+                skoroszyt.comment(arkusz, wiersz, 8, spot.instrukcja, szeroki_komentarz);
+                skoroszyt.write_number(arkusz, wiersz, 9, spot.linia);
+                ++wiersz;
+            }
+        });
     }
     skoroszyt.set_source("");
     skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});

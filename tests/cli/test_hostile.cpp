@@ -197,6 +197,35 @@ void make_filtered_tar(const fs::path& file, int (*add_filter)(archive*))
     archive_write_free(a);
 }
 
+const Module collision_module{"Main.mod", "MODULE Main\n  MoveL_CollReq 1,p1,v100,fine,t1;\nENDMODULE\n"};
+
+// A TAR backup whose module Big.mod is a sparse file of `size` bytes: a
+// dozen bytes of data, the rest a hole, the whole archive a few kilobytes.
+void make_sparse_tar(const fs::path& file, la_int64_t size)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_pax(a);
+    ASSERT_EQ(archive_write_open_filename(a, file.string().c_str()), ARCHIVE_OK);
+    auto add = [&](const std::string& name, const std::string& data, la_int64_t declared) {
+        archive_entry* ae = archive_entry_new();
+        archive_entry_set_pathname(ae, name.c_str());
+        archive_entry_set_filetype(ae, AE_IFREG);
+        archive_entry_set_perm(ae, 0644);
+        archive_entry_set_size(ae, declared);
+        if (declared != static_cast<la_int64_t>(data.size()))
+            archive_entry_sparse_add_entry(ae, 0, static_cast<la_int64_t>(data.size()));
+        archive_write_header(a, ae);
+        archive_write_data(a, data.data(), data.size());
+        archive_entry_free(ae);
+    };
+    const std::string xml = system_xml(line_robot());
+    add("./system.xml", xml, static_cast<la_int64_t>(xml.size()));
+    add("./" + progmod + "Main.mod", collision_module.text, static_cast<la_int64_t>(collision_module.text.size()));
+    add("./" + progmod + "Big.mod", "MODULE Big\n\n", size);
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
 std::string entity_bomb()
 {
     std::string dtd = "<!DOCTYPE system [\n<!ENTITY lol0 \"lol\">\n";
@@ -267,8 +296,6 @@ void language_with_heading(const fs::path& workdir, const std::string& text)
     write_file(workdir / "language.xml", xml);
 }
 
-const Module collision_module{"Main.mod", "MODULE Main\n  MoveL_CollReq 1,p1,v100,fine,t1;\nENDMODULE\n"};
-
 std::vector<HostileCase> hostile_cases()
 {
     return {
@@ -298,7 +325,22 @@ std::vector<HostileCase> hostile_cases()
          },
          "collisions",
          1,
-         {"R1.zip"}},
+         {"R1.zip: system.xml: too large (4294967040 bytes; members over 64 MB are refused)"}},
+        {"TarWithASparseFourGigabyteModule",
+         [](const fs::path& d) { make_sparse_tar(d / "R1.tar", 4ll << 30); },
+         "collisions",
+         1,
+         {"R1.tar: ./" + progmod + "Big.mod: too large (4294967296 bytes; members over 64 MB are refused)"}},
+        {"FolderModuleOverTheLimit",
+         [](const fs::path& d) {
+             const fs::path b = make_backup(d, "R1", Kind::folder, line_robot(), {collision_module});
+             // a sparse file: its size costs no disk and no memory
+             write_file(b / "RAPID/TASK1/PROGMOD/Big.mod", "MODULE Big\n");
+             fs::resize_file(b / "RAPID/TASK1/PROGMOD/Big.mod", (64u << 20) + 1);
+         },
+         "collisions",
+         1,
+         {"R1: RAPID\\TASK1\\PROGMOD\\Big.mod: too large (67108865 bytes"}},
         {"GzipUnderTar",
          [](const fs::path& d) { make_filtered_tar(d / "R1.tar", archive_write_add_filter_gzip); },
          "list",
@@ -432,7 +474,8 @@ std::vector<HostileCase> hostile_cases()
          [](const fs::path& w) { language_with_heading(w, "\xEF\xBF\xBF"); }},
         {"ControlCharactersInASpotInstruction",
          [](const fs::path& d) {
-             make_backup(d, "R1.zip", Kind::zip, line_robot(), {spot_module(robtarget_at("1"), " ! \x01 \x1B[2J _x0041_")});
+             make_backup(d, "R1.zip", Kind::zip, line_robot(),
+                         {spot_module(robtarget_at("1"), " ! \x01 \x1B[2J _x0041_")});
          },
          "spots",
          0,
@@ -676,6 +719,18 @@ TEST(HostileZip, DeclaredSizeReservesNoMemory)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// Allocation failure is not left as a bare "std::bad_alloc": the scans and the
+// reports run each backup under reading_backup, which names it.
+TEST(HostileMemory, AllocationFailureNamesTheBackup)
+{
+    try {
+        reading_backup("R1.zip", []() -> int { throw std::bad_alloc(); });
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "R1.zip: out of memory while reading the backup");
+    }
+}
+
 TEST(HostileOutput, WorkbookInAFolderThatDoesNotExist)
 {
     ScopedWorkdir workdir;
@@ -916,6 +971,21 @@ TEST(HostileLinks, FolderBackupReadsNothingThroughALinkOutOfIt)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("R1: RAPID\\TASK1\\PROGMOD\\Outside.mod"), std::string::npos) << e.what();
     }
+}
+
+TEST(HostileNames, BackslashInAFolderFileNameMakesNoSecondMember)
+{
+    TempDir dir;
+    const fs::path b = make_backup(dir.path(), "R1", Kind::folder, line_robot(), {collision_module});
+    // possible on Linux: one file at the root whose name looks like the member path
+    write_file(b / "RAPID\\TASK1\\PROGMOD\\Main.mod", "MODULE Fake\n  MoveL_CollReq 77,p,v,z,t;\nENDMODULE\n");
+    ABB_backup backup(b.string(), "folder");
+    EXPECT_EQ(std::count(backup._lista_plikow.begin(), backup._lista_plikow.end(), "RAPID\\TASK1\\PROGMOD\\Main.mod"),
+              1);
+    std::vector<int> zones;
+    for (const rekord_antykolizji& r : backup.lista_antykolizji_w_robocie())
+        zones.push_back(r.strefa);
+    EXPECT_EQ(zones, std::vector<int>{1});
 }
 
 TEST(HostileLinks, SystemXmlLinkedOutOfTheBackupIsNotRead)
