@@ -189,13 +189,13 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
     if (relative.empty() || *relative.begin() == ".." || relative == ".")
         return;
     const std::string first = platform::path_to_utf8(*relative.begin());
-    const bool listed = std::any_of(backups.begin(), backups.end(),
-                                    [&](const rekord_backupu& b) { return b.nazwa_wpisu == first; });
+    const bool listed =
+        std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == first; });
     std::string extension = first.size() >= 4 ? first.substr(first.size() - 4) : "";
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool archive_in_folder = std::distance(relative.begin(), relative.end()) == 1 &&
-                                   (extension == ".zip" || extension == ".tar");
+    const bool archive_in_folder =
+        std::distance(relative.begin(), relative.end()) == 1 && (extension == ".zip" || extension == ".tar");
     if (listed || archive_in_folder)
         throw Error(platform::path_to_utf8(target) + ": is a backup of the listed folder " + folder +
                     ", not replaced by a workbook");

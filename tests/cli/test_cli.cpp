@@ -397,7 +397,8 @@ TEST(Cli, HelpAndVersionGoToStdout)
     const Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("ruvex collisions FOLDER -o FILE"), std::string::npos);
-    EXPECT_NE(help.out.find("ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]"),
+    EXPECT_NE(help.out.find(
+                  "ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]"),
               std::string::npos);
     EXPECT_NE(help.out.find("3 audit --fail-on-error found an error"), std::string::npos);
     EXPECT_EQ(help.err, "");

@@ -495,7 +495,8 @@ const std::vector<Sheet::RuleArea>& Sheet::rule_areas() const
             for (std::string range; ranges >> range;) {
                 const std::size_t colon = range.find(':');
                 const auto [c1, r1] = parse_ref(range.substr(0, colon));
-                const auto [c2, r2] = colon == std::string::npos ? std::pair{c1, r1} : parse_ref(range.substr(colon + 1));
+                const auto [c2, r2] =
+                    colon == std::string::npos ? std::pair{c1, r1} : parse_ref(range.substr(colon + 1));
                 if (area.boxes.empty())
                     std::tie(area.first_col, area.first_row) = std::pair{c1, r1};
                 area.boxes.push_back({std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)});
@@ -520,7 +521,8 @@ std::vector<Rule> Sheet::rules_on(const std::string& ref) const
         r.formula = move_references(r.formula, row - area.first_row, col - area.first_col);
         result.push_back(r);
     }
-    std::stable_sort(result.begin(), result.end(), [](const Rule& a, const Rule& b) { return a.priority < b.priority; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Rule& a, const Rule& b) { return a.priority < b.priority; });
     return result;
 }
 
