@@ -312,10 +312,17 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         return inv.fail_on_error && report._audyt.count(audit_severity::error) > 0 ? 3 : 0;
     }
     case command::changes: {
-        const std::vector<backup_pair> pairs =
-            inv.from ? std::vector<backup_pair>{{entry_named(inv, scan._lista_backupow, *inv.from),
-                                                 entry_named(inv, scan._lista_backupow, *inv.to)}}
-                     : pairs_with_previous(scan._lista_backupow, chosen);
+        // Both entries are looked up before the pair is built: GCC 12 destroys a
+        // half-built aggregate's optional member out of scope when the second
+        // lookup throws.
+        std::vector<backup_pair> pairs;
+        if (inv.from) {
+            const rekord_backupu& older = entry_named(inv, scan._lista_backupow, *inv.from);
+            const rekord_backupu& newer = entry_named(inv, scan._lista_backupow, *inv.to);
+            pairs.push_back(backup_pair{older, newer});
+        } else {
+            pairs = pairs_with_previous(scan._lista_backupow, chosen);
+        }
         ABB_Changes_Excel(scan.sciezka_do_folderu, inv.output, pairs, inv.tolerance, opener);
         break;
     }
