@@ -14,6 +14,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 namespace ruvex {
@@ -150,6 +151,47 @@ std::vector<std::string> text_lines(const ABB_backup& backup, const module_conte
     return lines;
 }
 
+// The lines the two texts keep, as (older, newer) index pairs in order: a
+// longest common subsequence. A line found on one side only can be in no
+// common subsequence, so those lines are left out before the diff: a module
+// rewritten throughout (reindented, say) then costs linear time, not the
+// diff's time of lines times differences.
+std::vector<std::pair<std::size_t, std::size_t>> kept_lines(const std::vector<std::string_view>& a,
+                                                            const std::vector<std::string_view>& b)
+{
+    const std::unordered_set<std::string_view> in_a(a.begin(), a.end());
+    const std::unordered_set<std::string_view> in_b(b.begin(), b.end());
+    std::vector<std::size_t> index_a, index_b;
+    std::vector<std::string_view> shared_a, shared_b;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (in_b.count(a[i])) {
+            index_a.push_back(i);
+            shared_a.push_back(a[i]);
+        }
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (in_a.count(b[i])) {
+            index_b.push_back(i);
+            shared_b.push_back(b[i]);
+        }
+
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    if (shared_a.empty() || shared_b.empty())
+        return kept;
+    dtl::Diff<std::string_view> diff(shared_a, shared_b);
+    diff.compose();
+    std::size_t ia = 0;
+    std::size_t ib = 0;
+    for (const auto& step : diff.getSes().getSequence()) {
+        if (step.second.type == dtl::SES_COMMON)
+            kept.emplace_back(index_a[ia++], index_b[ib++]);
+        else if (step.second.type == dtl::SES_DELETE)
+            ++ia;
+        else
+            ++ib;
+    }
+    return kept;
+}
+
 void compare_module(const ABB_backup& older, const module_content& a, const ABB_backup& newer, const module_content& b,
                     backup_changes& out)
 {
@@ -163,30 +205,25 @@ void compare_module(const ABB_backup& older, const module_content& a, const ABB_
     const std::vector<std::string> lines_b = text_lines(newer, b);
     const std::vector<std::string_view> view_a(lines_a.begin(), lines_a.end());
     const std::vector<std::string_view> view_b(lines_b.begin(), lines_b.end());
-    // deletes first: within each changed stretch the removed lines come before the added ones
-    dtl::Diff<std::string_view> diff(view_a, view_b, true);
-    diff.compose();
+    std::vector<std::pair<std::size_t, std::size_t>> kept = kept_lines(view_a, view_b);
+    kept.emplace_back(view_a.size(), view_b.size());
 
+    // Between two kept lines the removed lines come first, then the added ones.
     module_change change{b.path, change_kind::changed, false, 0, 0};
-    const std::size_t first = out.lines.size();
-    int line_a = 0;
-    int line_b = 0;
-    for (const auto& [text, info] : diff.getSes().getSequence()) {
-        if (info.type == dtl::SES_COMMON) {
-            ++line_a;
-            ++line_b;
-        } else if (info.type == dtl::SES_DELETE) {
-            ++line_a;
-            ++change.lines_removed;
-            out.lines.push_back({b.path, line_a, line_b + 1, change_kind::removed, std::string(text)});
-        } else {
-            ++line_b;
-            ++change.lines_added;
-            out.lines.push_back({b.path, line_a + 1, line_b, change_kind::added, std::string(text)});
-        }
+    std::size_t ia = 0;
+    std::size_t ib = 0;
+    for (const auto& [next_a, next_b] : kept) {
+        for (; ia < next_a; ++ia, ++change.lines_removed)
+            out.lines.push_back({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::removed,
+                                 std::string(view_a[ia])});
+        for (; ib < next_b; ++ib, ++change.lines_added)
+            out.lines.push_back({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::added,
+                                 std::string(view_b[ib])});
+        ++ia;
+        ++ib;
     }
     // only line ends differed
-    if (out.lines.size() != first)
+    if (change.lines_removed + change.lines_added > 0)
         out.modules.push_back(std::move(change));
 }
 

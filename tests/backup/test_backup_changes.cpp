@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+namespace ruvex {
+// found by the test framework next to the type, for readable failures
+inline void PrintTo(const line_change& l, std::ostream* os)
+{
+    *os << l.module << ":" << l.older_line << "/" << l.newer_line << (l.kind == change_kind::added ? " + " : " - ")
+        << l.text;
+}
+} // namespace ruvex
+
 namespace ruvex::test {
 namespace {
 
@@ -66,6 +75,21 @@ TEST_F(ChangesTest, ModulesAddedRemovedAndChangedWithTheirLines)
         {"MAIN.MOD", 4, 4, change_kind::removed, "    b;"},
         {"MAIN.MOD", 5, 4, change_kind::added, "    B2;"},
         {"MAIN.MOD", 6, 6, change_kind::added, "    d;"},
+    };
+    EXPECT_EQ(c.lines, expected);
+}
+
+TEST_F(ChangesTest, AModuleReindentedThroughoutKeepsOnlyItsSharedLines)
+{
+    const auto c = compare({{"Main.mod", "MODULE Main\n  PROC Run()\n    a;\n    b;\n  ENDPROC\nENDMODULE\n"}},
+                           {{"Main.mod", "MODULE Main\n\tPROC Run()\n\t\ta;\n\t\tb;\n\tENDPROC\nENDMODULE\n"}});
+    ASSERT_EQ(c.modules.size(), 1u);
+    EXPECT_EQ(c.modules[0], (module_change{"Main.mod", change_kind::changed, false, 4, 4}));
+    const std::vector<line_change> expected = {
+        {"Main.mod", 2, 2, change_kind::removed, "  PROC Run()"}, {"Main.mod", 3, 2, change_kind::removed, "    a;"},
+        {"Main.mod", 4, 2, change_kind::removed, "    b;"},       {"Main.mod", 5, 2, change_kind::removed, "  ENDPROC"},
+        {"Main.mod", 6, 2, change_kind::added, "\tPROC Run()"},   {"Main.mod", 6, 3, change_kind::added, "\t\ta;"},
+        {"Main.mod", 6, 4, change_kind::added, "\t\tb;"},         {"Main.mod", 6, 5, change_kind::added, "\tENDPROC"},
     };
     EXPECT_EQ(c.lines, expected);
 }
