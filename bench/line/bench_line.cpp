@@ -262,11 +262,22 @@ std::size_t read_backup(const fs::path& folder, const rekord_backupu& b, bool mo
     return read_folder(path, modules);
 }
 
-// Floor of writing: one sheet of plain number and text cells.
-void write_plain_workbook(const fs::path& file, std::size_t cells, int columns)
+// Floor of writing: one sheet of plain number and text cells. With
+// `spot_comments` the library's own floor of the spot list: the cells streamed
+// row by row with the list's three comments a row (name, value text and
+// instruction, the last two in 800 x 20 boxes) of the lengths the line writes.
+void write_plain_workbook(const fs::path& file, std::size_t cells, int columns, bool spot_comments = false)
 {
-    lxw_workbook* wb = workbook_new(file.c_str());
+    lxw_workbook_options options{};
+    options.constant_memory = spot_comments ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(file.c_str(), &options);
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    lxw_comment_options box{};
+    box.width = 800;
+    box.height = 20;
+    const std::string value = "[[2749.04,-525.98,1126],[0.0120,-0.7071,0.7070,-0.0107],[0,0,0,0],"
+                              "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+    const std::string instruction = "SpotL pSpot117_A,vmax,gun1,spt117_A,tool1\\WObj:=wobj1;";
     for (std::size_t i = 0; i < cells; ++i) {
         const auto row = static_cast<lxw_row_t>(i / columns);
         const auto col = static_cast<lxw_col_t>(i % columns);
@@ -274,6 +285,12 @@ void write_plain_workbook(const fs::path& file, std::size_t cells, int columns)
             worksheet_write_number(ws, row, col, static_cast<double>(i), nullptr);
         else
             worksheet_write_string(ws, row, col, "Station12", nullptr);
+        if (spot_comments && col == 0)
+            worksheet_write_comment(ws, row, 0, "spt117_A");
+        if (spot_comments && col == 2)
+            worksheet_write_comment_opt(ws, row, 2, value.c_str(), &box);
+        if (spot_comments && col == 8)
+            worksheet_write_comment_opt(ws, row, 8, instruction.c_str(), &box);
     }
     if (workbook_close(wb) != LXW_NO_ERROR)
         throw std::runtime_error(file.string() + ": cannot write the plain workbook");
@@ -386,7 +403,9 @@ int run(int argc, char** argv)
                               ? fs::temp_directory_path() / ("ruvex-line-" + std::to_string(std::random_device{}()))
                               : fs::absolute(folder);
     const fs::path line = temporary ? base / "line" : base;
-    const fs::path work = (temporary ? base : fs::temp_directory_path()) / "ruvex-line-work";
+    // a folder of this run's own, so runs over one kept line do not meet
+    const fs::path work =
+        (temporary ? base : fs::temp_directory_path()) / ("ruvex-line-work-" + std::to_string(getpid()));
     generate(p, line);
     enter_workdir(work);
     const std::string dir = line.string();
@@ -554,6 +573,13 @@ int run(int argc, char** argv)
             return std::size_t{0};
         });
     });
+    once("spots_library_floor", [&](benchmark::State& s) {
+        timed(s, "spots_library_floor", [&] {
+            read_newest();
+            write_plain_workbook(work / "spots_library_floor.xlsx", figures["spot_records"].count, 10, true);
+            return std::size_t{0};
+        });
+    });
 
     int bargc = static_cast<int>(rest.size());
     benchmark::Initialize(&bargc, rest.data());
@@ -574,6 +600,13 @@ int run(int argc, char** argv)
         const figure& floor = figures[std::string(r.name) + "_floor"];
         std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld\n", r.name, f.seconds * 1e3, floor.seconds * 1e3,
                     floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, r.target, f.peak_mb, floor.peak_mb);
+    }
+    {
+        const figure& f = figures["spots"];
+        const figure& floor = figures["spots_library_floor"];
+        std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld  (floor: the library's, cells and comments)\n",
+                    "spots", f.seconds * 1e3, floor.seconds * 1e3, floor.seconds > 0 ? f.seconds / floor.seconds : 0.0,
+                    2.0, f.peak_mb, floor.peak_mb);
     }
     for (const char* name : {"collision_records", "spot_records"})
         std::printf("%-18s %10.1f ms, peak MB %ld\n", name, figures[name].seconds * 1e3, figures[name].peak_mb);
