@@ -1,5 +1,6 @@
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
+#include "backup/in_order.h"
 #include "backup/module_scan.h"
 #include "backup/rapid_parse.h"
 #include "platform/error.h"
@@ -94,15 +95,28 @@ ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_ba
     _pominiete_moduly.clear();
     std::vector<rekord_antykolizji> wynik;
     std::vector<std::string> pominiete;
-    for (const rekord_backupu& wpis : wybrane) {
-        reading_backup(wpis.nazwa_wpisu, [&] {
-            ABB_backup backup(sciezka_do_folderu + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
-            auto rekordy = backup.lista_antykolizji_w_robocie();
-            wynik.insert(wynik.end(), std::make_move_iterator(rekordy.begin()), std::make_move_iterator(rekordy.end()));
-            for (const std::string& modul : backup._pominiete_moduly)
-                pominiete.push_back(wpis.nazwa_wpisu + ": " + modul);
+    struct z_backupu {
+        std::vector<rekord_antykolizji> rekordy;
+        std::vector<std::string> pominiete_moduly;
+    };
+    for_each_in_order(
+        wybrane.size(),
+        [&](std::size_t i) {
+            return reading_backup(wybrane[i].nazwa_wpisu, [&] {
+                ABB_backup backup(sciezka_do_folderu + "/" + wybrane[i].nazwa_wpisu, wybrane[i].typ_backupu);
+                z_backupu z{backup.lista_antykolizji_w_robocie(), {}};
+                z.pominiete_moduly = std::move(backup._pominiete_moduly);
+                return z;
+            });
+        },
+        [&](std::size_t i, z_backupu z) {
+            reading_backup(wybrane[i].nazwa_wpisu, [&] {
+                wynik.insert(wynik.end(), std::make_move_iterator(z.rekordy.begin()),
+                             std::make_move_iterator(z.rekordy.end()));
+                for (const std::string& modul : z.pominiete_moduly)
+                    pominiete.push_back(wybrane[i].nazwa_wpisu + ": " + modul);
+            });
         });
-    }
     _pominiete_moduly = std::move(pominiete);
     return wynik;
 }

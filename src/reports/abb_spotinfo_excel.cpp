@@ -2,6 +2,7 @@
 
 #include "backup/abb_backup.h"
 #include "backup/abb_robtarget.h"
+#include "backup/in_order.h"
 #include "backup/rapid_parse.h"
 #include "lang/language.h"
 #include "platform/error.h"
@@ -94,13 +95,27 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
 
     const std::pair<int, int> szeroki_komentarz{800, 20};
     lxw_row_t wiersz = 2;
-    for (const rekord_backupu& wpis : _lista_backapow) {
-        reading_backup(wpis.nazwa_wpisu, [&] {
+    // The backups are scanned several at once; their rows are written in the
+    // order of the list, as one after another.
+    struct z_backupu {
+        std::vector<std::pair<std::string, rekord_spotu>> spoty;
+        std::vector<std::string> pominiete_moduly;
+    };
+    auto skanuj = [&](std::size_t i) {
+        const rekord_backupu& wpis = _lista_backapow[i];
+        return reading_backup(wpis.nazwa_wpisu, [&] {
             ABB_backup backup(_folder + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
-            const auto spoty = backup.lista_spotow_w_robocie_z_plikami();
-            for (const std::string& modul : backup._pominiete_moduly)
+            z_backupu z{backup.lista_spotow_w_robocie_z_plikami(), {}};
+            z.pominiete_moduly = std::move(backup._pominiete_moduly);
+            return z;
+        });
+    };
+    for_each_in_order(_lista_backapow.size(), skanuj, [&](std::size_t i, const z_backupu& z) {
+        const rekord_backupu& wpis = _lista_backapow[i];
+        reading_backup(wpis.nazwa_wpisu, [&] {
+            for (const std::string& modul : z.pominiete_moduly)
                 _pominiete_moduly.push_back(wpis.nazwa_wpisu + ": " + modul);
-            for (const auto& [plik, spot] : spoty) {
+            for (const auto& [plik, spot] : z.spoty) {
                 const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
                 skoroszyt.set_source(wpis.nazwa_wpisu + ": " + plik + ":" + std::to_string(spot.linia));
                 skoroszyt.write_number(arkusz, wiersz, 0, static_cast<double>(pola.numer));
@@ -119,7 +134,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
                 ++wiersz;
             }
         });
-    }
+    });
     skoroszyt.set_source("");
     skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});
 
