@@ -102,28 +102,63 @@ TEST(Examples, BinaryExitCodes)
     EXPECT_EQ(failed.err.rfind("ruvex: ", 0), 0u);
 }
 
-// The committed files are exactly what the generator writes.
+// Every file below `root` (or `root` itself when it is a file), by its path
+// relative to `root`.
+std::map<std::string, std::string> files_below(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    if (fs::is_regular_file(root))
+        files[""] = test::read_file(root);
+    else if (fs::is_directory(root))
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file())
+                files[fs::relative(e.path(), root).generic_string()] = test::read_file(e.path());
+    return files;
+}
+
+// What differs between the entries the generator wrote into `generated` and the
+// same entries of `committed`. Anything else in `committed` (the generator's
+// sources, a report a user saved there) is no difference.
+std::vector<std::string> line_differences(const fs::path& committed, const fs::path& generated)
+{
+    std::vector<std::string> differences;
+    for (const auto& entry : fs::directory_iterator(generated)) {
+        const std::string name = entry.path().filename().string();
+        const auto made = files_below(entry.path());
+        const auto kept = files_below(committed / name);
+        for (const auto& [file, bytes] : made) {
+            const auto it = kept.find(file);
+            if (it == kept.end())
+                differences.push_back(name + "/" + file + " is missing");
+            else if (it->second != bytes)
+                differences.push_back(name + "/" + file + " differs");
+        }
+        for (const auto& [file, bytes] : kept)
+            if (!made.count(file))
+                differences.push_back(name + "/" + file + " is not made by the generator");
+    }
+    return differences;
+}
+
+// The committed backups are exactly what the generator writes.
 TEST(Examples, GeneratorReproducesTheCommittedLine)
 {
     test::TempDir fresh;
     ASSERT_EQ(std::system(("'" + std::string(MAKE_EXAMPLES_BINARY) + "' " + quoted(fresh.path())).c_str()), 0);
-    std::map<std::string, std::string> committed, generated;
-    auto collect = [](const fs::path& root, std::map<std::string, std::string>& files, bool skip_sources) {
-        for (const auto& e : fs::recursive_directory_iterator(root)) {
-            const std::string rel = fs::relative(e.path(), root).generic_string();
-            if (skip_sources && (rel.rfind("generator", 0) == 0 || rel == "README.md"))
-                continue;
-            if (e.is_regular_file())
-                files[rel] = test::read_file(e.path());
-        }
-    };
-    collect(examples, committed, true);
-    collect(fresh.path(), generated, false);
-    ASSERT_EQ(committed.size(), generated.size());
-    for (const auto& [name, bytes] : generated) {
-        ASSERT_TRUE(committed.count(name)) << name;
-        EXPECT_TRUE(committed[name] == bytes) << name << " differs; run make_examples examples/";
-    }
+    ASSERT_EQ(std::distance(fs::directory_iterator(fresh.path()), fs::directory_iterator()), 6);
+    EXPECT_EQ(line_differences(examples, fresh.path()), std::vector<std::string>{}) << "run make_examples examples/";
+
+    // A report saved into the folder is no difference; a changed or extra
+    // file inside a backup is.
+    test::TempDir copy;
+    fs::copy(examples, copy.path(), fs::copy_options::recursive);
+    test::write_file(copy / "Vantrel_RobotInfo_20240305090704.xlsx", "a report");
+    EXPECT_EQ(line_differences(copy.path(), fresh.path()), std::vector<std::string>{});
+    test::write_file(copy / "ZA0712_05R02_Backup_20240605" / "system.xml", "changed");
+    test::write_file(copy / "ZA0712_05R02_Backup_20240605" / "extra.txt", "extra");
+    EXPECT_EQ(line_differences(copy.path(), fresh.path()),
+              (std::vector<std::string>{"ZA0712_05R02_Backup_20240605/system.xml differs",
+                                        "ZA0712_05R02_Backup_20240605/extra.txt is not made by the generator"}));
 }
 
 } // namespace
