@@ -525,6 +525,15 @@ std::vector<HostileCase> hostile_cases()
          "robot-info",
          1,
          {"R1.zip: system.xml: its options bring the option columns to 20001", "16,384 columns"}},
+        {"RobtargetValueLongerThanASpotMayTake",
+         [](const fs::path& d) {
+             // a thousand spots would each copy it
+             make_backup(d, "R1.zip", Kind::zip, line_robot(),
+                         {spot_module(robtarget_at("1" + std::string(40000, '0')))});
+         },
+         "spots",
+         1,
+         {"R1.zip: " + progmod + "Spots.mod:2: the value of robtarget \"spt117_A\" has 40089 characters"}},
         {"SpotInstructionLongerThanACommentHolds",
          [](const fs::path& d) {
              make_backup(d, "R1.zip", Kind::zip, line_robot(),
