@@ -101,6 +101,13 @@ int main(int argc, char** argv)
         write(out / "robtarget" / ("seed" + std::to_string(n++)), value);
 
     n = 0;
+    for (const std::string& text : {std::string("Spot Servo"), std::string("R1_\xFF.zip"),
+                                    std::string("a\x01"
+                                                "b\x1B[2J _x0041_ \xEF\xBF\xBF"),
+                                    std::string("\xC3\xA9t\xC3")})
+        write(out / "workbook_text" / ("seed" + std::to_string(n++)), text);
+
+    n = 0;
     for (const std::string& xml : system_xmls())
         write(out / "system_xml" / ("seed" + std::to_string(n++)), xml);
 

@@ -510,7 +510,11 @@ const std::vector<Sheet::RuleArea>& Sheet::rule_areas() const
 
 std::vector<Rule> Sheet::rules_on(const std::string& ref) const
 {
-    const auto [col, row] = parse_ref(ref);
+    // plain variables, not a structured binding: clang 14 (the fuzz build)
+    // cannot capture those in a lambda
+    const auto cell = parse_ref(ref);
+    const auto col = cell.first;
+    const auto row = cell.second;
     std::vector<Rule> result;
     for (const RuleArea& area : rule_areas()) {
         if (std::none_of(area.boxes.begin(), area.boxes.end(), [&](const RuleArea::Box& b) {
