@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace ruvex::test {
 namespace {
 
@@ -250,6 +252,29 @@ TEST_F(ReportCommandTest, FailedReportKeepsTheOldWorkbookAndTheTicks)
     EXPECT_EQ(read_file(out / "zones.xlsx"), "previous workbook");
     EXPECT_TRUE(rec.opened.empty());
     EXPECT_EQ(w->tabela_checkow_var, ticks);
+}
+
+TEST_F(ReportCommandTest, RefusesABackupOfTheFolderAndAFifoAsTarget)
+{
+    okno* w = listed_window();
+    const std::string backup_bytes = read_file(backups / "R1_backup.zip");
+    rec.save_answers.push_back(to_qstring(backups / "R1_backup.zip"));
+    rec.overwrite_answers.push_back(true);
+    w->zapisz_info_o_robotach();
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("is a backup of the listed folder"))
+        << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(read_file(backups / "R1_backup.zip"), backup_bytes);
+
+    // the window's append probe would wait on a FIFO for a reader
+    ASSERT_EQ(::mkfifo((out / "pipe.xlsx").c_str(), 0644), 0);
+    rec.save_answers.push_back(to_qstring(out / "pipe.xlsx"));
+    rec.overwrite_answers.push_back(true);
+    w->zapisz_info_o_robotach();
+    ASSERT_EQ(rec.errors().size(), 2u);
+    EXPECT_TRUE(rec.errors()[1].text.contains("not a regular file")) << rec.errors()[1].text.toStdString();
+    EXPECT_TRUE(std::filesystem::is_fifo(out / "pipe.xlsx"));
+    EXPECT_TRUE(rec.opened.empty());
 }
 
 TEST_F(ReportCommandTest, FailedReportLeavesNoEmptyNewFile)
