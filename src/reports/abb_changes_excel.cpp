@@ -67,7 +67,7 @@ public:
                                                      jezyk_[t_newer], jezyk_[t_newer_date]};
         summary_captions.insert(summary_captions.end(), counts.begin(), counts.end());
         summary_captions.push_back(jezyk_[t_tolerance]);
-        start_sheet(summary, summary_captions, {{0, 14}, {1, 28}, {2, 18}, {3, 28}, {4, 18}});
+        start_sheet(summary, summary_captions, {{0, 14}, {1, 34}, {2, 18}, {3, 34}, {4, 18}});
 
         start_sheet(system, with_pair({jezyk_[t_item], jezyk_[t_change], jezyk_[t_old_value], jezyk_[t_new_value]}),
                     {{3, 22}, {4, 12}, {5, 30}, {6, 30}});
@@ -192,10 +192,12 @@ private:
         if (index != summary) {
             // robot, older and newer backup
             skoroszyt_.set_columns(s, 0, 0, 14);
-            skoroszyt_.set_columns(s, 1, 2, 28);
+            skoroszyt_.set_columns(s, 1, 2, 34);
         }
         for (const auto& [col, width] : widths)
             skoroszyt_.set_columns(s, col, col, width);
+        // room for captions wrapped onto three lines ("Modules: / changed")
+        skoroszyt_.set_row_height(s, 1, 45);
         for (lxw_col_t col = 0; col <= last; ++col)
             skoroszyt_.write_text(s, 1, col, captions[col], naglowek_);
         skoroszyt_.check(worksheet_autofilter(s, 1, 0, 1, last), "autofilter");

@@ -71,6 +71,7 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
         EXPECT_EQ(s.pictures().size(), 1u);
         EXPECT_TRUE(s.hyperlink("D1").rfind("http", 0) == 0);
         EXPECT_TRUE(s.cell("A2").is_text("Robot"));
+        EXPECT_EQ(s.row_height(2), 45); // wrapped captions show whole
     }
 
     const Sheet summary = book.sheet("Summary");
