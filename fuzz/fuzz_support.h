@@ -47,7 +47,6 @@ template <class F> void expect_only_ruvex_errors(F&& body)
     try {
         body();
     } catch (const Error&) {
-    } catch (const LineError&) {
     }
 }
 

@@ -77,8 +77,7 @@ void about_window::draw(const std::filesystem::path& logo, const QStringList& te
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Error(platform::path_to_utf8(logo.filename()) +
-                    ": cannot read the picture: " + reader.errorString().toStdString());
+        throw Error({platform::path_to_utf8(logo.filename())}, "cannot read the picture: " + reader.errorString().toStdString());
 
     auto* picture = scene_->addPixmap(QPixmap::fromImage(image));
     picture->setPos(bok / 2.0 - image.width() / 2.0, 60 - image.height() / 2.0);

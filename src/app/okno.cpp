@@ -94,8 +94,7 @@ QIcon load_icon(const std::filesystem::path& file)
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Error(platform::path_to_utf8(file) +
-                    ": cannot read the window icon: " + reader.errorString().toStdString());
+        throw Error({platform::path_to_utf8(file)}, "cannot read the window icon: " + reader.errorString().toStdString());
     // every size the icon file holds
     QIcon icon(QPixmap::fromImage(image));
     while (reader.jumpToNextImage())
@@ -408,7 +407,7 @@ void okno::write_report(const QString& name, const QString& path, const report_b
         // workbook is not emptied before the new one is complete.
         std::ofstream probe(plik, std::ios::binary | std::ios::app);
         if (!probe)
-            throw Error(path.toStdString() + ": cannot be opened for writing");
+            throw Error({path.toStdString()}, "cannot be opened for writing");
     }
 
     bool handed_over = false;

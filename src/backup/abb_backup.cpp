@@ -68,18 +68,18 @@ ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, const membe
     : _sciezka(std::move(sciezka)), _typ_backupu(std::move(typ_backupu))
 {
     if (_typ_backupu != "zip" && _typ_backupu != "tar" && _typ_backupu != "folder")
-        throw Error(nazwa_wpisu() + ": unknown backup kind \"" + _typ_backupu + "\"");
+        throw Error({nazwa_wpisu()}, "unknown backup kind \"" + _typ_backupu + "\"");
 
     const std::string stored = system_xml_name(_typ_backupu);
     const std::string bytes = reader.read_stored(stored);
     const pugi::xml_parse_result parsed =
         _dokument.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed)
-        throw Error(nazwa_wpisu() + ": " + stored + ": malformed XML: " + parsed.description() + " at offset " +
+        throw Error({nazwa_wpisu(), stored}, std::string("malformed XML: ") + parsed.description() + " at offset " +
                     std::to_string(parsed.offset));
     if (parsed.encoding == pugi::encoding_utf8)
         if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string_view::npos)
-            throw Error(nazwa_wpisu() + ": " + stored + ": byte 0x" + hex_byte(bytes[bad]) + " at offset " +
+            throw Error({nazwa_wpisu(), stored}, "byte 0x" + hex_byte(bytes[bad]) + " at offset " +
                         std::to_string(bad) + " is not valid UTF-8");
     glowna_galaz = _dokument.document_element();
 
@@ -109,7 +109,7 @@ pugi::xml_node root_child(const ABB_backup& backup, std::size_t position)
         if (index++ == position)
             return child;
     }
-    throw Error(backup.nazwa_wpisu() + ": " + system_xml_name(backup._typ_backupu) + ": the root element <" +
+    throw Error({backup.nazwa_wpisu(), system_xml_name(backup._typ_backupu)}, std::string("the root element <") +
                 root.name() + "> has " + std::to_string(index) + " child elements, at least 5 expected");
 }
 
@@ -130,7 +130,7 @@ wersja_systemu ABB_backup::wersja_oprogramowania() const
     const pugi::xml_node holder = root_child(*this, 2);
     const pugi::xml_node version = holder.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
     if (!version)
-        throw Error(nazwa_wpisu() + ": " + system_xml_name(_typ_backupu) + ": the third root child <" + holder.name() +
+        throw Error({nazwa_wpisu(), system_xml_name(_typ_backupu)}, std::string("the third root child <") + holder.name() +
                     "> has no child element with the system version");
     return {attribute(version, "path"), attribute(version, "name"), attribute(version, "version")};
 }
@@ -216,8 +216,10 @@ void walk_lines(const ABB_backup& backup, const std::string& plik, const member_
             return;
         try {
             visitor(naglowek, k, linia);
-        } catch (const LineError& e) {
-            throw Error(backup.nazwa_wpisu() + ": " + plik + ":" + std::to_string(naglowek.linia) + ": " + e.what());
+        } catch (const Error& e) {
+            if (!e.unplaced())
+                throw;
+            throw Error({backup.nazwa_wpisu(), plik, naglowek.linia}, e.reason());
         }
     });
 }

@@ -22,7 +22,7 @@ template <class Read> auto reading_backup(const std::string& entry, Read&& read)
     try {
         return read();
     } catch (const std::bad_alloc&) {
-        throw Error(entry + ": out of memory while reading the backup");
+        throw Error({entry}, "out of memory while reading the backup");
     }
 }
 
@@ -103,7 +103,7 @@ public:
         std::function<void(const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string& linia)>;
 
     // The shared file scan: reads one member and walks its lines, keeping the
-    // current module and procedure. A LineError thrown by the visitor comes back
+    // current module and procedure. An Error without a place thrown by the visitor comes back
     // as an Error naming backup, member and line.
     void przegladaj_plik(const std::string& plik, const line_visitor& visitor) const;
 

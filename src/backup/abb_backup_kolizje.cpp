@@ -39,7 +39,7 @@ std::optional<antykolizja> ABB_backup::antykolizja_info(std::string_view linia)
         pozycja = ogranicznik == std::string_view::npos ? koniec : pozycja + ogranicznik + 1;
         const auto strefa = parse_whole_number(liczba);
         if (!strefa)
-            throw LineError("zone \"" + std::string(trim_blanks(liczba)) + "\" is not a whole number");
+            throw Error("zone \"" + std::string(trim_blanks(liczba)) + "\" is not a whole number");
         wynik.strefy.push_back(*strefa);
     };
 

@@ -101,9 +101,9 @@ public:
         if (c.wartosc && c.wartosc->size() > najdluzsza_wartosc) {
             const std::size_t znaki = utf8_characters(*c.wartosc).size();
             if (znaki > najdluzsza_wartosc)
-                throw Error(wpis_ + ": " + c.plik + ":" + std::to_string(c.linia) + ": the value of robtarget \"" +
-                            spot.nazwa_spotu + "\" has " + std::to_string(znaki) +
-                            " characters, more than the 32,767 a spot may take");
+                throw Error({wpis_, c.plik, c.linia}, "the value of robtarget \"" + spot.nazwa_spotu + "\" has " +
+                                                          std::to_string(znaki) +
+                                                          " characters, more than the 32,767 a spot may take");
         }
         spot.wartosc = c.wartosc;
     }

@@ -21,15 +21,15 @@ std::vector<std::string> folder_entries(const std::string& folder)
     std::error_code ec;
     fs::directory_iterator it(platform::path_from_utf8(folder), ec);
     if (ec)
-        throw Error(folder + ": cannot list the folder: " + ec.message());
+        throw Error({folder}, "cannot list the folder: " + ec.message());
     std::vector<std::string> names;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
-            throw Error(folder + ": cannot list the folder: " + ec.message());
+            throw Error({folder}, "cannot list the folder: " + ec.message());
         names.push_back(platform::path_to_utf8(it->path().filename()));
     }
     if (ec)
-        throw Error(folder + ": cannot list the folder: " + ec.message());
+        throw Error({folder}, "cannot list the folder: " + ec.message());
     return names;
 }
 

@@ -52,14 +52,14 @@ skladowa_robtargetu component_of(std::string_view kawalek)
     if (ascii_lower(tekst) == "9e+09")
         return std::string(znacznik_9e09);
     if (!is_decimal(tekst))
-        throw LineError("robtarget component \"" + std::string(tekst) + "\" is not a number");
+        throw Error("robtarget component \"" + std::string(tekst) + "\" is not a number");
     std::string_view liczba = tekst;
     if (liczba.front() == '+')
         liczba.remove_prefix(1);
     double wartosc = 0;
     const auto [end, ec] = std::from_chars(liczba.data(), liczba.data() + liczba.size(), wartosc);
     if (ec != std::errc{} || end != liczba.data() + liczba.size())
-        throw LineError("robtarget component \"" + std::string(tekst) + "\" is out of range");
+        throw Error("robtarget component \"" + std::string(tekst) + "\" is out of range");
     return wartosc;
 }
 
@@ -89,7 +89,7 @@ ABB_robtarget::ABB_robtarget(std::string_view string_z_koordynatami)
     : _tabala_koordynat(tabala_koordynat(string_z_koordynatami))
 {
     if (_tabala_koordynat.size() < liczba_nazwanych)
-        throw LineError("robtarget value \"" + std::string(trim_blanks(string_z_koordynatami)) + "\" has " +
+        throw Error("robtarget value \"" + std::string(trim_blanks(string_z_koordynatami)) + "\" has " +
                         std::to_string(_tabala_koordynat.size()) + " components, not 17");
     skladowa_robtargetu* nazwane[liczba_nazwanych] = {&_x,     &_y,     &_z,     &_q1,    &_q2,   &_q3,
                                                       &_q4,    &_cf1,   &_cf4,   &_cf6,   &_cfx,  &_eax_a,
@@ -100,14 +100,14 @@ ABB_robtarget::ABB_robtarget(std::string_view string_z_koordynatami)
 
 ABB_robtarget robtarget_spotu(const std::string& wpis, const std::string& plik, const rekord_spotu& spot)
 {
-    const std::string miejsce =
-        wpis + ": " + plik + ":" + std::to_string(spot.linia) + ": spot \"" + spot.nazwa_spotu + "\": ";
+    const error_place miejsce{wpis, plik, spot.linia};
+    const std::string nazwa = "spot \"" + spot.nazwa_spotu + "\": ";
     if (!spot.wartosc)
-        throw Error(miejsce + "target has no robtarget value in the program modules");
+        throw Error(miejsce, nazwa + "target has no robtarget value in the program modules");
     try {
         return ABB_robtarget(*spot.wartosc);
-    } catch (const LineError& e) {
-        throw Error(miejsce + e.what());
+    } catch (const Error& e) {
+        throw Error(miejsce, nazwa + e.reason());
     }
 }
 

@@ -18,7 +18,7 @@ inline constexpr const char* znacznik_9e09 = "9E+09";
 // A robtarget value text taken apart into its components.
 class ABB_robtarget {
 public:
-    // Throws LineError when a component is neither a number nor the marker, or
+    // Throws an Error without a place when a component is neither a number nor the marker, or
     // when there are fewer than 17 components.
     explicit ABB_robtarget(std::string_view string_z_koordynatami);
 

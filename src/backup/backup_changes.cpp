@@ -285,7 +285,7 @@ std::optional<std::vector<skladowa_robtargetu>> components(const tekst_opcjonaln
         return std::nullopt;
     try {
         return ABB_robtarget::tabala_koordynat(*value);
-    } catch (const LineError&) {
+    } catch (const Error&) {
         return std::nullopt;
     }
 }
@@ -409,7 +409,7 @@ std::optional<position> position_of(const tekst_opcjonalny& value)
         if (!x || !y || !z)
             return std::nullopt;
         return position{*x, *y, *z};
-    } catch (const LineError&) {
+    } catch (const Error&) {
         return std::nullopt;
     }
 }

@@ -39,11 +39,11 @@ void require_nonempty_file(const std::string& path, const std::string& entry, co
     std::error_code ec;
     const auto size = fs::file_size(platform::path_from_utf8(path), ec);
     if (ec)
-        throw Error(entry + ": cannot open the " + what + " archive: " + ec.message());
+        throw Error({entry}, std::string("cannot open the ") + what + " archive: " + ec.message());
     // Both libraries accept an empty file as an empty archive; a controller
     // never writes one, so it is a broken copy.
     if (size == 0)
-        throw Error(entry + ": empty file, not a " + what + " archive");
+        throw Error({entry}, std::string("empty file, not a ") + what + " archive");
 }
 
 struct archive_deleter {
@@ -73,11 +73,11 @@ struct tar_source {
 // header and may read that member's bytes through `read_data`.
 using tar_visitor = std::function<void(archive_entry* ae, const std::function<std::string()>& read_data)>;
 
-std::string too_large_message(const std::string& entry, const std::string& name, unsigned long long size)
+Error too_large_error(const std::string& entry, const std::string& name, unsigned long long size)
 {
-    return entry + ": " + name + ": too large (" +
-           (size > 0 ? std::to_string(size) : "over " + std::to_string(max_member_bytes)) + " bytes; members over " +
-           std::to_string(max_member_bytes >> 20) + " MB are refused)";
+    return Error({entry, name},
+                 "too large (" + (size > 0 ? std::to_string(size) : "over " + std::to_string(max_member_bytes)) +
+                     " bytes; members over " + std::to_string(max_member_bytes >> 20) + " MB are refused)");
 }
 
 void walk_tar(const std::string& path, const std::string& entry, const tar_visitor& each)
@@ -85,14 +85,14 @@ void walk_tar(const std::string& path, const std::string& entry, const tar_visit
     tar_source source;
     source.in.open(platform::path_from_utf8(path), std::ios::binary);
     if (!source.in)
-        throw Error(entry + ": cannot open the TAR archive");
+        throw Error({entry}, "cannot open the TAR archive");
     std::unique_ptr<archive, archive_deleter> a(archive_read_new());
     // Only plain TAR: a compressed archive under a .tar name is not accepted.
     archive_read_support_format_tar(a.get());
     archive_read_support_filter_none(a.get());
     auto fail = [&](const std::string& what) {
         const char* message = archive_error_string(a.get());
-        throw Error(entry + ": " + what + ": " + (message ? message : "unknown error"));
+        throw Error({entry}, what + ": " + (message ? message : "unknown error"));
     };
     if (archive_read_open(a.get(), &source, nullptr, &tar_source::read, nullptr) != ARCHIVE_OK)
         fail("not a readable TAR archive");
@@ -108,8 +108,7 @@ void walk_tar(const std::string& path, const std::string& entry, const tar_visit
             // a sparse member declares gigabytes in a few kilobytes of archive
             if (archive_entry_size_is_set(ae) &&
                 static_cast<unsigned long long>(archive_entry_size(ae)) > max_member_bytes)
-                throw Error(
-                    too_large_message(entry, raw ? raw : "", static_cast<unsigned long long>(archive_entry_size(ae))));
+                throw too_large_error(entry, raw ? raw : "", static_cast<unsigned long long>(archive_entry_size(ae)));
             std::string bytes;
             char buffer[64 * 1024];
             for (;;) {
@@ -119,7 +118,7 @@ void walk_tar(const std::string& path, const std::string& entry, const tar_visit
                 if (n == 0)
                     break;
                 if (bytes.size() + static_cast<std::size_t>(n) > max_member_bytes)
-                    throw Error(too_large_message(entry, raw ? raw : "", 0));
+                    throw too_large_error(entry, raw ? raw : "", 0);
                 bytes.append(buffer, static_cast<std::size_t>(n));
             }
             return bytes;
@@ -190,7 +189,7 @@ member_reader::member_reader(std::string path, std::string kind, std::string ent
     else if (kind_ == "tar")
         open_tar(keep);
     else if (kind_ != "folder")
-        throw Error(entry_ + ": unknown backup kind \"" + kind_ + "\"");
+        throw Error({entry_}, "unknown backup kind \"" + kind_ + "\"");
 }
 
 member_reader::~member_reader() = default;
@@ -206,7 +205,7 @@ void member_reader::open_zip()
         zip_error_init_with_code(&error, err);
         const std::string message = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw Error(entry_ + ": not a readable ZIP archive: " + message);
+        throw Error({entry_}, "not a readable ZIP archive: " + message);
     }
     zip_ = std::make_unique<zip_handle>();
     zip_->archive = za;
@@ -215,7 +214,7 @@ void member_reader::open_zip()
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw)
-            throw Error(entry_ + ": not a readable ZIP archive: " + zip_strerror(za));
+            throw Error({entry_}, std::string("not a readable ZIP archive: ") + zip_strerror(za));
         std::string name(raw);
         const bool directory = !name.empty() && name.back() == '/';
         zip_->index.emplace(name, static_cast<std::size_t>(i));
@@ -281,8 +280,8 @@ void member_reader::resolve_tar_links(const std::vector<tar_link>& links)
             continue;
         const auto it = unread.find(link.target);
         if (it == unread.end() || !it->second)
-            throw Error(entry_ + ": " + entries_[link.at].name + ": hard link to \"" + link.target +
-                        "\", which is not in the archive");
+            throw Error({entry_, entries_[link.at].name},
+                        "hard link to \"" + link.target + "\", which is not in the archive");
         tar_data_[link.at] = it->second;
     }
 }
@@ -308,12 +307,12 @@ std::vector<std::string> member_reader::members() const
 
 void member_reader::too_large(const std::string& name, unsigned long long size) const
 {
-    throw Error(too_large_message(entry_, name, size));
+    throw too_large_error(entry_, name, size);
 }
 
 void member_reader::no_member(const std::string& name) const
 {
-    throw Error(entry_ + ": " + name + ": no such member in the backup");
+    throw Error({entry_, name}, "no such member in the backup");
 }
 
 std::string member_reader::read_zip_index(std::size_t index, const std::string& name) const
@@ -321,7 +320,7 @@ std::string member_reader::read_zip_index(std::size_t index, const std::string& 
     zip_t* za = zip_->archive;
     zip_file_t* file = zip_fopen_index(za, index, 0);
     if (!file)
-        throw Error(entry_ + ": " + name + ": cannot open the member: " + zip_strerror(za));
+        throw Error({entry_, name}, std::string("cannot open the member: ") + zip_strerror(za));
     std::string bytes;
     zip_stat_t st;
     // The declared size is only a hint: a damaged entry may claim gigabytes,
@@ -339,7 +338,7 @@ std::string member_reader::read_zip_index(std::size_t index, const std::string& 
         if (n < 0) {
             const std::string message = zip_error_strerror(zip_file_get_error(file));
             zip_fclose(file);
-            throw Error(entry_ + ": " + name + ": cannot read the member: " + message);
+            throw Error({entry_, name}, "cannot read the member: " + message);
         }
         if (n == 0)
             break;
@@ -355,7 +354,7 @@ std::string member_reader::read_zip_index(std::size_t index, const std::string& 
         zip_error_init_with_code(&error, err);
         const std::string message = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw Error(entry_ + ": " + name + ": cannot read the member: " + message);
+        throw Error({entry_, name}, "cannot read the member: " + message);
     }
     return bytes;
 }
@@ -369,14 +368,14 @@ std::string member_reader::read_folder_file(const std::string& member) const
         no_member(member);
     // a FIFO would stall the read, a device never end it
     if (!fs::is_regular_file(status))
-        throw Error(entry_ + ": " + member + ": not a regular file");
+        throw Error({entry_, member}, "not a regular file");
     if (!stays_inside(file, fs::canonical(platform::path_from_utf8(path_), ec)))
-        throw Error(entry_ + ": " + member + ": leads out of the backup folder, not read");
+        throw Error({entry_, member}, "leads out of the backup folder, not read");
     if (const auto size = fs::file_size(file, ec); !ec && size > max_member_bytes)
         too_large(member, size);
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw Error(entry_ + ": " + member + ": cannot open the file");
+        throw Error({entry_, member}, "cannot open the file");
     std::string bytes;
     char buffer[64 * 1024];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -385,7 +384,7 @@ std::string member_reader::read_folder_file(const std::string& member) const
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad())
-        throw Error(entry_ + ": " + member + ": cannot read the file");
+        throw Error({entry_, member}, "cannot read the file");
     return bytes;
 }
 
@@ -403,7 +402,7 @@ std::string member_reader::kept_tar_member(const std::string& name, bool by_memb
     if (it == index.end())
         no_member(name);
     if (!tar_data_[it->second])
-        throw Error(entry_ + ": " + name + ": member was not kept when the archive was read");
+        throw Error({entry_, name}, "member was not kept when the archive was read");
     return *tar_data_[it->second];
 }
 
@@ -427,8 +426,8 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
     for_each_line(bytes, universal_newlines, [&](std::string_view line) {
         try {
             lines.push_back(platform::decode_ansi(line));
-        } catch (const LineError& e) {
-            throw Error(entry + ": " + member + ":" + std::to_string(lines.size() + 1) + ": " + e.what());
+        } catch (const Error& e) {
+            throw Error({entry, member, static_cast<int>(lines.size() + 1)}, e.reason());
         }
     });
     return lines;

@@ -2,7 +2,7 @@
 
 // One-line parsers behind the collision, declaration and spot scans. They know
 // nothing of members or line numbers; where a line cannot be read they throw
-// LineError and the module scan adds where the line stands.
+// an Error without a place and the module scan adds where the line stands.
 
 #include "backup/records.h"
 

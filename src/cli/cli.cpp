@@ -3,6 +3,7 @@
 #include "backup/abb_backups.h"
 #include "backup/date_text.h"
 #include "backup/previous_backup.h"
+#include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "reports/abb_anticollision_excel.h"
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 
 namespace ruvex {
 
@@ -43,16 +43,6 @@ struct invocation {
     bool have_tolerance = false;
 };
 
-// A mistake in the arguments: exit 2 with the usage.
-struct usage_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// A failure of the command itself: exit 1 with the message alone.
-struct command_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 std::optional<command> command_named(const std::string& name)
 {
     if (name == "list")
@@ -70,21 +60,37 @@ std::optional<command> command_named(const std::string& name)
     return std::nullopt;
 }
 
-double tolerance_mm(const std::string& text)
+// A distance in mm; no value for anything else.
+std::optional<double> tolerance_mm(const std::string& text)
 {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
-        throw usage_error("--tolerance needs a distance in mm, not \"" + text + "\"");
+        return std::nullopt;
     return value;
 }
 
-invocation parse(const std::vector<std::string>& args)
+// The options that take the next argument as their value.
+bool takes_value(const std::string& option)
 {
+    return option == "-o" || option == "--entry" || option == "--from" || option == "--to" || option == "--tolerance";
+}
+
+// The arguments as an invocation, or what is wrong with them (exit 2 with the usage).
+struct parsed {
+    invocation inv;
+    std::string mistake;
+};
+
+parsed parse(const std::vector<std::string>& args)
+{
+    const auto wrong = [](std::string mistake) { return parsed{{}, std::move(mistake)}; };
+    if (args.empty())
+        return wrong("a command is missing");
     invocation inv;
     const auto cmd = command_named(args.front());
     if (!cmd)
-        throw usage_error("unknown command \"" + args.front() + "\"");
+        return wrong("unknown command \"" + args.front() + "\"");
     inv.what = *cmd;
 
     std::vector<std::string> positional;
@@ -92,24 +98,23 @@ invocation parse(const std::vector<std::string>& args)
     bool have_output = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* option) -> const std::string& {
-            if (i + 1 >= args.size())
-                throw usage_error(std::string(option) + " needs a value");
-            return args[++i];
-        };
-        if (options_done || a.empty() || a[0] != '-' || a == "-") {
+        const bool is_option = !(options_done || a.empty() || a[0] != '-' || a == "-");
+        if (is_option && a == "-o" && have_output)
+            return wrong("-o given twice");
+        if (is_option && takes_value(a) && i + 1 >= args.size())
+            return wrong(a + " needs a value");
+        const auto value = [&] { return args[++i]; };
+        if (!is_option) {
             positional.push_back(a);
         } else if (a == "--") {
             options_done = true;
         } else if (a == "-o") {
-            if (have_output)
-                throw usage_error("-o given twice");
-            inv.output = value("-o");
+            inv.output = value();
             have_output = true;
         } else if (a == "--all") {
             inv.all = true;
         } else if (a == "--entry") {
-            inv.entries.push_back(value("--entry"));
+            inv.entries.push_back(value());
         } else if (a == "--open") {
             inv.open = true;
         } else if (a == "--fail-on-error") {
@@ -117,44 +122,48 @@ invocation parse(const std::vector<std::string>& args)
         } else if (a == "--force") {
             inv.force = true;
         } else if (a == "--from") {
-            inv.from = value("--from");
+            inv.from = value();
         } else if (a == "--to") {
-            inv.to = value("--to");
+            inv.to = value();
         } else if (a == "--tolerance") {
-            inv.tolerance = tolerance_mm(value("--tolerance"));
+            const std::string text = value();
+            const std::optional<double> tolerance = tolerance_mm(text);
+            if (!tolerance)
+                return wrong("--tolerance needs a distance in mm, not \"" + text + "\"");
+            inv.tolerance = *tolerance;
             inv.have_tolerance = true;
         } else {
-            throw usage_error("unknown option \"" + a + "\"");
+            return wrong("unknown option \"" + a + "\"");
         }
     }
 
     if (positional.size() != 1)
-        throw usage_error(positional.empty() ? "FOLDER is missing" : "only one FOLDER may be given");
+        return wrong(positional.empty() ? "FOLDER is missing" : "only one FOLDER may be given");
     inv.folder = positional.front();
     if (inv.folder.empty())
-        throw usage_error("FOLDER is empty");
+        return wrong("FOLDER is empty");
 
     if (inv.what == command::list) {
         if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error || inv.force)
-            throw usage_error("list takes only FOLDER");
+            return wrong("list takes only FOLDER");
     }
     if (inv.fail_on_error && inv.what != command::audit)
-        throw usage_error("--fail-on-error belongs to audit");
+        return wrong("--fail-on-error belongs to audit");
     if (inv.what != command::changes && (inv.from || inv.to || inv.have_tolerance))
-        throw usage_error("--from, --to and --tolerance belong to changes");
+        return wrong("--from, --to and --tolerance belong to changes");
     if (inv.what == command::list)
-        return inv;
+        return {inv, {}};
     if (!have_output)
-        throw usage_error("-o FILE is missing");
+        return wrong("-o FILE is missing");
     if (inv.output.empty())
-        throw usage_error("-o FILE is empty");
+        return wrong("-o FILE is empty");
     if (inv.all && !inv.entries.empty())
-        throw usage_error("--all and --entry exclude each other");
+        return wrong("--all and --entry exclude each other");
     if (inv.from.has_value() != inv.to.has_value())
-        throw usage_error("--from and --to go together");
+        return wrong("--from and --to go together");
     if (inv.from && (inv.all || !inv.entries.empty()))
-        throw usage_error("--from and --to exclude --all and --entry");
-    return inv;
+        return wrong("--from and --to exclude --all and --entry");
+    return {inv, {}};
 }
 
 // A field of the list output must not break its line or its columns.
@@ -197,22 +206,38 @@ void print_list(const std::vector<rekord_backupu>& backups, std::ostream& out)
     }
 }
 
-// The entries a report runs on: what the window ticks, every entry, or the
-// named ones, always in scan order.
-const rekord_backupu& entry_named(const invocation& inv, const std::vector<rekord_backupu>& backups,
-                                  const std::string& name)
+// The one line of a usage mistake, then the usage; exit status 2.
+int usage_mistake(const std::string& mistake, std::ostream& err)
+{
+    err << "ruvex: " << one_line(mistake) << '\n' << cli_usage();
+    return 2;
+}
+
+// The entry of this name; none when the folder has no such backup.
+const rekord_backupu* entry_named(const std::vector<rekord_backupu>& backups, const std::string& name)
 {
     const auto it =
         std::find_if(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == name; });
-    if (it == backups.end())
-        throw usage_error("no backup \"" + name + "\" in " + inv.folder);
-    return *it;
+    return it == backups.end() ? nullptr : &*it;
 }
 
+// An entry named by --entry, --from or --to that is no backup of the folder: a usage mistake.
+std::optional<std::string> unknown_entry(const invocation& inv, const std::vector<rekord_backupu>& backups)
+{
+    std::vector<std::string> named = inv.entries;
+    for (const auto& one : {inv.from, inv.to})
+        if (one)
+            named.push_back(*one);
+    for (const std::string& name : named)
+        if (!entry_named(backups, name))
+            return "no backup \"" + name + "\" in " + inv.folder;
+    return std::nullopt;
+}
+
+// The entries a report runs on: what the window ticks, every entry, or the
+// named ones, always in scan order.
 std::vector<rekord_backupu> select(const invocation& inv, const std::vector<rekord_backupu>& backups)
 {
-    for (const std::string& name : inv.entries)
-        entry_named(inv, backups, name);
     std::vector<rekord_backupu> chosen;
     for (const rekord_backupu& b : backups) {
         const bool wanted = inv.all ? true
@@ -244,9 +269,9 @@ void check_paths(const invocation& inv)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(platform::path_from_utf8(inv.folder), ec))
-        throw command_error(inv.folder + ": not a folder");
+        throw Error({inv.folder}, "not a folder");
     if (!inv.output.empty() && std::filesystem::is_directory(platform::path_from_utf8(inv.output), ec))
-        throw command_error(inv.output + ": is a folder, not a workbook file");
+        throw Error({inv.output}, "is a folder, not a workbook file");
 }
 
 // What the output may not replace: a special file, a data file, a backup of
@@ -259,7 +284,7 @@ void check_output(const invocation& inv, const ABB_backups& scan)
     std::error_code ec;
     // A scheduled export must not overwrite a document named by mistake.
     if (!inv.force && std::filesystem::is_regular_file(output, ec) && !is_workbook(output))
-        throw command_error(inv.output + ": exists and is not a workbook; give --force to replace it");
+        throw Error({inv.output}, "exists and is not a workbook; give --force to replace it");
 }
 
 int execute(const invocation& inv, std::ostream& out, std::ostream& err, const cli_environment& env)
@@ -284,6 +309,8 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
     }
 
     check_output(inv, scan);
+    if (const auto mistake = unknown_entry(inv, scan._lista_backupow))
+        return usage_mistake(*mistake, err);
     const std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
     const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
                                  : env.opener ? env.opener
@@ -312,13 +339,11 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         return inv.fail_on_error && report._audyt.count(audit_severity::error) > 0 ? 3 : 0;
     }
     case command::changes: {
-        // Both entries are looked up before the pair is built: GCC 12 destroys a
-        // half-built aggregate's optional member out of scope when the second
-        // lookup throws.
+        // unknown_entry has found both entries
         std::vector<backup_pair> pairs;
         if (inv.from) {
-            const rekord_backupu& older = entry_named(inv, scan._lista_backupow, *inv.from);
-            const rekord_backupu& newer = entry_named(inv, scan._lista_backupow, *inv.to);
+            const rekord_backupu& older = *entry_named(scan._lista_backupow, *inv.from);
+            const rekord_backupu& newer = *entry_named(scan._lista_backupow, *inv.to);
             pairs.push_back(backup_pair{older, newer});
         } else {
             pairs = pairs_with_previous(scan._lista_backupow, chosen);
@@ -371,13 +396,11 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << "ruvex " << settings::wersja << '\n';
         return 0;
     }
+    const parsed arguments = parse(args);
+    if (!arguments.mistake.empty())
+        return usage_mistake(arguments.mistake, err);
     try {
-        if (args.empty())
-            throw usage_error("a command is missing");
-        return execute(parse(args), out, err, env);
-    } catch (const usage_error& e) {
-        err << "ruvex: " << one_line(e.what()) << '\n' << cli_usage();
-        return 2;
+        return execute(arguments.inv, out, err, env);
     } catch (const std::exception& e) {
         err << "ruvex: " << one_line(e.what()) << '\n';
         return 1;

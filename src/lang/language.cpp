@@ -154,7 +154,7 @@ private:
         for (std::size_t i = 0; i < text.size();) {
             const auto cp = next_code_point(text, i);
             if (!cp)
-                throw Error(file_ + ": the text \"" + std::string(text) +
+                throw Error({file_}, "the text \"" + std::string(text) +
                             "\" is not valid UTF-8 and cannot be written back");
             switch (*cp) {
             case '&': out_ += "&amp;"; break;
@@ -210,11 +210,10 @@ private:
     std::optional<std::string> bad_;
 };
 
-std::size_t line_of_offset(std::string_view bytes, std::ptrdiff_t offset)
+int line_of_offset(std::string_view bytes, std::ptrdiff_t offset)
 {
     const std::size_t end = std::min(bytes.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
-    return 1 +
-           static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 } // namespace
@@ -232,16 +231,16 @@ language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sc
         // The parser takes bytes that are no UTF-8 as they are, and they
         // would reach the window and the workbooks.
         if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos)
-            throw Error(sciezka_ + ":" + std::to_string(line_of_offset(bytes, static_cast<std::ptrdiff_t>(bad))) +
-                        ": not valid UTF-8 (offset " + std::to_string(bad) + ")");
+            throw Error({sciezka_, std::nullopt, line_of_offset(bytes, static_cast<std::ptrdiff_t>(bad))},
+                        "not valid UTF-8 (offset " + std::to_string(bad) + ")");
         return;
     }
     if (result.status == pugi::status_out_of_memory)
-        throw Error(sciezka_ + ": " + result.description());
-    std::string where = sciezka_;
+        throw Error({sciezka_}, result.description());
+    error_place where{sciezka_};
     if (result.encoding == pugi::encoding_utf8)
-        where += ":" + std::to_string(line_of_offset(bytes, result.offset));
-    throw Error(where + ": " + result.description() + " (offset " + std::to_string(result.offset) + ")");
+        where.line = line_of_offset(bytes, result.offset);
+    throw Error(where, result.description() + std::string(" (offset ") + std::to_string(result.offset) + ")");
 }
 
 std::string language::sciezka_domyslna()
@@ -258,7 +257,7 @@ pugi::xml_node language::root_child(int position) const
         child = following_element(child);
     if (child)
         return child;
-    throw Error(sciezka_ + ": the root element has no " + roles[position]);
+    throw Error({sciezka_}, std::string("the root element has no ") + roles[position]);
 }
 
 std::string language::operator[](int indeks)
@@ -296,7 +295,7 @@ std::string language::aktywny_jezyk(const std::string& kod_jezyka)
         return element_text(active).value_or("");
 
     const auto refuse = [&](const std::string& what) {
-        throw Error(sciezka_ + ": " + what +
+        throw Error({sciezka_}, what +
                     " cannot be stored: it must be ASCII letters, digits, '-', '_' or '.', beginning with a letter "
                     "or '_'; the file was left as it was");
     };
@@ -308,7 +307,7 @@ std::string language::aktywny_jezyk(const std::string& kod_jezyka)
     NameCheck names;
     dokument_.traverse(names);
     if (names.bad())
-        throw Error(sciezka_ + ": the name \"" + *names.bad() +
+        throw Error({sciezka_}, "the name \"" + *names.bad() +
                     "\" is not ASCII and cannot be written back; the file was left as it was");
 
     set_element_text(active, kod_jezyka);

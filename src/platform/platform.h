@@ -24,7 +24,7 @@ LocalTime now();
 
 // Decodes bytes in the controller's ANSI code page into UTF-8. On Windows the
 // active ANSI code page; elsewhere Windows-1252, or the Windows code page named
-// by RUVEX_ANSI_CODEPAGE (e.g. "1250"). Throws LineError when a byte is not
+// by RUVEX_ANSI_CODEPAGE (e.g. "1250"). Throws an Error without a place when a byte is not
 // valid in the code page.
 std::string decode_ansi(std::string_view bytes);
 

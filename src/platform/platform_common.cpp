@@ -70,7 +70,7 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
     std::filesystem::rename(from, to, ec);
     if (ec) {
         std::filesystem::remove(from, ec);
-        throw Error(path_to_utf8(to) + ": cannot replace the file: " + ec.message());
+        throw Error({path_to_utf8(to)}, "cannot replace the file: " + ec.message());
     }
 }
 
@@ -80,14 +80,14 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out)
-            throw Error(path_to_utf8(target) + ": cannot write a temporary file beside it");
+            throw Error({path_to_utf8(target)}, "cannot write a temporary file beside it");
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             out.close();
             std::error_code ec;
             std::filesystem::remove(tmp, ec);
-            throw Error(path_to_utf8(target) + ": write failed (disk full?)");
+            throw Error({path_to_utf8(target)}, "write failed (disk full?)");
         }
     }
     copy_mode(target, tmp);

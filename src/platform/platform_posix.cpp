@@ -61,7 +61,7 @@ public:
                 const std::size_t at = bytes.size() - in_left;
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[at]));
-                throw LineError("byte " + std::string(hex) + " at offset " + std::to_string(at) +
+                throw Error("byte " + std::string(hex) + " at offset " + std::to_string(at) +
                                 " is not valid in code page " + std::to_string(ansi_codepage()));
             }
         }
@@ -87,7 +87,7 @@ LocalTime creation_time(const std::filesystem::path& file)
 #endif
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
-        throw Error(path_to_utf8(file) + ": " + std::strerror(errno));
+        throw Error({path_to_utf8(file)}, std::strerror(errno));
     return to_local(st.st_mtime);
 }
 

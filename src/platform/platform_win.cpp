@@ -45,7 +45,7 @@ LocalTime creation_time(const std::filesystem::path& file)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
-        throw Error(path_to_utf8(file) + ": cannot read the file's creation time");
+        throw Error({path_to_utf8(file)}, "cannot read the file's creation time");
     return from_filetime(data.ftCreationTime);
 }
 
@@ -68,7 +68,7 @@ std::string decode_ansi(std::string_view bytes)
     const int n =
         MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (n == 0)
-        throw LineError("bytes not valid in code page " + std::to_string(ansi_codepage()));
+        throw Error("bytes not valid in code page " + std::to_string(ansi_codepage()));
     std::wstring w(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
     return wide_to_utf8(w);

@@ -190,7 +190,7 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i, ++wiersz) {
         const rekord_antykolizji& rekord = _lista_antykolizji[i];
         const pola_nazwy& p = pola[i];
-        wb.set_source("robot " + nazwa_do_komunikatu(rekord.nazwa_robota) + " (" + opis_rekordu(rekord) + ")");
+        wb.set_source({"robot " + nazwa_do_komunikatu(rekord.nazwa_robota) + " (" + opis_rekordu(rekord) + ")"});
         wb.write_text(lista, wiersz, 0, p.a);
         wb.write_text(lista, wiersz, 1, p.b);
         wb.write_number(lista, wiersz, 2, static_cast<double>(p.c));
@@ -204,7 +204,7 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
         wb.write_text(lista, wiersz, 10, rekord.rodzaj);
         wb.write_number(lista, wiersz, 11, rekord.strefa);
     }
-    wb.set_source("");
+    wb.set_source({});
     wb.set_printing(lista, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 11});
 
     auto format = [&](auto... ustawienia) {

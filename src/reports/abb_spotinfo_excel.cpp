@@ -25,10 +25,6 @@ struct pola_spotu {
 
 pola_spotu rozbierz_spot(const rekord_spotu& spot, const std::string& wpis, const std::string& plik)
 {
-    auto blad = [&](const std::string& dlaczego) {
-        return Error(wpis + ": " + plik + ":" + std::to_string(spot.linia) + ": spot \"" + spot.nazwa_spotu +
-                     "\": " + dlaczego);
-    };
     pola_spotu pola;
     const std::string& nazwa = spot.nazwa_spotu;
     const std::size_t podkreslnik = nazwa.find('_');
@@ -44,20 +40,16 @@ pola_spotu rozbierz_spot(const rekord_spotu& spot, const std::string& wpis, cons
         numer += znaki[i];
     const std::optional<int> wartosc_numeru = znaki.size() > 3 ? parse_whole_number(numer) : std::nullopt;
     if (!wartosc_numeru)
-        throw blad(znaki.size() <= 3 ? std::string("the name holds no spot number after its first three characters")
-                                     : "the spot number \"" + numer + "\" is not a whole number");
+        throw Error({wpis, plik, spot.linia},
+                    "spot \"" + nazwa + "\": " +
+                        (znaki.size() <= 3 ? std::string("the name holds no spot number after its first three characters")
+                                           : "the spot number \"" + numer + "\" is not a whole number"));
     pola.numer = *wartosc_numeru;
 
-    if (!spot.wartosc)
-        throw blad("the target has no robtarget value (no declaration with a value in the program modules)");
-    try {
-        const ABB_robtarget cel(*spot.wartosc);
-        pola.x = cel._x;
-        pola.y = cel._y;
-        pola.z = cel._z;
-    } catch (const LineError& e) {
-        throw blad(std::string("the robtarget value does not parse: ") + e.what());
-    }
+    const ABB_robtarget cel = robtarget_spotu(wpis, plik, spot);
+    pola.x = cel._x;
+    pola.y = cel._y;
+    pola.z = cel._z;
     return pola;
 }
 
@@ -117,7 +109,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
                 _pominiete_moduly.push_back(wpis.nazwa_wpisu + ": " + modul);
             for (const auto& [plik, spot] : z.spoty) {
                 const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
-                skoroszyt.set_source(wpis.nazwa_wpisu + ": " + plik + ":" + std::to_string(spot.linia));
+                skoroszyt.set_source({wpis.nazwa_wpisu, plik, spot.linia});
                 skoroszyt.write_number(arkusz, wiersz, 0, static_cast<double>(pola.numer));
                 skoroszyt.comment(arkusz, wiersz, 0, spot.nazwa_spotu);
                 write_component(skoroszyt, arkusz, wiersz, 1, pola.x);
@@ -135,7 +127,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
             }
         });
     });
-    skoroszyt.set_source("");
+    skoroszyt.set_source({});
     skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});
 
     skoroszyt.close_and_open(otworz);

@@ -71,7 +71,7 @@ std::string valid_xml(std::string_view text, bool escape)
             std::string decoded;
             try {
                 decoded = platform::decode_ansi(text.substr(at, 1));
-            } catch (const LineError&) {
+            } catch (const Error&) {
             }
             std::size_t k = 0;
             const std::optional<char32_t> one = decoded.empty() ? std::nullopt : next_code_point(decoded, k);
@@ -216,7 +216,7 @@ report_workbook::report_workbook(std::filesystem::path target, cell_storage stor
     options.constant_memory = storage == cell_storage::streamed ? LXW_TRUE : LXW_FALSE;
     workbook_ = workbook_new_opt(temporary_utf8_.c_str(), &options);
     if (!workbook_)
-        throw Error(platform::path_to_utf8(target_) + ": cannot create the workbook (out of memory?)");
+        throw Error({platform::path_to_utf8(target_)}, "cannot create the workbook (out of memory?)");
 
     format_do_url = add_format();
     format_set_align(format_do_url, LXW_ALIGN_LEFT);
@@ -240,7 +240,7 @@ report_workbook::~report_workbook()
 
 void report_workbook::fail(std::string_view what) const
 {
-    throw Error((source_.empty() ? platform::path_to_utf8(target_) : source_) + ": " + std::string(what));
+    throw Error(source_.entry ? source_ : error_place{platform::path_to_utf8(target_)}, std::string(what));
 }
 
 void report_workbook::check(lxw_error rc, std::string_view what) const
@@ -282,18 +282,19 @@ std::size_t report_workbook::sheet_index(lxw_worksheet* sheet) const
 
 lxw_worksheet* report_workbook::add_sheet(const std::string& name)
 {
-    const std::string where = platform::path_to_utf8(target_) + ": sheet name \"" + name + "\"";
+    const error_place where{platform::path_to_utf8(target_)};
+    const std::string sheet_name = "sheet name \"" + name + "\"";
     if (name.empty())
-        throw Error(where + " is empty");
+        throw Error(where, sheet_name + " is empty");
     const std::string valid = workbook_name(name);
     // The library checks length, characters, apostrophes and (ignoring case)
     // names already taken.
     const lxw_error rc = workbook_validate_sheet_name(workbook_, valid.c_str());
     if (rc != LXW_NO_ERROR)
-        throw Error(where + " cannot be used: " + lxw_strerror(rc));
+        throw Error(where, sheet_name + " cannot be used: " + lxw_strerror(rc));
     lxw_worksheet* sheet = workbook_add_worksheet(workbook_, valid.c_str());
     if (!sheet)
-        throw Error(where + " cannot be used");
+        throw Error(where, sheet_name + " cannot be used");
     sheets_.push_back(sheet);
     layouts_.emplace_back();
     return sheet;
@@ -303,7 +304,7 @@ lxw_format* report_workbook::add_format()
 {
     lxw_format* format = workbook_add_format(workbook_);
     if (!format)
-        throw Error(platform::path_to_utf8(target_) + ": cannot add a cell format (out of memory?)");
+        throw Error({platform::path_to_utf8(target_)}, "cannot add a cell format (out of memory?)");
     return format;
 }
 
@@ -380,7 +381,7 @@ void report_workbook::close_and_open(const report_opener& otworz)
     if (rc != LXW_NO_ERROR) {
         std::error_code ec;
         std::filesystem::remove(temporary_, ec);
-        throw Error(platform::path_to_utf8(target_) + ": cannot write the workbook: " + lxw_strerror(rc));
+        throw Error({platform::path_to_utf8(target_)}, std::string("cannot write the workbook: ") + lxw_strerror(rc));
     }
     verify_and_fix_written();
     platform::copy_mode(target_, temporary_);

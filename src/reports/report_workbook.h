@@ -6,6 +6,7 @@
 // program.
 
 #include "backup/records.h"
+#include "platform/error.h"
 #include "reports/report_opener.h"
 
 #include <xlsxwriter.h>
@@ -86,9 +87,9 @@ public:
     // the target as it was.
     void close_and_open(const report_opener& otworz);
 
-    // Where the cells written next come from ("R1.zip: RAPID/.../Main.mod:12"),
-    // named by every error about them; empty for none.
-    void set_source(std::string source) { source_ = std::move(source); }
+    // Where the cells written next come from (backup, member and line), named
+    // by every error about them instead of the workbook; no entry for none.
+    void set_source(error_place source) { source_ = std::move(source); }
 
     // Turns a libxlsxwriter return code into an Error naming the workbook.
     void check(lxw_error rc, std::string_view what) const;
@@ -153,7 +154,7 @@ private:
     lxw_workbook* workbook_ = nullptr;
     std::vector<std::string> sheet_names_;
     std::vector<lxw_worksheet*> sheets_;
-    std::string source_;
+    error_place source_;
     // the picture's bytes, read once and kept until the workbook is written
     std::string logo_;
     // numbers whose text as the library writes it does not read back the same

@@ -68,7 +68,7 @@ TEST(AntykolizjaInfo, ZoneThatIsNoWholeNumberIsAnError)
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(test::error_text<LineError>([&] { ABB_backup::antykolizja_info(line); }), message);
+        EXPECT_EQ(test::error_text<Error>([&] { ABB_backup::antykolizja_info(line); }), message);
     }
 }
 

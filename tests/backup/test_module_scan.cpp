@@ -161,7 +161,7 @@ TEST_P(ModuleScanTest, LineErrorFromVisitorNamesBackupMemberAndLine)
     ABB_backup backup = make({{"Main.mod", "MODULE Main\n\nMoveL_CollReq nZone,p10;\n"}});
     const auto visitor = [](const naglowek_rekordu&, const linia_zkluczowana& k, const std::string&) {
         if (k.rodzaj == rodzaj_linii::coll)
-            throw LineError("zone \"nZone\" is not a whole number");
+            throw Error("zone \"nZone\" is not a whole number");
     };
     const std::string expected = name() + ": " + member("Main.mod") + ":3: zone \"nZone\" is not a whole number";
     for (bool whole_backup : {false, true}) {

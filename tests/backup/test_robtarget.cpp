@@ -63,13 +63,13 @@ TEST(TabalaKoordynat, PieceThatIsNoNumberIsAnError)
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(test::error_text<LineError>([&] { ABB_robtarget::tabala_koordynat(text); }), message);
+        EXPECT_EQ(test::error_text<Error>([&] { ABB_robtarget::tabala_koordynat(text); }), message);
     }
 }
 
 TEST(ABBRobtarget, FewerThanSeventeenComponentsIsAnError)
 {
-    EXPECT_EQ(test::error_text<LineError>([] { ABB_robtarget("[[1,2,3],[1,0,0,0]]"); }),
+    EXPECT_EQ(test::error_text<Error>([] { ABB_robtarget("[[1,2,3],[1,0,0,0]]"); }),
               "robtarget value \"[[1,2,3],[1,0,0,0]]\" has 7 components, not 17");
 }
 

@@ -50,7 +50,7 @@ TEST(DecodeAnsi, InvalidByteIsALineErrorNamingIt)
         try {
             platform::decode_ansi(bytes);
             ADD_FAILURE() << "no error for " << bytes;
-        } catch (const LineError& e) {
+        } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("1252"), std::string::npos) << e.what();
         }
     }

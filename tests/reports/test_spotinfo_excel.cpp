@@ -180,7 +180,7 @@ TEST_F(SpotTest, SpotsThatCannotBeShownEndTheReport)
         {"declaration without value", module({"VAR robtarget spt5_A;\n"}, {spot_line("spt5_A")}), "spt5_A",
          "no robtarget value"},
         {"value does not parse", module({declaration("spt5_A", "[[1,2,x],[1,0,0,0]]")}, {spot_line("spt5_A")}),
-         "spt5_A", "does not parse"},
+         "spt5_A", "is not a number"},
         {"number not numeric", module({declaration("sptAB_A")}, {spot_line("sptAB_A")}), "sptAB_A",
          "not a whole number"},
         {"name too short", module({declaration("spt")}, {spot_line("spt")}), "spt", "no spot number"},
