@@ -478,7 +478,8 @@ void okno::zapisz_info_o_antykolizjach()
                    std::vector<tekst_opcjonalny> roboty;
                    for (const rekord_backupu& wpis : wybrane)
                        roboty.push_back(wpis.nazwa_robota);
-                   ABB_Anticollision_Excel(std::move(rekordy), plik, std::move(roboty), otworz);
+                   ABB_Anticollision_Excel(std::move(rekordy), plik, std::move(roboty), otworz,
+                                           skan._zrodla_antykolizji);
                    return skan._pominiete_moduly;
                });
 }

@@ -80,6 +80,10 @@ public:
     static std::optional<antykolizja> antykolizja_info(std::string_view linia);
     std::vector<rekord_antykolizji> lista_antykolizji_w_pliku(const std::string& plik) const;
     std::vector<rekord_antykolizji> lista_antykolizji_w_robocie();
+    // The same, telling `on_member` of each program module before its records
+    // follow, with the number of records collected before them.
+    std::vector<rekord_antykolizji>
+    lista_antykolizji_w_robocie(const std::function<void(const std::string& plik, std::size_t od)>& on_member);
 
     // data declarations
     std::vector<rekord_danych> lista_danych_w_pliku(const std::string& plik) const;

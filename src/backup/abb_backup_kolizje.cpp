@@ -84,8 +84,17 @@ std::vector<rekord_antykolizji> ABB_backup::lista_antykolizji_w_pliku(const std:
 
 std::vector<rekord_antykolizji> ABB_backup::lista_antykolizji_w_robocie()
 {
+    return lista_antykolizji_w_robocie({});
+}
+
+std::vector<rekord_antykolizji>
+ABB_backup::lista_antykolizji_w_robocie(const std::function<void(const std::string& plik, std::size_t od)>& on_member)
+{
     std::vector<rekord_antykolizji> wynik;
-    skanuj_moduly(*this, linie_kolizji, collect_zones(wynik));
+    skanuj_moduly(*this, linie_kolizji, collect_zones(wynik), [&](const std::string& plik) {
+        if (on_member)
+            on_member(plik, wynik.size());
+    });
     return wynik;
 }
 
@@ -93,24 +102,32 @@ std::vector<rekord_antykolizji>
 ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane)
 {
     _pominiete_moduly.clear();
+    _zrodla_antykolizji.clear();
     std::vector<rekord_antykolizji> wynik;
     std::vector<std::string> pominiete;
+    std::vector<record_source> zrodla;
     struct z_backupu {
         std::vector<rekord_antykolizji> rekordy;
         std::vector<std::string> pominiete_moduly;
+        // member and the number of records before it
+        std::vector<std::pair<std::string, std::size_t>> pliki;
     };
     for_each_in_order(
         wybrane.size(),
         [&](std::size_t i) {
             return reading_backup(wybrane[i].nazwa_wpisu, [&] {
                 ABB_backup backup(sciezka_do_folderu + "/" + wybrane[i].nazwa_wpisu, wybrane[i].typ_backupu);
-                z_backupu z{backup.lista_antykolizji_w_robocie(), {}};
+                z_backupu z;
+                z.rekordy = backup.lista_antykolizji_w_robocie(
+                    [&z](const std::string& plik, std::size_t od) { z.pliki.emplace_back(plik, od); });
                 z.pominiete_moduly = std::move(backup._pominiete_moduly);
                 return z;
             });
         },
         [&](std::size_t i, z_backupu z) {
             reading_backup(wybrane[i].nazwa_wpisu, [&] {
+                for (auto& [plik, od] : z.pliki)
+                    zrodla.push_back({wynik.size() + od, wybrane[i].nazwa_wpisu, std::move(plik)});
                 wynik.insert(wynik.end(), std::make_move_iterator(z.rekordy.begin()),
                              std::make_move_iterator(z.rekordy.end()));
                 for (const std::string& modul : z.pominiete_moduly)
@@ -118,6 +135,7 @@ ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_ba
             });
         });
     _pominiete_moduly = std::move(pominiete);
+    _zrodla_antykolizji = std::move(zrodla);
     return wynik;
 }
 

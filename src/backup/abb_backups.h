@@ -32,6 +32,8 @@ public:
     // "entry: member" for every binary program module the last collection
     // passed over
     std::vector<std::string> _pominiete_moduly;
+    // backup and member of the records the last collection returned
+    std::vector<record_source> _zrodla_antykolizji;
 
 private:
     progress on_progress_;

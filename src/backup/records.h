@@ -4,6 +4,7 @@
 // Members stand in their fixed positional order; "no value" is std::nullopt.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,29 @@ struct naglowek_rekordu {
 
     bool operator==(const naglowek_rekordu&) const = default;
 };
+
+// Where a run of collected records was read: the records from position
+// `first` up to the next run's first were read from member `member` of the
+// backup `entry`.
+struct record_source {
+    std::size_t first = 0;
+    std::string entry;
+    std::string member;
+
+    bool operator==(const record_source&) const = default;
+};
+
+// The run that holds the record at `index`; none when the list has no run for it.
+inline const record_source* source_of(const std::vector<record_source>& sources, std::size_t index)
+{
+    const record_source* found = nullptr;
+    for (const record_source& s : sources) {
+        if (s.first > index)
+            break;
+        found = &s;
+    }
+    return found;
+}
 
 // One collision zone named by a MoveJ/MoveL_CollReq/CollClr instruction.
 struct rekord_antykolizji {

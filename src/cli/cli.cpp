@@ -322,7 +322,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         std::vector<tekst_opcjonalny> robots;
         for (const rekord_backupu& b : chosen)
             robots.push_back(b.nazwa_robota);
-        ABB_Anticollision_Excel(std::move(records), inv.output, std::move(robots), opener);
+        ABB_Anticollision_Excel(std::move(records), inv.output, std::move(robots), opener, scan._zrodla_antykolizji);
         report_skipped(scan._pominiete_moduly, err);
         break;
     }

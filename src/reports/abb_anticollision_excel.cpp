@@ -30,14 +30,25 @@ std::string opis_rekordu(const rekord_antykolizji& rekord)
     return opis + ", line " + std::to_string(rekord.linia) + ", zone " + std::to_string(rekord.strefa);
 }
 
-pola_nazwy potnij_nazwe(const rekord_antykolizji& rekord)
+// "entry: member:line: " of record `i`, where its source is known.
+std::string miejsce_rekordu(const std::vector<record_source>& zrodla, std::size_t i, const rekord_antykolizji& rekord)
 {
+    const record_source* zrodlo = source_of(zrodla, i);
+    if (!zrodlo)
+        return "";
+    return zrodlo->entry + ": " + zrodlo->member + ":" + std::to_string(rekord.linia) + ": ";
+}
+
+pola_nazwy potnij_nazwe(const std::vector<rekord_antykolizji>& rekordy, std::size_t i,
+                        const std::vector<record_source>& zrodla)
+{
+    const rekord_antykolizji& rekord = rekordy[i];
     if (!rekord.nazwa_robota)
-        throw Error("collision record without a robot name (" + opis_rekordu(rekord) +
-                    "): the name fields cannot be filled");
+        throw Error(miejsce_rekordu(zrodla, i, rekord) + "collision record without a robot name (" +
+                    opis_rekordu(rekord) + "): the name fields cannot be filled");
     const std::string& nazwa = *rekord.nazwa_robota;
     auto blad = [&](const std::string& dlaczego) {
-        return Error("robot \"" + nazwa + "\" (" + opis_rekordu(rekord) +
+        return Error(miejsce_rekordu(zrodla, i, rekord) + "robot \"" + nazwa + "\" (" + opis_rekordu(rekord) +
                      "): the name does not fit the name fields: " + dlaczego);
     };
     const std::vector<std::string_view> znaki = utf8_characters(nazwa);
@@ -116,8 +127,8 @@ struct ABB_Anticollision_Excel::sheets {
 
 ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
                                                  std::string plik_excela, std::vector<tekst_opcjonalny> lista_robotow,
-                                                 report_opener otworz)
-    : _lista_antykolizji(std::move(lista_antykolizji))
+                                                 report_opener otworz, std::vector<record_source> zrodla)
+    : _lista_antykolizji(std::move(lista_antykolizji)), _zrodla(std::move(zrodla))
 {
     language jezyk(language::sciezka_domyslna());
     _lista_antykolizji_do_excela = lista_antykolizji_do_excela();
@@ -163,8 +174,8 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     // Everything that can refuse the data is checked before the first cell.
     std::vector<pola_nazwy> pola;
     pola.reserve(_lista_antykolizji.size());
-    for (const rekord_antykolizji& rekord : _lista_antykolizji)
-        pola.push_back(potnij_nazwe(rekord));
+    for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i)
+        pola.push_back(potnij_nazwe(_lista_antykolizji, i, _zrodla));
     for (std::size_t k = 0; k < _lista_robotow.size(); ++k)
         s.pierwszy_blok.try_emplace(_lista_robotow[k], k);
     for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)

@@ -39,8 +39,11 @@ struct wpis_strefy {
 // Does all its work in the constructor; throws Error and writes nothing on failure.
 class ABB_Anticollision_Excel {
 public:
+    // `zrodla`, where given, names the backup and member of each record in an
+    // error about it.
     ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji, std::string plik_excela,
-                            std::vector<tekst_opcjonalny> lista_robotow, report_opener otworz = domyslny_opener());
+                            std::vector<tekst_opcjonalny> lista_robotow, report_opener otworz = domyslny_opener(),
+                            std::vector<record_source> zrodla = {});
     ~ABB_Anticollision_Excel();
 
     static constexpr int liczba_stref = 63;
@@ -53,6 +56,7 @@ public:
     std::vector<wpis_strefy> _lista_antykolizji_do_excela;
     std::string _plik_excela;
     std::vector<tekst_opcjonalny> _lista_robotow;
+    std::vector<record_source> _zrodla;
 
 private:
     struct sheets;

@@ -334,6 +334,15 @@ TEST_F(SelectedRobotsTest, RecordsFollowTheEntriesWithRobotNamesReadAgain)
     };
     EXPECT_EQ(scan.lista_antykolizji_dla_wybranych_robotow(wybrane), expected);
     EXPECT_EQ(scan._pominiete_moduly, std::vector<std::string>{"R3.zip: RAPID/TASK1/PROGMOD/Enc.mod"});
+    // where each run of records was read, for errors about them (a folder's
+    // member path is joined with backslashes)
+    const std::string main_mod = "RAPID/TASK1/PROGMOD/Main.mod";
+    EXPECT_EQ(scan._zrodla_antykolizji, (std::vector<record_source>{{0, "R2", "RAPID\\TASK1\\PROGMOD\\Main.mod"},
+                                                                    {1, "R1_new.zip", main_mod},
+                                                                    {3, "R1_old.tar", main_mod},
+                                                                    {4, "R3.zip", main_mod}}));
+    EXPECT_EQ(source_of(scan._zrodla_antykolizji, 2)->entry, "R1_new.zip");
+    EXPECT_EQ(source_of(scan._zrodla_antykolizji, 4)->entry, "R3.zip");
 
     EXPECT_TRUE(scan.lista_antykolizji_dla_wybranych_robotow({}).empty());
     EXPECT_TRUE(scan._pominiete_moduly.empty());

@@ -404,6 +404,17 @@ std::vector<HostileCase> hostile_cases()
          "collisions",
          1,
          {"R1.zip: " + progmod + "Main.mod:2:"}},
+        {"RobotNameThatDoesNotFitTheCollisionNameFields",
+         [](const fs::path& d) {
+             make_backup(d, "R1.zip", Kind::zip, line_robot(), {collision_module});
+             // the same robot name as a second backup would show it; only the entry tells them apart
+             SystemDesc dashed = line_robot();
+             dashed.robot = "ZA07-2_05R03";
+             make_backup(d, "R2.tar", Kind::tar, dashed, {collision_module});
+         },
+         "collisions",
+         1,
+         {"R2.tar: " + progmod + "Main.mod:2: robot \"ZA07-2_05R03\"", "character 5 \"-\" is not a decimal digit"}},
         {"ModuleWithA20MbSingleLine",
          [](const fs::path& d) {
              make_backup(d, "R1", Kind::folder, line_robot(), {{"Main.mod", "! " + std::string(20u << 20, 'x')}});

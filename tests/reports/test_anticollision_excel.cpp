@@ -143,12 +143,16 @@ TEST_F(CollisionTest, NamesThatDoNotFitEndTheReport)
         SCOPED_TRACE(c.why);
         write_file(target(), "left by the save dialog");
         opened.clear();
+        // the backup and member of each record, as the collection of records gives them
+        const std::vector<record_source> sources = {{0, "R1.zip", "RAPID/TASK1/PROGMOD/Main.mod"},
+                                                    {1, "R2.tar", "RAPID/TASK1/PROGMOD/Mod.mod"}};
         try {
             ABB_Anticollision_Excel({record(robot_x, 1), {c.name, "Mod", "Proc", 37, "clr", 2}}, target(),
-                                    {robot_x, c.name}, opener);
+                                    {robot_x, c.name}, opener, sources);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("R2.tar: RAPID/TASK1/PROGMOD/Mod.mod:37: ", 0), 0u) << msg;
             EXPECT_NE(msg.find(c.why), std::string::npos) << msg;
             if (c.name) {
                 EXPECT_NE(msg.find(*c.name), std::string::npos) << msg;
