@@ -30,13 +30,13 @@ std::string opis_rekordu(const rekord_antykolizji& rekord)
     return opis + ", line " + std::to_string(rekord.linia) + ", zone " + std::to_string(rekord.strefa);
 }
 
-// "entry: member:line: " of record `i`, where its source is known.
-std::string miejsce_rekordu(const std::vector<record_source>& zrodla, std::size_t i, const rekord_antykolizji& rekord)
+// Backup, member and line of record `i`, where its source is known.
+error_place miejsce_rekordu(const std::vector<record_source>& zrodla, std::size_t i, const rekord_antykolizji& rekord)
 {
     const record_source* zrodlo = source_of(zrodla, i);
     if (!zrodlo)
-        return "";
-    return zrodlo->entry + ": " + zrodlo->member + ":" + std::to_string(rekord.linia) + ": ";
+        return {};
+    return {zrodlo->entry, zrodlo->member, rekord.linia};
 }
 
 pola_nazwy potnij_nazwe(const std::vector<rekord_antykolizji>& rekordy, std::size_t i,
@@ -44,12 +44,13 @@ pola_nazwy potnij_nazwe(const std::vector<rekord_antykolizji>& rekordy, std::siz
 {
     const rekord_antykolizji& rekord = rekordy[i];
     if (!rekord.nazwa_robota)
-        throw Error(miejsce_rekordu(zrodla, i, rekord) + "collision record without a robot name (" +
-                    opis_rekordu(rekord) + "): the name fields cannot be filled");
+        throw Error(miejsce_rekordu(zrodla, i, rekord), "collision record without a robot name (" +
+                                                            opis_rekordu(rekord) +
+                                                            "): the name fields cannot be filled");
     const std::string& nazwa = *rekord.nazwa_robota;
     auto blad = [&](const std::string& dlaczego) {
-        return Error(miejsce_rekordu(zrodla, i, rekord) + "robot \"" + nazwa + "\" (" + opis_rekordu(rekord) +
-                     "): the name does not fit the name fields: " + dlaczego);
+        return Error(miejsce_rekordu(zrodla, i, rekord), "robot \"" + nazwa + "\" (" + opis_rekordu(rekord) +
+                                                             "): the name does not fit the name fields: " + dlaczego);
     };
     const std::vector<std::string_view> znaki = utf8_characters(nazwa);
     if (znaki.size() < 11)
