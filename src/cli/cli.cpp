@@ -281,6 +281,8 @@ void check_output(const invocation& inv, const ABB_backups& scan)
     const std::filesystem::path output = platform::path_from_utf8(inv.output);
     refuse_unreplaceable_target(output);
     refuse_backup_target(output, inv.folder, scan._lista_backupow);
+    // before the backups are read for the report
+    platform::check_can_create_beside(output);
     std::error_code ec;
     // A scheduled export must not overwrite a document named by mistake.
     if (!inv.force && std::filesystem::is_regular_file(output, ec) && !is_workbook(output))

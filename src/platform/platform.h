@@ -58,6 +58,10 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
 // system's limit still has room for it.
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
+// Creates and removes a file beside `target`, as writing a workbook there
+// will. Throws Error naming `target` and why when the folder takes no file.
+void check_can_create_beside(const std::filesystem::path& target);
+
 // Gives `file` the permission bits of `model` when `model` exists, so a file
 // that replaces another keeps its mode. Quiet when it cannot.
 void copy_mode(const std::filesystem::path& model, const std::filesystem::path& file);

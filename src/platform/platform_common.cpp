@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <system_error>
@@ -53,6 +54,26 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target)
         if (!std::filesystem::exists(candidate, ec))
             return candidate;
     }
+}
+
+void check_can_create_beside(const std::filesystem::path& target)
+{
+    const std::filesystem::path probe = temporary_beside(target);
+    errno = 0;
+    std::ofstream out(probe, std::ios::binary);
+    const int why = errno;
+    if (!out) {
+        std::error_code ec;
+        const std::filesystem::path dir = probe.parent_path();
+        const std::string reason = !std::filesystem::is_directory(dir, ec) ? "its folder does not exist"
+                                   : why != 0
+                                       ? "no file can be created in its folder: " + std::generic_category().message(why)
+                                       : "no file can be created in its folder";
+        throw Error({path_to_utf8(target)}, reason);
+    }
+    out.close();
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
 }
 
 void copy_mode(const std::filesystem::path& model, const std::filesystem::path& file)

@@ -206,6 +206,8 @@ report_workbook::report_workbook(std::filesystem::path target, cell_storage stor
       temporary_utf8_(platform::path_to_utf8(temporary_))
 {
     refuse_unreplaceable_target(target_);
+    // The library would say it on stderr itself, and only at the close.
+    platform::check_can_create_beside(target_);
 
     // The library stages the parts in temporary files; in the target's own
     // folder, a full system temporary folder cannot empty them, and what the

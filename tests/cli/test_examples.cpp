@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace ruvex {
 namespace {
 
@@ -100,6 +102,40 @@ TEST(Examples, BinaryExitCodes)
     const Outcome failed = ruvex("list " + quoted(empty_workdir / "missing"));
     EXPECT_EQ(failed.code, 1);
     EXPECT_EQ(failed.err.rfind("ruvex: ", 0), 0u);
+}
+
+// The library's own complaint about a file it cannot create reaches the
+// process's stderr, beside the one line; so these run the binary.
+void expect_one_line_for_an_unwritable_folder(const fs::path& folder, const std::string& why)
+{
+    test::ScopedWorkdir workdir;
+    for (const char* command : {"robot-info", "collisions", "spots"}) {
+        SCOPED_TRACE(command);
+        const fs::path target = folder / "report.xlsx";
+        const Outcome r = ruvex(std::string(command) + " " + quoted(examples) + " -o " + quoted(target));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "ruvex: " + target.string() + ": " + why + "\n");
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(Examples, MissingOutputFolderGivesOneLine)
+{
+    test::TempDir dir;
+    expect_one_line_for_an_unwritable_folder(dir / "missing", "its folder does not exist");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(Examples, ReadOnlyOutputFolderGivesOneLine)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    test::TempDir dir;
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    expect_one_line_for_an_unwritable_folder(dir / "locked", "no file can be created in its folder: Permission denied");
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
 // Every file below `root` (or `root` itself when it is a file), by its path
