@@ -7,11 +7,6 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
-#include "reports/abb_anticollision_excel.h"
-#include "reports/abb_changes_excel.h"
-#include "reports/abb_robotinfo_excel.h"
-#include "reports/abb_spotinfo_excel.h"
-#include "reports/abb_zoneaudit_excel.h"
 #include "reports/report_workbook.h"
 
 #include <QAction>
@@ -386,14 +381,14 @@ std::optional<QString> okno::ask_report_path(const QString& prefix)
     }
 }
 
-ABB_backups& okno::current_scan()
+const ABB_backups& okno::current_scan() const
 {
     if (!backupy)
         throw Error("no folder has been listed");
     return *backupy;
 }
 
-void okno::write_report(const QString& name, const QString& path, const report_builder& build)
+void okno::write_report(const QString& name, const QString& path, report_command command)
 {
     const std::filesystem::path plik = to_path(path);
     // before the probe below, which a FIFO in the target's place would stall
@@ -421,7 +416,7 @@ void okno::write_report(const QString& name, const QString& path, const report_b
     std::vector<std::string> pominiete;
     try {
         busy_cursor busy;
-        pominiete = build(path.toStdString(), otworz);
+        pominiete = command({current_scan(), lista_wybranych_beckupow(), path.toStdString(), otworz}).passed_over;
     } catch (...) {
         if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
             std::filesystem::remove(plik, ec);
@@ -449,71 +444,37 @@ void okno::show_report_notes(const QString& name, const QString& path, const std
     uslugi_.show_message(this, message_kind::information, name, parts.join(QStringLiteral("\n\n")));
 }
 
-void okno::run_report(const QString& name, const QString& prefix, const report_builder& build)
+void okno::run_report(const QString& name, const QString& prefix, report_command command)
 {
     run_command(name, tekst(68), [&] {
         if (const auto path = ask_report_path(prefix))
-            write_report(name, *path, build);
+            write_report(name, *path, command);
     });
 }
 
 void okno::zapisz_info_o_robotach()
 {
-    run_report(tekst(61), QStringLiteral("Vantrel_RobotInfo_"),
-               [this](const std::string& plik, const report_opener& otworz) {
-                   ABB_RobotInfo_Excel(plik, lista_wybranych_beckupow(), otworz);
-                   return std::vector<std::string>();
-               });
+    run_report(tekst(61), QStringLiteral("Vantrel_RobotInfo_"), write_robot_info);
 }
 
 void okno::zapisz_info_o_antykolizjach()
 {
-    run_report(tekst(62), QStringLiteral("Vantrel_Anticolision_table_"),
-               [this](const std::string& plik, const report_opener& otworz) {
-                   const std::vector<rekord_backupu> wybrane = lista_wybranych_beckupow();
-                   ABB_backups& skan = current_scan();
-                   skan._pominiete_moduly.clear();
-                   std::vector<rekord_antykolizji> rekordy = skan.lista_antykolizji_dla_wybranych_robotow(wybrane);
-                   // One name per ticked entry, repeats kept.
-                   std::vector<tekst_opcjonalny> roboty;
-                   for (const rekord_backupu& wpis : wybrane)
-                       roboty.push_back(wpis.nazwa_robota);
-                   ABB_Anticollision_Excel(std::move(rekordy), plik, std::move(roboty), otworz,
-                                           skan._zrodla_antykolizji);
-                   return skan._pominiete_moduly;
-               });
+    run_report(tekst(62), QStringLiteral("Vantrel_Anticolision_table_"), write_collision_zones);
 }
 
 void okno::zapisz_info_o_spotach()
 {
-    run_report(tekst(63), QStringLiteral("Vantrel_GPS_spot_list_"),
-               [this](const std::string& plik, const report_opener& otworz) {
-                   ABB_SpotInfo_Excel raport(current_scan().sciezka_do_folderu, plik, lista_wybranych_beckupow(),
-                                             otworz);
-                   return raport._pominiete_moduly;
-               });
+    run_report(tekst(63), QStringLiteral("Vantrel_GPS_spot_list_"), write_spot_list);
 }
 
 void okno::write_zone_audit()
 {
-    run_report(title_of(71), QStringLiteral("Vantrel_ZoneAudit_"),
-               [this](const std::string& plik, const report_opener& otworz) {
-                   ABB_backups& skan = current_scan();
-                   ABB_ZoneAudit_Excel(audit_backups_of(skan, lista_wybranych_beckupow()), plik, otworz);
-                   return skan._pominiete_moduly;
-               });
+    run_report(title_of(71), QStringLiteral("Vantrel_ZoneAudit_"), ruvex::write_zone_audit);
 }
 
 void okno::write_changes()
 {
-    run_report(title_of(120), QStringLiteral("Vantrel_Changes_"),
-               [this](const std::string& plik, const report_opener& otworz) {
-                   ABB_backups& skan = current_scan();
-                   ABB_Changes_Excel(skan.sciezka_do_folderu, plik,
-                                     pairs_with_previous(skan._lista_backupow, lista_wybranych_beckupow()),
-                                     default_tolerance_mm, otworz);
-                   return std::vector<std::string>();
-               });
+    run_report(title_of(120), QStringLiteral("Vantrel_Changes_"), ruvex::write_changes);
 }
 
 void okno::about_vantrel()

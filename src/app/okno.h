@@ -5,6 +5,7 @@
 #include "backup/abb_backups.h"
 #include "backup/records.h"
 #include "lang/language.h"
+#include "reports/report_command.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -86,24 +87,19 @@ private:
     void run_command(const QString& title, const QString& lead, const std::function<void()>& command);
     void report_failure(const QString& title, const QString& lead, const std::string& message);
 
-    // Builds one report into the given path, handing the workbook over through
-    // `otworz`; returns the modules it passed over.
-    using report_builder =
-        std::function<std::vector<std::string>(const std::string& plik, const report_opener& otworz)>;
-
-    // A report command: asks for the file, then writes the report into it.
-    // `name` titles the boxes the command shows.
-    void run_report(const QString& name, const QString& prefix, const report_builder& build);
+    // A report command: asks for the file, then writes the report of the
+    // ticked entries into it. `name` titles the boxes the command shows.
+    void run_report(const QString& name, const QString& prefix, report_command command);
     // The save dialog with its extension and overwrite rules; nothing when cancelled.
     std::optional<QString> ask_report_path(const QString& prefix);
-    // Checks that `path` can be written, then builds the report. A file the check
+    // Checks that `path` can be written, then writes the report. A file the check
     // created is removed again when the report fails. Afterwards one box says
     // where the workbook was saved when modules were passed over or no program
     // could open it.
-    void write_report(const QString& name, const QString& path, const report_builder& build);
+    void write_report(const QString& name, const QString& path, report_command command);
     void show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& pominiete,
                            bool handed_over);
-    ABB_backups& current_scan();
+    const ABB_backups& current_scan() const;
 
     QString tekst(int indeks);
     // A menu label as a title: without its closing ellipsis.

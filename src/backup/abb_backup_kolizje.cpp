@@ -99,13 +99,15 @@ ABB_backup::lista_antykolizji_w_robocie(const std::function<void(const std::stri
 }
 
 std::vector<rekord_antykolizji>
-ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane)
+ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
 {
-    _pominiete_moduly.clear();
-    _zrodla_antykolizji.clear();
-    std::vector<rekord_antykolizji> wynik;
-    std::vector<std::string> pominiete;
-    std::vector<record_source> zrodla;
+    return antykolizje_dla_wybranych_robotow(wybrane).rekordy;
+}
+
+ABB_backups::antykolizje_wybranych
+ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
+{
+    antykolizje_wybranych wynik;
     struct z_backupu {
         std::vector<rekord_antykolizji> rekordy;
         std::vector<std::string> pominiete_moduly;
@@ -116,7 +118,7 @@ ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_ba
         wybrane.size(),
         [&](std::size_t i) {
             return reading_backup(wybrane[i].nazwa_wpisu, [&] {
-                ABB_backup backup(sciezka_do_folderu + "/" + wybrane[i].nazwa_wpisu, wybrane[i].typ_backupu);
+                ABB_backup backup(entry_path(sciezka_do_folderu, wybrane[i].nazwa_wpisu), wybrane[i].typ_backupu);
                 z_backupu z;
                 z.rekordy = backup.lista_antykolizji_w_robocie(
                     [&z](const std::string& plik, std::size_t od) { z.pliki.emplace_back(plik, od); });
@@ -127,15 +129,13 @@ ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_ba
         [&](std::size_t i, z_backupu z) {
             reading_backup(wybrane[i].nazwa_wpisu, [&] {
                 for (auto& [plik, od] : z.pliki)
-                    zrodla.push_back({wynik.size() + od, wybrane[i].nazwa_wpisu, std::move(plik)});
-                wynik.insert(wynik.end(), std::make_move_iterator(z.rekordy.begin()),
-                             std::make_move_iterator(z.rekordy.end()));
+                    wynik.zrodla.push_back({wynik.rekordy.size() + od, wybrane[i].nazwa_wpisu, std::move(plik)});
+                wynik.rekordy.insert(wynik.rekordy.end(), std::make_move_iterator(z.rekordy.begin()),
+                                     std::make_move_iterator(z.rekordy.end()));
                 for (const std::string& modul : z.pominiete_moduly)
-                    pominiete.push_back(wybrane[i].nazwa_wpisu + ": " + modul);
+                    wynik.pominiete_moduly.push_back(passed_over_module(wybrane[i].nazwa_wpisu, modul));
             });
         });
-    _pominiete_moduly = std::move(pominiete);
-    _zrodla_antykolizji = std::move(zrodla);
     return wynik;
 }
 

@@ -83,7 +83,7 @@ std::vector<rekord_backupu> ABB_backups::lista_backupow() const
         const std::string& name = names[i];
         if (on_progress_)
             on_progress_(i, names.size(), name);
-        const std::string full = sciezka_do_folderu + "/" + name;
+        const std::string full = entry_path(sciezka_do_folderu, name);
         reading_backup(name, [&] {
             std::error_code ec;
             if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
@@ -103,6 +103,16 @@ std::vector<rekord_backupu> ABB_backups::lista_backupow() const
     }
     mark_newest(result);
     return result;
+}
+
+std::string entry_path(const std::string& folder, const std::string& wpis)
+{
+    return folder + "/" + wpis;
+}
+
+std::string passed_over_module(const std::string& wpis, const std::string& plik)
+{
+    return wpis + ": " + plik;
 }
 
 void mark_newest(std::vector<rekord_backupu>& lista)

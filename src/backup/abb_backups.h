@@ -22,22 +22,30 @@ public:
     // the newest flags set. Throws Error naming the failing entry.
     std::vector<rekord_backupu> lista_backupow() const;
 
-    // The collision records of the given entries of this folder, entry after
-    // entry. Binary modules passed over are added to _pominiete_moduly.
-    std::vector<rekord_antykolizji> lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane);
+    // The collision records of the given entries of this folder, entry after entry.
+    std::vector<rekord_antykolizji>
+    lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const;
+
+    // The same records, with the binary program modules passed over.
+    struct antykolizje_wybranych {
+        std::vector<rekord_antykolizji> rekordy;
+        std::vector<std::string> pominiete_moduly; // passed_over_module of each
+        std::vector<record_source> zrodla;         // backup and member of the records, for messages
+    };
+    antykolizje_wybranych antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const;
 
     std::string sciezka_do_folderu;
     std::vector<rekord_backupu> _lista_backupow;
 
-    // "entry: member" for every binary program module the last collection
-    // passed over
-    std::vector<std::string> _pominiete_moduly;
-    // backup and member of the records the last collection returned
-    std::vector<record_source> _zrodla_antykolizji;
-
 private:
     progress on_progress_;
 };
+
+// The full path of an entry of a scanned folder: the folder, "/" and the entry name.
+std::string entry_path(const std::string& folder, const std::string& wpis);
+
+// How a report names a binary program module it passed over: "entry: member".
+std::string passed_over_module(const std::string& wpis, const std::string& plik);
 
 // Sets the newest flag of every entry: set unless another entry with the same
 // robot name (no name counting as one robot) has a later time stamp.

@@ -6,11 +6,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
-#include "reports/abb_anticollision_excel.h"
-#include "reports/abb_changes_excel.h"
-#include "reports/abb_robotinfo_excel.h"
-#include "reports/abb_spotinfo_excel.h"
-#include "reports/abb_zoneaudit_excel.h"
+#include "reports/report_command.h"
 #include "reports/report_workbook.h"
 
 #include <algorithm>
@@ -317,46 +313,31 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
     const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
                                  : env.opener ? env.opener
                                               : domyslny_opener();
+    const report_request request{scan, chosen, inv.output, opener};
+    report_outcome outcome;
     switch (inv.what) {
-    case command::robot_info: ABB_RobotInfo_Excel(inv.output, chosen, opener); break;
-    case command::collisions: {
-        std::vector<rekord_antykolizji> records = scan.lista_antykolizji_dla_wybranych_robotow(chosen);
-        std::vector<tekst_opcjonalny> robots;
-        for (const rekord_backupu& b : chosen)
-            robots.push_back(b.nazwa_robota);
-        ABB_Anticollision_Excel(std::move(records), inv.output, std::move(robots), opener, scan._zrodla_antykolizji);
-        report_skipped(scan._pominiete_moduly, err);
-        break;
-    }
-    case command::spots: {
-        const ABB_SpotInfo_Excel report(scan.sciezka_do_folderu, inv.output, chosen, opener);
-        report_skipped(report._pominiete_moduly, err);
-        break;
-    }
-    case command::audit: {
-        const ABB_ZoneAudit_Excel report(audit_backups_of(scan, chosen), inv.output, opener);
-        report_skipped(scan._pominiete_moduly, err);
-        out << inv.output << '\n';
-        err << "ruvex: " << audit_summary(report._audyt) << '\n';
-        return inv.fail_on_error && report._audyt.count(audit_severity::error) > 0 ? 3 : 0;
-    }
+    case command::robot_info: outcome = write_robot_info(request); break;
+    case command::collisions: outcome = write_collision_zones(request); break;
+    case command::spots: outcome = write_spot_list(request); break;
+    case command::audit: outcome = write_zone_audit(request); break;
     case command::changes: {
-        // unknown_entry has found both entries
-        std::vector<backup_pair> pairs;
+        changes_options options{std::nullopt, inv.tolerance};
         if (inv.from) {
+            // unknown_entry has found both entries
             const rekord_backupu& older = *entry_named(scan._lista_backupow, *inv.from);
             const rekord_backupu& newer = *entry_named(scan._lista_backupow, *inv.to);
-            pairs.push_back(backup_pair{older, newer});
-        } else {
-            pairs = pairs_with_previous(scan._lista_backupow, chosen);
+            options.pair = backup_pair{older, newer};
         }
-        ABB_Changes_Excel(scan.sciezka_do_folderu, inv.output, pairs, inv.tolerance, opener);
+        outcome = write_changes(request, options);
         break;
     }
     case command::list: break;
     }
+    report_skipped(outcome.passed_over, err);
     out << inv.output << '\n';
-    return 0;
+    if (!outcome.summary.empty())
+        err << "ruvex: " << outcome.summary << '\n';
+    return inv.fail_on_error && outcome.found_errors ? 3 : 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "reports/abb_changes_excel.h"
 
 #include "backup/abb_backup.h"
+#include "backup/abb_backups.h"
 #include "backup/date_text.h"
 #include "lang/language.h"
 #include "platform/platform.h"
@@ -334,8 +335,8 @@ ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel,
             skoroszyt.add(para, nullptr);
             continue;
         }
-        const ABB_backup older(_folder + "/" + para.older->nazwa_wpisu, para.older->typ_backupu);
-        const ABB_backup newer(_folder + "/" + para.newer.nazwa_wpisu, para.newer.typ_backupu);
+        const ABB_backup older(entry_path(_folder, para.older->nazwa_wpisu), para.older->typ_backupu);
+        const ABB_backup newer(entry_path(_folder, para.newer.nazwa_wpisu), para.newer.typ_backupu);
         const backup_changes zmiany = compare_backups(older, newer, _tolerancja_mm);
         skoroszyt.add(para, &zmiany);
     }

@@ -1,6 +1,7 @@
 #include "reports/abb_spotinfo_excel.h"
 
 #include "backup/abb_backup.h"
+#include "backup/abb_backups.h"
 #include "backup/abb_robtarget.h"
 #include "backup/in_order.h"
 #include "backup/rapid_parse.h"
@@ -96,7 +97,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
     auto skanuj = [&](std::size_t i) {
         const rekord_backupu& wpis = _lista_backapow[i];
         return reading_backup(wpis.nazwa_wpisu, [&] {
-            ABB_backup backup(_folder + "/" + wpis.nazwa_wpisu, wpis.typ_backupu);
+            ABB_backup backup(entry_path(_folder, wpis.nazwa_wpisu), wpis.typ_backupu);
             z_backupu z{backup.lista_spotow_w_robocie_z_plikami(), {}};
             z.pominiete_moduly = std::move(backup._pominiete_moduly);
             return z;
@@ -106,7 +107,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
         const rekord_backupu& wpis = _lista_backapow[i];
         reading_backup(wpis.nazwa_wpisu, [&] {
             for (const std::string& modul : z.pominiete_moduly)
-                _pominiete_moduly.push_back(wpis.nazwa_wpisu + ": " + modul);
+                pominiete_moduly_.push_back(passed_over_module(wpis.nazwa_wpisu, modul));
             for (const auto& [plik, spot] : z.spoty) {
                 const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
                 skoroszyt.set_source({wpis.nazwa_wpisu, plik, spot.linia});

@@ -18,8 +18,11 @@ public:
     std::string _folder;
     std::vector<rekord_backupu> _lista_backapow;
 
-    // "entry: member" for every binary program module passed over
-    std::vector<std::string> _pominiete_moduly;
+    // passed_over_module of every binary program module passed over
+    const std::vector<std::string>& pominiete_moduly() const { return pominiete_moduly_; }
+
+private:
+    std::vector<std::string> pominiete_moduly_;
 };
 
 } // namespace ruvex

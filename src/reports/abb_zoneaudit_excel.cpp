@@ -239,15 +239,16 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
     skoroszyt.close_and_open(otworz);
 }
 
-std::vector<audit_backup> audit_backups_of(ABB_backups& skan, const std::vector<rekord_backupu>& wybrane)
+std::vector<audit_backup> audit_backups_of(const ABB_backups& skan, const std::vector<rekord_backupu>& wybrane,
+                                           std::vector<std::string>* pominiete)
 {
     std::vector<audit_backup> backupy;
-    std::vector<std::string> pominiete;
     for (const rekord_backupu& wpis : wybrane) {
-        backupy.push_back({wpis.nazwa_wpisu, skan.lista_antykolizji_dla_wybranych_robotow({wpis})});
-        pominiete.insert(pominiete.end(), skan._pominiete_moduly.begin(), skan._pominiete_moduly.end());
+        auto zebrane = skan.antykolizje_dla_wybranych_robotow({wpis});
+        backupy.push_back({wpis.nazwa_wpisu, std::move(zebrane.rekordy)});
+        if (pominiete)
+            pominiete->insert(pominiete->end(), zebrane.pominiete_moduly.begin(), zebrane.pominiete_moduly.end());
     }
-    skan._pominiete_moduly = std::move(pominiete);
     return backupy;
 }
 

@@ -23,9 +23,10 @@ public:
 };
 
 // The collision records of the chosen entries of a scan, backup by backup, as
-// the collision workbook reads them. The binary modules passed over end up in
-// the scan's _pominiete_moduly ("entry: member").
-std::vector<audit_backup> audit_backups_of(ABB_backups& skan, const std::vector<rekord_backupu>& wybrane);
+// the collision workbook reads them; the binary modules passed over are added
+// to `pominiete` where given.
+std::vector<audit_backup> audit_backups_of(const ABB_backups& skan, const std::vector<rekord_backupu>& wybrane,
+                                           std::vector<std::string>* pominiete = nullptr);
 
 // "2 errors, 5 warnings"
 std::string audit_summary(const zone_audit& audyt);

@@ -333,19 +333,21 @@ TEST_F(SelectedRobotsTest, RecordsFollowTheEntriesWithRobotNamesReadAgain)
         {"R1", "C", "", 3, "req", 4}, {"R1", "", "", 1, "clr", 5},
     };
     EXPECT_EQ(scan.lista_antykolizji_dla_wybranych_robotow(wybrane), expected);
-    EXPECT_EQ(scan._pominiete_moduly, std::vector<std::string>{"R3.zip: RAPID/TASK1/PROGMOD/Enc.mod"});
+    const auto zebrane = scan.antykolizje_dla_wybranych_robotow(wybrane);
+    EXPECT_EQ(zebrane.rekordy, expected);
+    EXPECT_EQ(zebrane.pominiete_moduly, std::vector<std::string>{"R3.zip: RAPID/TASK1/PROGMOD/Enc.mod"});
     // where each run of records was read, for errors about them (a folder's
     // member path is joined with backslashes)
     const std::string main_mod = "RAPID/TASK1/PROGMOD/Main.mod";
-    EXPECT_EQ(scan._zrodla_antykolizji, (std::vector<record_source>{{0, "R2", "RAPID\\TASK1\\PROGMOD\\Main.mod"},
-                                                                    {1, "R1_new.zip", main_mod},
-                                                                    {3, "R1_old.tar", main_mod},
-                                                                    {4, "R3.zip", main_mod}}));
-    EXPECT_EQ(source_of(scan._zrodla_antykolizji, 2)->entry, "R1_new.zip");
-    EXPECT_EQ(source_of(scan._zrodla_antykolizji, 4)->entry, "R3.zip");
+    EXPECT_EQ(zebrane.zrodla, (std::vector<record_source>{{0, "R2", "RAPID\\TASK1\\PROGMOD\\Main.mod"},
+                                                          {1, "R1_new.zip", main_mod},
+                                                          {3, "R1_old.tar", main_mod},
+                                                          {4, "R3.zip", main_mod}}));
+    EXPECT_EQ(source_of(zebrane.zrodla, 2)->entry, "R1_new.zip");
+    EXPECT_EQ(source_of(zebrane.zrodla, 4)->entry, "R3.zip");
 
     EXPECT_TRUE(scan.lista_antykolizji_dla_wybranych_robotow({}).empty());
-    EXPECT_TRUE(scan._pominiete_moduly.empty());
+    EXPECT_TRUE(scan.antykolizje_dla_wybranych_robotow({}).pominiete_moduly.empty());
 }
 
 TEST_F(SelectedRobotsTest, OneNamedZoneEndsTheWholeCollection)

@@ -163,7 +163,7 @@ TEST_F(SpotTest, BackupsInTableOrderAndSkippedModules)
     EXPECT_TRUE(s.cell("A3").is_number(2));
     EXPECT_TRUE(s.cell("A4").is_number(1));
     EXPECT_EQ(s.rows_with_cells(), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(report._pominiete_moduly, std::vector<std::string>{"R1_new.zip: RAPID/TASK1/PROGMOD/Crypt.mod"});
+    EXPECT_EQ(report.pominiete_moduly(), std::vector<std::string>{"R1_new.zip: RAPID/TASK1/PROGMOD/Crypt.mod"});
     EXPECT_EQ(report._folder, backups.str());
 }
 

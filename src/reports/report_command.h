@@ -1,0 +1,61 @@
+#pragma once
+
+// One report command for the window and the batch command: write this report
+// for these backups to this path, and say what was passed over.
+//
+// Every report is one function of the shape `report_command`; the window's
+// menu entries and the batch command's subcommands only choose which one to
+// call. A report with options of its own takes them as a second argument
+// with defaults (write_changes). A new report adds one such function here
+// and its entries in the menu and in `ruvex`.
+
+#include "backup/abb_backups.h"
+#include "backup/backup_changes.h"
+#include "backup/previous_backup.h"
+#include "backup/records.h"
+#include "reports/report_opener.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruvex {
+
+// What a report is written for.
+struct report_request {
+    const ABB_backups& scan;                  // the listing the entries were chosen from
+    std::vector<rekord_backupu> entries;      // the chosen entries, in table order
+    std::string path;                         // the workbook to write
+    report_opener otworz = domyslny_opener(); // hands the finished workbook over
+};
+
+// What the caller shows after a report was written.
+struct report_outcome {
+    // passed_over_module of every binary (encrypted) program module passed over
+    std::vector<std::string> passed_over;
+    // one line on what the report found ("2 errors, 1 warning"); empty for none
+    std::string summary;
+    // the report found errors in the line (the zone audit)
+    bool found_errors = false;
+};
+
+using report_command = report_outcome (*)(const report_request& request);
+
+report_outcome write_robot_info(const report_request& request);
+// The robot names of the chosen entries, in their order with repeats, head the matrix.
+report_outcome write_collision_zones(const report_request& request);
+report_outcome write_spot_list(const report_request& request);
+report_outcome write_zone_audit(const report_request& request);
+
+struct changes_options {
+    // one given pair instead of each chosen entry against its previous backup
+    std::optional<backup_pair> pair;
+    double tolerance_mm = default_tolerance_mm;
+};
+report_outcome write_changes(const report_request& request, const changes_options& options);
+inline report_outcome write_changes(const report_request& request)
+{
+    return write_changes(request, {});
+}
+
+} // namespace ruvex
