@@ -1,5 +1,7 @@
 #include "backup/abb_backup.h"
-#include "backup/rapid_parse.h"
+#include "backup/parse_declaration.h"
+#include "backup/parse_spot.h"
+#include "backup/rapid_text.h"
 #include "fuzz_support.h"
 
 // The declaration and spot parsers promise never to throw, so nothing is

@@ -1,15 +1,13 @@
 #include "backup/abb_backup.h"
 
+#include "backup/klucz.h"
 #include "backup/member_reader.h"
 #include "backup/module_scan.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "text/text.h"
 
-#include <algorithm>
 #include <filesystem>
-
-#include <unordered_set>
 
 namespace ruvex {
 
@@ -76,11 +74,11 @@ ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, const membe
         _dokument.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed)
         throw Error({nazwa_wpisu(), stored}, std::string("malformed XML: ") + parsed.description() + " at offset " +
-                    std::to_string(parsed.offset));
+                                                 std::to_string(parsed.offset));
     if (parsed.encoding == pugi::encoding_utf8)
         if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string_view::npos)
-            throw Error({nazwa_wpisu(), stored}, "byte 0x" + hex_byte(bytes[bad]) + " at offset " +
-                        std::to_string(bad) + " is not valid UTF-8");
+            throw Error({nazwa_wpisu(), stored},
+                        "byte 0x" + hex_byte(bytes[bad]) + " at offset " + std::to_string(bad) + " is not valid UTF-8");
     glowna_galaz = _dokument.document_element();
 
     _nazwa_robota = nazwa_robota();
@@ -109,8 +107,9 @@ pugi::xml_node root_child(const ABB_backup& backup, std::size_t position)
         if (index++ == position)
             return child;
     }
-    throw Error({backup.nazwa_wpisu(), system_xml_name(backup._typ_backupu)}, std::string("the root element <") +
-                root.name() + "> has " + std::to_string(index) + " child elements, at least 5 expected");
+    throw Error({backup.nazwa_wpisu(), system_xml_name(backup._typ_backupu)},
+                std::string("the root element <") + root.name() + "> has " + std::to_string(index) +
+                    " child elements, at least 5 expected");
 }
 
 } // namespace
@@ -130,8 +129,9 @@ wersja_systemu ABB_backup::wersja_oprogramowania() const
     const pugi::xml_node holder = root_child(*this, 2);
     const pugi::xml_node version = holder.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
     if (!version)
-        throw Error({nazwa_wpisu(), system_xml_name(_typ_backupu)}, std::string("the third root child <") + holder.name() +
-                    "> has no child element with the system version");
+        throw Error({nazwa_wpisu(), system_xml_name(_typ_backupu)},
+                    std::string("the third root child <") + holder.name() +
+                        "> has no child element with the system version");
     return {attribute(version, "path"), attribute(version, "name"), attribute(version, "version")};
 }
 
@@ -150,79 +150,12 @@ std::vector<std::string> ABB_backup::lista_plikow() const
     return member_reader(_sciezka, _typ_backupu, nazwa_wpisu()).members();
 }
 
-namespace {
-
-// An opening of the backup that keeps just this one member.
-member_reader reader_of_member(const ABB_backup& backup, const std::string& plik)
-{
-    return member_reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(),
-                         [&plik](std::string_view stored) { return tar_member_path(stored) == plik; });
-}
-
-} // namespace
-
 std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik) const
 {
     return member_lines(reader_of_member(*this, plik).read_member(plik), _typ_backupu == "folder", nazwa_wpisu(), plik);
 }
 
 namespace {
-
-// A member's text ready to be walked. Plain ASCII, which every code page
-// maps to itself, is walked in place; anything else is decoded up front, so
-// that a bad byte is reported before any line is seen.
-struct member_text {
-    std::string_view bytes;
-    bool universal_newlines = false;
-    bool in_place = true;
-    std::vector<std::string> decoded;
-
-    member_text(const ABB_backup& backup, const std::string& plik, std::string_view member_bytes)
-        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"),
-          in_place(is_plain_ascii(member_bytes))
-    {
-        if (!in_place)
-            decoded = member_lines(std::string(member_bytes), universal_newlines, backup.nazwa_wpisu(), plik);
-    }
-
-    // Every line in the shape member_lines gives it, line end included.
-    template <class F> void for_each_line(F&& each) const
-    {
-        if (!in_place) {
-            for (const std::string& line : decoded)
-                each(std::string_view(line));
-            return;
-        }
-        ruvex::for_each_line(bytes, universal_newlines, each);
-    }
-};
-
-void walk_lines(const ABB_backup& backup, const std::string& plik, const member_text& text, unsigned rodzaje,
-                const widok_visitor& visitor)
-{
-    naglowek_rekordu naglowek{backup._nazwa_robota, "", "", 0};
-    text.for_each_line([&](std::string_view linia) {
-        ++naglowek.linia;
-        const klucz_linii k = klucz_widok(linia);
-        if (k.rodzaj == rodzaj_linii::module)
-            naglowek.modul = k.tresc;
-        else if (k.rodzaj == rodzaj_linii::endmodule)
-            naglowek.modul.clear();
-        else if (k.rodzaj == rodzaj_linii::proc)
-            naglowek.procedura = k.tresc;
-        else if (k.rodzaj == rodzaj_linii::endproc)
-            naglowek.procedura.clear();
-        if (!(rodzaje & (k.rodzaj ? bit_rodzaju(*k.rodzaj) : bez_rodzaju)))
-            return;
-        try {
-            visitor(naglowek, k, linia);
-        } catch (const Error& e) {
-            if (!e.unplaced())
-                throw;
-            throw Error({backup.nazwa_wpisu(), plik, naglowek.linia}, e.reason());
-        }
-    });
-}
 
 // The public scans' visitors see owned copies, as they always have.
 widok_visitor owning(const ABB_backup::line_visitor& visitor)
@@ -234,52 +167,6 @@ widok_visitor owning(const ABB_backup::line_visitor& visitor)
 
 } // namespace
 
-void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor)
-{
-    skanuj_tresc(backup, plik, reader_of_member(backup, plik).read_member(plik), rodzaje, visitor);
-}
-
-void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
-                  const widok_visitor& visitor)
-{
-    walk_lines(backup, plik, member_text(backup, plik, bytes), rodzaje, visitor);
-}
-
-void czytaj_moduly(const ABB_backup& backup,
-                   const std::function<void(const std::string& plik, std::string bytes)>& each)
-{
-    const member_reader reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), [](std::string_view stored) {
-        return ABB_backup::jest_modulem_programu(tar_member_path(stored));
-    });
-    for (const std::string& plik : backup._lista_plikow)
-        if (ABB_backup::jest_modulem_programu(plik))
-            each(plik, reader.read_member(plik));
-}
-
-void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
-                   const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
-{
-    // the modules already passed over, so that a long list is not searched per module
-    std::unordered_set<std::string> passed_over(pominiete.begin(), pominiete.end());
-    czytaj_moduly(backup, [&](const std::string& plik, std::string bytes) {
-        if (looks_binary(bytes)) {
-            if (passed_over.insert(plik).second)
-                pominiete.push_back(plik);
-            return;
-        }
-        const member_text text(backup, plik, bytes);
-        if (on_member)
-            on_member(plik);
-        walk_lines(backup, plik, text, rodzaje, visitor);
-    });
-}
-
-void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
-                   const std::function<void(const std::string& plik)>& on_member)
-{
-    skanuj_moduly(backup, backup._pominiete_moduly, rodzaje, visitor, on_member);
-}
-
 void ABB_backup::przegladaj_plik(const std::string& plik, const line_visitor& visitor) const
 {
     skanuj_plik(*this, plik, wszystkie_rodzaje, owning(visitor));
@@ -289,6 +176,16 @@ void ABB_backup::przegladaj_moduly(const line_visitor& visitor,
                                    const std::function<void(const std::string& plik)>& on_member)
 {
     skanuj_moduly(*this, wszystkie_rodzaje, owning(visitor), on_member);
+}
+
+linia_zkluczowana ABB_backup::klucz(std::string_view linia)
+{
+    return do_klucza(klucz_widok(linia));
+}
+
+bool ABB_backup::jest_modulem_programu(std::string_view plik)
+{
+    return starts_with_nocase(plik, "rapid/task1/progmod/") || starts_with_nocase(plik, "rapid\\task1\\progmod\\");
 }
 
 } // namespace ruvex

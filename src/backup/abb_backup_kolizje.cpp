@@ -1,8 +1,6 @@
 #include "backup/abb_backup.h"
-#include "backup/abb_backups.h"
-#include "backup/in_order.h"
 #include "backup/module_scan.h"
-#include "backup/rapid_parse.h"
+#include "backup/rapid_text.h"
 #include "platform/error.h"
 #include "text/text.h"
 
@@ -95,47 +93,6 @@ ABB_backup::lista_antykolizji_w_robocie(const std::function<void(const std::stri
         if (on_member)
             on_member(plik, wynik.size());
     });
-    return wynik;
-}
-
-std::vector<rekord_antykolizji>
-ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
-{
-    return antykolizje_dla_wybranych_robotow(wybrane).rekordy;
-}
-
-ABB_backups::antykolizje_wybranych
-ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
-{
-    antykolizje_wybranych wynik;
-    struct z_backupu {
-        std::vector<rekord_antykolizji> rekordy;
-        std::vector<std::string> pominiete_moduly;
-        // member and the number of records before it
-        std::vector<std::pair<std::string, std::size_t>> pliki;
-    };
-    for_each_in_order(
-        wybrane.size(),
-        [&](std::size_t i) {
-            return reading_backup(wybrane[i].nazwa_wpisu, [&] {
-                ABB_backup backup(entry_path(sciezka_do_folderu, wybrane[i].nazwa_wpisu), wybrane[i].typ_backupu);
-                z_backupu z;
-                z.rekordy = backup.lista_antykolizji_w_robocie(
-                    [&z](const std::string& plik, std::size_t od) { z.pliki.emplace_back(plik, od); });
-                z.pominiete_moduly = std::move(backup._pominiete_moduly);
-                return z;
-            });
-        },
-        [&](std::size_t i, z_backupu z) {
-            reading_backup(wybrane[i].nazwa_wpisu, [&] {
-                for (auto& [plik, od] : z.pliki)
-                    wynik.zrodla.push_back({wynik.rekordy.size() + od, wybrane[i].nazwa_wpisu, std::move(plik)});
-                wynik.rekordy.insert(wynik.rekordy.end(), std::make_move_iterator(z.rekordy.begin()),
-                                     std::make_move_iterator(z.rekordy.end()));
-                for (const std::string& modul : z.pominiete_moduly)
-                    wynik.pominiete_moduly.push_back(passed_over_module(wybrane[i].nazwa_wpisu, modul));
-            });
-        });
     return wynik;
 }
 

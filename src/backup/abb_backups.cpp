@@ -1,6 +1,7 @@
 #include "backup/abb_backups.h"
 
 #include "backup/abb_backup.h"
+#include "backup/in_order.h"
 #include "backup/member_reader.h"
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -125,6 +126,47 @@ void mark_newest(std::vector<rekord_backupu>& lista)
     }
     for (rekord_backupu& r : lista)
         r.najnowszy = !(r.czas < latest.at(r.nazwa_robota));
+}
+
+std::vector<rekord_antykolizji>
+ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
+{
+    return antykolizje_dla_wybranych_robotow(wybrane).rekordy;
+}
+
+ABB_backups::antykolizje_wybranych
+ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
+{
+    antykolizje_wybranych wynik;
+    struct z_backupu {
+        std::vector<rekord_antykolizji> rekordy;
+        std::vector<std::string> pominiete_moduly;
+        // member and the number of records before it
+        std::vector<std::pair<std::string, std::size_t>> pliki;
+    };
+    for_each_in_order(
+        wybrane.size(),
+        [&](std::size_t i) {
+            return reading_backup(wybrane[i].nazwa_wpisu, [&] {
+                ABB_backup backup(entry_path(sciezka_do_folderu, wybrane[i].nazwa_wpisu), wybrane[i].typ_backupu);
+                z_backupu z;
+                z.rekordy = backup.lista_antykolizji_w_robocie(
+                    [&z](const std::string& plik, std::size_t od) { z.pliki.emplace_back(plik, od); });
+                z.pominiete_moduly = std::move(backup._pominiete_moduly);
+                return z;
+            });
+        },
+        [&](std::size_t i, z_backupu z) {
+            reading_backup(wybrane[i].nazwa_wpisu, [&] {
+                for (auto& [plik, od] : z.pliki)
+                    wynik.zrodla.push_back({wynik.rekordy.size() + od, wybrane[i].nazwa_wpisu, std::move(plik)});
+                wynik.rekordy.insert(wynik.rekordy.end(), std::make_move_iterator(z.rekordy.begin()),
+                                     std::make_move_iterator(z.rekordy.end()));
+                for (const std::string& modul : z.pominiete_moduly)
+                    wynik.pominiete_moduly.push_back(passed_over_module(wybrane[i].nazwa_wpisu, modul));
+            });
+        });
+    return wynik;
 }
 
 } // namespace ruvex

@@ -1,5 +1,5 @@
 #include "backup/abb_robtarget.h"
-#include "backup/rapid_parse.h"
+#include "backup/rapid_text.h"
 #include "platform/error.h"
 #include "text/text.h"
 

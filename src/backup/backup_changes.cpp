@@ -3,7 +3,9 @@
 #include "backup/abb_robtarget.h"
 #include "backup/member_reader.h"
 #include "backup/module_scan.h"
-#include "backup/rapid_parse.h"
+#include "backup/parse_declaration.h"
+#include "backup/parse_spot.h"
+#include "backup/rapid_text.h"
 #include "platform/error.h"
 #include "text/text.h"
 

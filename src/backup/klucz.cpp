@@ -1,6 +1,6 @@
-#include "backup/abb_backup.h"
-#include "backup/module_scan.h"
-#include "backup/rapid_parse.h"
+#include "backup/klucz.h"
+
+#include "backup/rapid_text.h"
 #include "text/text.h"
 
 #include <initializer_list>
@@ -75,16 +75,6 @@ klucz_linii klucz_widok(std::string_view linia)
 linia_zkluczowana do_klucza(const klucz_linii& klucz)
 {
     return {klucz.rodzaj, klucz.ma_tresc ? tekst_opcjonalny(std::string(klucz.tresc)) : std::nullopt};
-}
-
-linia_zkluczowana ABB_backup::klucz(std::string_view linia)
-{
-    return do_klucza(klucz_widok(linia));
-}
-
-bool ABB_backup::jest_modulem_programu(std::string_view plik)
-{
-    return starts_with_nocase(plik, "rapid/task1/progmod/") || starts_with_nocase(plik, "rapid\\task1\\progmod\\");
 }
 
 } // namespace ruvex

@@ -5,6 +5,7 @@
 // collector asks for reach it. The public line_visitor scans are built on it.
 
 #include "backup/abb_backup.h"
+#include "backup/klucz.h"
 
 #include <functional>
 #include <optional>
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace ruvex {
-
-// The classifier's result with the payload as a view into the line.
-struct klucz_linii {
-    std::optional<rodzaj_linii> rodzaj;
-    std::string_view tresc;
-    bool ma_tresc = false;
-};
-
-klucz_linii klucz_widok(std::string_view linia);
-linia_zkluczowana do_klucza(const klucz_linii& klucz);
 
 // Kind masks: one bit per rodzaj_linii, one for lines of no kind.
 constexpr unsigned bit_rodzaju(rodzaj_linii rodzaj)
@@ -44,6 +35,8 @@ void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& vi
 // The file scan over bytes already read from member `plik`.
 void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
                   const widok_visitor& visitor);
+// An opening of the backup that keeps just this one member.
+member_reader reader_of_member(const ABB_backup& backup, const std::string& plik);
 // Every program module of task 1 with its bytes, binary ones included, in
 // member-list order; the container is opened once.
 void czytaj_moduly(const ABB_backup& backup,

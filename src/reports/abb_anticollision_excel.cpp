@@ -1,6 +1,6 @@
 #include "reports/abb_anticollision_excel.h"
 
-#include "backup/rapid_parse.h"
+#include "backup/rapid_text.h"
 #include "lang/language.h"
 #include "platform/error.h"
 #include "platform/platform.h"

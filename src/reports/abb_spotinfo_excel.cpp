@@ -4,7 +4,7 @@
 #include "backup/abb_backups.h"
 #include "backup/abb_robtarget.h"
 #include "backup/in_order.h"
-#include "backup/rapid_parse.h"
+#include "backup/rapid_text.h"
 #include "lang/language.h"
 #include "platform/error.h"
 #include "platform/platform.h"

@@ -1,5 +1,7 @@
 #include "backup/abb_backup.h"
-#include "backup/rapid_parse.h"
+#include "backup/parse_declaration.h"
+#include "backup/parse_spot.h"
+#include "backup/rapid_text.h"
 #include "error_text.h"
 #include "platform/error.h"
 

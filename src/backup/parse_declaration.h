@@ -1,0 +1,22 @@
+#pragma once
+
+// The declaration parser behind the data lists. It knows nothing of members
+// or line numbers.
+
+#include "backup/records.h"
+
+#include <optional>
+#include <string_view>
+
+namespace ruvex {
+
+// The type words of the three declaration lists.
+inline constexpr std::string_view typ_wobjdata = "wobjdata";
+inline constexpr std::string_view typ_tooldata = "tooldata";
+inline constexpr std::string_view typ_robtarget = "robtarget";
+
+// One data line taken apart as a declaration of `type_word` (lower case);
+// nullopt when it declares another type. Never throws.
+std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& dane, std::string_view type_word);
+
+} // namespace ruvex
