@@ -65,7 +65,7 @@ ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu)
 ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, const member_reader& reader)
     : _sciezka(std::move(sciezka)), _typ_backupu(std::move(typ_backupu))
 {
-    if (_typ_backupu != "zip" && _typ_backupu != "tar" && _typ_backupu != "folder")
+    if (!is_backup_kind(_typ_backupu))
         throw Error({nazwa_wpisu()}, "unknown backup kind \"" + _typ_backupu + "\"");
 
     const std::string stored = system_xml_name(_typ_backupu);
@@ -152,7 +152,8 @@ std::vector<std::string> ABB_backup::lista_plikow() const
 
 std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik) const
 {
-    return member_lines(reader_of_member(*this, plik).read_member(plik), _typ_backupu == "folder", nazwa_wpisu(), plik);
+    return member_lines(reader_of_member(*this, plik).read_member(plik), universal_newlines(_typ_backupu),
+                        nazwa_wpisu(), plik);
 }
 
 namespace {

@@ -143,7 +143,7 @@ std::vector<system_change> compare_system(const ABB_backup& older, const ABB_bac
 std::vector<std::string> text_lines(const ABB_backup& backup, const module_content& module)
 {
     std::vector<std::string> lines =
-        member_lines(module.bytes, backup._typ_backupu == "folder", backup.nazwa_wpisu(), module.member);
+        member_lines(module.bytes, universal_newlines(backup._typ_backupu), backup.nazwa_wpisu(), module.member);
     for (std::string& line : lines) {
         if (line.ends_with('\n'))
             line.pop_back();

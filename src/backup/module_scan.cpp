@@ -1,6 +1,7 @@
 #include "backup/module_scan.h"
 
 #include "backup/member_reader.h"
+#include "backup/tar_reader.h"
 #include "platform/error.h"
 #include "text/text.h"
 
@@ -27,7 +28,7 @@ struct member_text {
     std::vector<std::string> decoded;
 
     member_text(const ABB_backup& backup, const std::string& plik, std::string_view member_bytes)
-        : bytes(member_bytes), universal_newlines(backup._typ_backupu == "folder"),
+        : bytes(member_bytes), universal_newlines(ruvex::universal_newlines(backup._typ_backupu)),
           in_place(is_plain_ascii(member_bytes))
     {
         if (!in_place)
