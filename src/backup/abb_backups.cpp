@@ -68,10 +68,32 @@ void scan_archive(const std::string& full, const std::string& name, const std::s
         out.push_back(entry_of(name, typ, backup, czas));
 }
 
+// Adds the backups of one entry of the folder to `result`; one that cannot
+// be read adds nothing.
+void read_entry(const std::string& name, const std::string& full, std::vector<rekord_backupu>& result)
+{
+    reading_backup(name, [&] {
+        std::error_code ec;
+        if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
+            const std::string extension = name.size() >= 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
+            if (extension == ".zip")
+                scan_archive(full, name, "zip", result);
+            else if (extension == ".tar")
+                scan_archive(full, name, "tar", result);
+            return;
+        }
+        const fs::path system_xml = platform::path_from_utf8(full + "/system.xml");
+        if (!fs::exists(system_xml, ec))
+            return;
+        const ABB_backup backup(full, "folder");
+        result.push_back(entry_of(name, "folder", backup, platform::creation_time(system_xml)));
+    });
+}
+
 } // namespace
 
-ABB_backups::ABB_backups(std::string sciezka, progress on_progress)
-    : sciezka_do_folderu(std::move(sciezka)), on_progress_(std::move(on_progress))
+ABB_backups::ABB_backups(std::string sciezka, progress on_progress, damaged on_damaged)
+    : sciezka_do_folderu(std::move(sciezka)), on_progress_(std::move(on_progress)), on_damaged_(std::move(on_damaged))
 {
     _lista_backupow = lista_backupow();
 }
@@ -85,22 +107,13 @@ std::vector<rekord_backupu> ABB_backups::lista_backupow() const
         if (on_progress_)
             on_progress_(i, names.size(), name);
         const std::string full = entry_path(sciezka_do_folderu, name);
-        reading_backup(name, [&] {
-            std::error_code ec;
-            if (fs::is_regular_file(platform::path_from_utf8(full), ec)) {
-                const std::string extension = name.size() >= 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
-                if (extension == ".zip")
-                    scan_archive(full, name, "zip", result);
-                else if (extension == ".tar")
-                    scan_archive(full, name, "tar", result);
-                return;
-            }
-            const fs::path system_xml = platform::path_from_utf8(full + "/system.xml");
-            if (!fs::exists(system_xml, ec))
-                return;
-            const ABB_backup backup(full, "folder");
-            result.push_back(entry_of(name, "folder", backup, platform::creation_time(system_xml)));
-        });
+        try {
+            read_entry(name, full, result);
+        } catch (const Error& e) {
+            if (!on_damaged_)
+                throw;
+            on_damaged_(e);
+        }
     }
     mark_newest(result);
     return result;

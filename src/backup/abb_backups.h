@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/records.h"
+#include "platform/error.h"
 
 #include <functional>
 #include <string>
@@ -16,7 +17,11 @@ public:
     // in all, the entry's name.
     using progress = std::function<void(std::size_t done, std::size_t total, const std::string& entry)>;
 
-    explicit ABB_backups(std::string sciezka_do_folderu, progress on_progress = {});
+    // Told of an entry that cannot be read, which is then left out of the
+    // list; without one, such an entry ends the scan with its error.
+    using damaged = std::function<void(const Error& error)>;
+
+    explicit ABB_backups(std::string sciezka_do_folderu, progress on_progress = {}, damaged on_damaged = {});
 
     // Scans the folder again and returns its backups in directory order with
     // the newest flags set. Throws Error naming the failing entry.
@@ -39,6 +44,7 @@ public:
 
 private:
     progress on_progress_;
+    damaged on_damaged_;
 };
 
 // The full path of an entry of a scanned folder: the folder, "/" and the entry name.

@@ -32,6 +32,8 @@ struct invocation {
     bool open = false;
     bool fail_on_error = false; // audit only
     bool force = false;
+    // a backup that cannot be read is named and left out instead of ending the run
+    bool skip_damaged = false;
     // changes only: one explicit pair, and the tolerance of a move
     std::optional<std::string> from;
     std::optional<std::string> to;
@@ -117,6 +119,8 @@ parsed parse(const std::vector<std::string>& args)
             inv.fail_on_error = true;
         } else if (a == "--force") {
             inv.force = true;
+        } else if (a == "--skip-damaged") {
+            inv.skip_damaged = true;
         } else if (a == "--from") {
             inv.from = value();
         } else if (a == "--to") {
@@ -141,7 +145,7 @@ parsed parse(const std::vector<std::string>& args)
 
     if (inv.what == command::list) {
         if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error || inv.force)
-            return wrong("list takes only FOLDER");
+            return wrong("list takes only FOLDER and --skip-damaged");
     }
     if (inv.fail_on_error && inv.what != command::audit)
         return wrong("--fail-on-error belongs to audit");
@@ -217,15 +221,17 @@ const rekord_backupu* entry_named(const std::vector<rekord_backupu>& backups, co
     return it == backups.end() ? nullptr : &*it;
 }
 
-// An entry named by --entry, --from or --to that is no backup of the folder: a usage mistake.
-std::optional<std::string> unknown_entry(const invocation& inv, const std::vector<rekord_backupu>& backups)
+// An entry named by --entry, --from or --to that is no backup of the folder
+// (nor one left out as damaged): a usage mistake.
+std::optional<std::string> unknown_entry(const invocation& inv, const std::vector<rekord_backupu>& backups,
+                                         const std::vector<std::string>& damaged)
 {
     std::vector<std::string> named = inv.entries;
     for (const auto& one : {inv.from, inv.to})
         if (one)
             named.push_back(*one);
     for (const std::string& name : named)
-        if (!entry_named(backups, name))
+        if (!entry_named(backups, name) && std::find(damaged.begin(), damaged.end(), name) == damaged.end())
             return "no backup \"" + name + "\" in " + inv.folder;
     return std::nullopt;
 }
@@ -285,9 +291,20 @@ void check_output(const invocation& inv, const ABB_backups& scan)
         throw Error({inv.output}, "exists and is not a workbook; give --force to replace it");
 }
 
+// Exit status of a run that wrote its output but left backups out.
+constexpr int left_out_status = 4;
+
 int execute(const invocation& inv, std::ostream& out, std::ostream& err, const cli_environment& env)
 {
     check_paths(inv);
+    std::size_t left_out = 0;
+    std::vector<std::string> damaged_entries;
+    const auto leave_out = [&](const Error& e) {
+        err << (env.progress ? "\r\033[K" : "") << "ruvex: " << one_line(e.what()) << '\n';
+        ++left_out;
+        if (e.place().entry)
+            damaged_entries.push_back(*e.place().entry);
+    };
     ABB_backups scan = [&] {
         struct clear_progress {
             bool on;
@@ -298,59 +315,91 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
                     err << "\r\033[K" << std::flush;
             }
         } guard{env.progress, err};
-        return ABB_backups(inv.folder, progress_line(env, err));
+        return ABB_backups(inv.folder, progress_line(env, err),
+                           inv.skip_damaged ? ABB_backups::damaged(leave_out) : ABB_backups::damaged());
     }();
 
     if (inv.what == command::list) {
         print_list(scan._lista_backupow, out);
-        return 0;
+        return left_out > 0 ? left_out_status : 0;
     }
 
     check_output(inv, scan);
-    if (const auto mistake = unknown_entry(inv, scan._lista_backupow))
+    if (const auto mistake = unknown_entry(inv, scan._lista_backupow, damaged_entries))
         return usage_mistake(*mistake, err);
-    const std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
+    for (const auto& one : {inv.from, inv.to})
+        if (one && !entry_named(scan._lista_backupow, *one))
+            throw Error({*one}, "was left out as damaged, and --from and --to need both backups");
+    std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
     const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
                                  : env.opener ? env.opener
                                               : domyslny_opener();
-    const report_request request{scan, chosen, inv.output, opener};
-    report_outcome outcome;
-    switch (inv.what) {
-    case command::robot_info: outcome = write_robot_info(request); break;
-    case command::collisions: outcome = write_collision_zones(request); break;
-    case command::spots: outcome = write_spot_list(request); break;
-    case command::audit: outcome = write_zone_audit(request); break;
-    case command::changes: {
-        changes_options options{std::nullopt, inv.tolerance};
-        if (inv.from) {
-            // unknown_entry has found both entries
-            const rekord_backupu& older = *entry_named(scan._lista_backupow, *inv.from);
-            const rekord_backupu& newer = *entry_named(scan._lista_backupow, *inv.to);
-            options.pair = backup_pair{older, newer};
+    // Writes the report on `chosen`; returns the exit status.
+    const auto write = [&]() -> int {
+        const report_request request{scan, chosen, inv.output, opener};
+        report_outcome outcome;
+        switch (inv.what) {
+        case command::robot_info: outcome = write_robot_info(request); break;
+        case command::collisions: outcome = write_collision_zones(request); break;
+        case command::spots: outcome = write_spot_list(request); break;
+        case command::audit: outcome = write_zone_audit(request); break;
+        case command::changes: {
+            changes_options options{std::nullopt, inv.tolerance};
+            if (inv.from) {
+                // unknown_entry has found both entries, and neither was left out
+                const rekord_backupu& older = *entry_named(scan._lista_backupow, *inv.from);
+                const rekord_backupu& newer = *entry_named(scan._lista_backupow, *inv.to);
+                options.pair = backup_pair{older, newer};
+            }
+            outcome = write_changes(request, options);
+            break;
         }
-        outcome = write_changes(request, options);
-        break;
+        case command::list: break;
+        }
+        report_skipped(outcome.passed_over, err);
+        out << inv.output << '\n';
+        if (!outcome.summary.empty())
+            err << "ruvex: " << outcome.summary << '\n';
+        return inv.fail_on_error && outcome.found_errors ? 3 : 0;
+    };
+    // A backup the report cannot read, named by the error: out of the listing
+    // (where the comparison looks for previous backups) and the selection,
+    // unless the command names it as one of its pair.
+    const auto drop = [&](const Error& e) {
+        const std::optional<std::string>& entry = e.place().entry;
+        if (!entry || !entry_named(scan._lista_backupow, *entry) ||
+            (inv.from && (*entry == *inv.from || *entry == *inv.to)))
+            return false;
+        const auto named = [&](const rekord_backupu& b) { return b.nazwa_wpisu == *entry; };
+        std::erase_if(scan._lista_backupow, named);
+        std::erase_if(chosen, named);
+        return true;
+    };
+    for (;;) {
+        try {
+            const int status = write();
+            // an alarm the command was asked for goes before the note that backups are missing
+            return status == 0 && left_out > 0 ? left_out_status : status;
+        } catch (const Error& e) {
+            if (!inv.skip_damaged || !drop(e))
+                throw;
+            leave_out(e);
+        }
     }
-    case command::list: break;
-    }
-    report_skipped(outcome.passed_over, err);
-    out << inv.output << '\n';
-    if (!outcome.summary.empty())
-        err << "ruvex: " << outcome.summary << '\n';
-    return inv.fail_on_error && outcome.found_errors ? 3 : 0;
 }
 
 } // namespace
 
 std::string cli_usage()
 {
-    return "usage: ruvex list FOLDER\n"
-           "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
-           "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
-           "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force]\n"
-           "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]\n"
+    return "usage: ruvex list FOLDER [--skip-damaged]\n"
+           "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
+           "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
+           "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
+           "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
+           "                        [--fail-on-error]\n"
            "       ruvex changes    FOLDER -o FILE [--all | --entry NAME ... | --from ENTRY --to ENTRY]\n"
-           "                        [--tolerance MM] [--open] [--force]\n"
+           "                        [--tolerance MM] [--open] [--force] [--skip-damaged]\n"
            "       ruvex --help | --version\n"
            "\n"
            "list prints one line per backup, fields separated by a TAB: newest flag, robot name,\n"
@@ -364,9 +413,12 @@ std::string cli_usage()
            "newest older one in FOLDER), or the backup --from with the backup --to; a point or\n"
            "spot counts as moved when it moved by more than --tolerance (default 0.5 mm).\n"
            "An existing FILE that is not a workbook is replaced only with --force.\n"
+           "--skip-damaged names each backup that cannot be read on stderr, one line each, and\n"
+           "leaves it out instead of ending the run.\n"
            "language.xml and the pictures are read from the working directory.\n"
            "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"
-           "2 a usage error, 3 audit --fail-on-error found an error (the workbook is written).\n";
+           "2 a usage error, 3 audit --fail-on-error found an error (the workbook is written),\n"
+           "4 done, but --skip-damaged left a backup out.\n";
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const cli_environment& env)

@@ -398,9 +398,11 @@ TEST(Cli, HelpAndVersionGoToStdout)
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("ruvex collisions FOLDER -o FILE"), std::string::npos);
     EXPECT_NE(help.out.find(
-                  "ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--fail-on-error]"),
+                  "ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]"),
               std::string::npos);
+    EXPECT_NE(help.out.find("[--fail-on-error]"), std::string::npos);
     EXPECT_NE(help.out.find("3 audit --fail-on-error found an error"), std::string::npos);
+    EXPECT_NE(help.out.find("4 done, but --skip-damaged left a backup out"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const Result version = run({"--version"});
     EXPECT_EQ(version.code, 0);
@@ -473,6 +475,77 @@ TEST_F(CliFailure, CorruptBackupFailsEveryCommandAndLeavesNoFile)
         EXPECT_FALSE(fs::exists(out)) << command;
     }
     EXPECT_TRUE(fs::is_empty(out_.path())); // no temporary file left either
+}
+
+TEST_F(CliFailure, SkipDamagedNamesWhatItLeavesOutAndExitsWithFour)
+{
+    // R01 is good; R02's archive is no archive (the listing fails on it); R03
+    // lists but has a collision line the collision and audit reports cannot
+    // read; R04 is good.
+    test::write_file(line_ / "R02.zip", "this is no zip archive");
+    test::make_backup(line_.path(), "R03.tar", Kind::tar, robot("ZA0712_05R03"),
+                      {{"Main.mod", "MODULE Main\n  MoveL_CollReq nZone,p1,v100,fine,t1;\nENDMODULE\n"}});
+    test::make_backup(line_.path(), "R04", Kind::folder, robot("ZA0712_05R04"),
+                      {{"Station4.mod", module_text("Station4", 401, 4)}});
+    const std::string r02 = "ruvex: R02.zip: not a readable ZIP archive";
+    const std::string r03 = "ruvex: R03.tar: RAPID/TASK1/PROGMOD/Main.mod:2: zone \"nZone\" is not a whole number";
+    struct Case {
+        const char* command;
+        std::vector<std::string> left_out; // the lines on stderr, in order
+        std::vector<std::string> reported; // entries or robots in the output
+        std::vector<std::string> missing;  // and not in it
+    };
+    const Case cases[] = {
+        {"list", {r02}, {"R01.zip", "R03.tar", "R04"}, {"R02.zip"}},
+        {"robot-info", {r02}, {">R01.zip<", ">R03.tar<", ">R04<"}, {">R02.zip<"}},
+        {"collisions", {r02, r03}, {"ZA0712_05R01", "ZA0712_05R04"}, {"ZA0712_05R03"}},
+        {"spots", {r02}, {">101<", ">401<"}, {}},
+        {"audit", {r02, r03}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const fs::path out = out_ / (std::string(c.command) + ".xlsx");
+        std::vector<std::string> args = {c.command, line_.str(), "--skip-damaged"};
+        if (std::string(c.command) != "list")
+            args.insert(args.end(), {"-o", out.string(), "--all"});
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 4) << r.err;
+        std::vector<std::string> err_lines = lines_of(r.err);
+        // the audit's summary line follows
+        if (std::string(c.command) == "audit" && !err_lines.empty())
+            err_lines.pop_back();
+        ASSERT_EQ(err_lines.size(), c.left_out.size()) << r.err;
+        for (std::size_t i = 0; i < c.left_out.size(); ++i)
+            EXPECT_EQ(err_lines[i].rfind(c.left_out[i], 0), 0u) << err_lines[i];
+        const std::string output = std::string(c.command) == "list" ? r.out : workbook_text(out);
+        if (std::string(c.command) != "list") {
+            EXPECT_EQ(r.out, out.string() + "\n");
+        }
+        for (const std::string& text : c.reported)
+            EXPECT_NE(output.find(text), std::string::npos) << text;
+        for (const std::string& text : c.missing)
+            EXPECT_EQ(output.find(text), std::string::npos) << text;
+    }
+
+    // Without the option one damaged backup ends the run, as in the window.
+    expect_failure({"list", line_.str()}, {"R02.zip"});
+    fs::remove(line_ / "R02.zip");
+    expect_failure({"collisions", line_.str(), "-o", (out_ / "c.xlsx").string(), "--all"}, {"R03.tar"});
+    // Nothing damaged: exit 0.
+    fs::remove(line_ / "R03.tar");
+    const Result clean = run({"collisions", line_.str(), "-o", (out_ / "c.xlsx").string(), "--skip-damaged"});
+    EXPECT_EQ(clean.code, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+}
+
+TEST_F(CliFailure, SkipDamagedFailsAPairThatNamesADamagedBackup)
+{
+    test::write_file(line_ / "R02.zip", "this is no zip archive");
+    const Result r = run({"changes", line_.str(), "-o", (out_ / "c.xlsx").string(), "--skip-damaged", "--from",
+                          "R02.zip", "--to", "R01.zip"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ruvex: R02.zip: was left out as damaged"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out_ / "c.xlsx"));
 }
 
 TEST_F(CliFailure, BadModuleLineFailsTheReportAndKeepsTheOldFile)
