@@ -34,6 +34,7 @@ struct invocation {
     bool force = false;
     // a backup that cannot be read is named and left out instead of ending the run
     bool skip_damaged = false;
+    std::string data; // language.xml and the pictures; empty: the working directory
     // changes only: one explicit pair, and the tolerance of a move
     std::optional<std::string> from;
     std::optional<std::string> to;
@@ -71,7 +72,8 @@ std::optional<double> tolerance_mm(const std::string& text)
 // The options that take the next argument as their value.
 bool takes_value(const std::string& option)
 {
-    return option == "-o" || option == "--entry" || option == "--from" || option == "--to" || option == "--tolerance";
+    return option == "-o" || option == "--entry" || option == "--from" || option == "--to" || option == "--tolerance" ||
+           option == "--data";
 }
 
 // The arguments as an invocation, or what is wrong with them (exit 2 with the usage).
@@ -117,6 +119,10 @@ parsed parse(const std::vector<std::string>& args)
             inv.open = true;
         } else if (a == "--fail-on-error") {
             inv.fail_on_error = true;
+        } else if (a == "--data") {
+            inv.data = value();
+            if (inv.data.empty())
+                return wrong("--data DIR is empty");
         } else if (a == "--force") {
             inv.force = true;
         } else if (a == "--skip-damaged") {
@@ -281,7 +287,7 @@ void check_paths(const invocation& inv)
 void check_output(const invocation& inv, const ABB_backups& scan)
 {
     const std::filesystem::path output = platform::path_from_utf8(inv.output);
-    refuse_unreplaceable_target(output);
+    refuse_unreplaceable_target(output, platform::path_from_utf8(inv.data));
     refuse_backup_target(output, inv.folder, scan._lista_backupow);
     // before the backups are read for the report
     platform::check_can_create_beside(output);
@@ -336,7 +342,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
                                               : domyslny_opener();
     // Writes the report on `chosen`; returns the exit status.
     const auto write = [&]() -> int {
-        const report_request request{scan, chosen, inv.output, opener};
+        const report_request request{scan, chosen, inv.output, opener, platform::path_from_utf8(inv.data)};
         report_outcome outcome;
         switch (inv.what) {
         case command::robot_info: outcome = write_robot_info(request); break;
@@ -415,7 +421,8 @@ std::string cli_usage()
            "An existing FILE that is not a workbook is replaced only with --force.\n"
            "--skip-damaged names each backup that cannot be read on stderr, one line each, and\n"
            "leaves it out instead of ending the run.\n"
-           "language.xml and the pictures are read from the working directory.\n"
+           "language.xml and the pictures are read from the folder --data DIR, which every\n"
+           "command takes; without it from the working directory.\n"
            "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"
            "2 a usage error, 3 audit --fail-on-error found an error (the workbook is written),\n"
            "4 done, but --skip-damaged left a backup out.\n";

@@ -128,15 +128,16 @@ struct ABB_Anticollision_Excel::sheets {
 
 ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
                                                  std::string plik_excela, std::vector<tekst_opcjonalny> lista_robotow,
-                                                 report_opener otworz, std::vector<record_source> zrodla)
+                                                 report_opener otworz, std::vector<record_source> zrodla,
+                                                 std::filesystem::path folder_danych)
     : _lista_antykolizji(std::move(lista_antykolizji)), _zrodla(std::move(zrodla))
 {
-    language jezyk(language::sciezka_domyslna());
+    language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
     _lista_antykolizji_do_excela = lista_antykolizji_do_excela();
     _plik_excela = std::move(plik_excela);
     _lista_robotow = std::move(lista_robotow);
 
-    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), cell_storage::streamed);
+    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), cell_storage::streamed, folder_danych);
     arkusze_ = std::make_unique<sheets>(skoroszyt, jezyk);
     wypelnianie_excela(otworz);
     arkusze_.reset();

@@ -3,6 +3,7 @@
 #include "backup/records.h"
 #include "reports/report_opener.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ public:
     // error about it.
     ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji, std::string plik_excela,
                             std::vector<tekst_opcjonalny> lista_robotow, report_opener otworz = domyslny_opener(),
-                            std::vector<record_source> zrodla = {});
+                            std::vector<record_source> zrodla = {}, std::filesystem::path folder_danych = {});
     ~ABB_Anticollision_Excel();
 
     static constexpr int liczba_stref = 63;

@@ -31,8 +31,9 @@ constexpr int column_count_of_pair = 3; // robot, older backup, newer backup
 
 class changes_workbook {
 public:
-    changes_workbook(const std::string& plik_excel, double tolerancja_mm)
-        : jezyk_(language::sciezka_domyslna()), skoroszyt_(platform::path_from_utf8(plik_excel)),
+    changes_workbook(const std::string& plik_excel, double tolerancja_mm, const std::filesystem::path& folder_danych)
+        : jezyk_(platform::path_to_utf8(data_file(folder_danych, "language.xml"))),
+          skoroszyt_(platform::path_from_utf8(plik_excel), cell_storage::in_memory, folder_danych),
           tolerancja_(tolerancja_mm)
     {
         for (int i = 0; i < sheet_count; ++i)
@@ -326,10 +327,10 @@ private:
 } // namespace
 
 ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
-                                     double tolerancja_mm, report_opener otworz)
+                                     double tolerancja_mm, report_opener otworz, std::filesystem::path folder_danych)
     : _folder(std::move(folder)), _pary(std::move(pary)), _tolerancja_mm(tolerancja_mm)
 {
-    changes_workbook skoroszyt(plik_excel, _tolerancja_mm);
+    changes_workbook skoroszyt(plik_excel, _tolerancja_mm, folder_danych);
     for (const backup_pair& para : _pary) {
         if (!para.older) {
             skoroszyt.add(para, nullptr);

@@ -4,6 +4,7 @@
 #include "backup/previous_backup.h"
 #include "reports/report_opener.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace ruvex {
 class ABB_Changes_Excel {
 public:
     ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
-                      double tolerancja_mm = default_tolerance_mm, report_opener otworz = domyslny_opener());
+                      double tolerancja_mm = default_tolerance_mm, report_opener otworz = domyslny_opener(),
+                      std::filesystem::path folder_danych = {});
 
     std::string _folder;
     std::vector<backup_pair> _pary;

@@ -73,15 +73,15 @@ void refuse_too_many_options(const std::vector<rekord_backupu>& backupy, std::si
 } // namespace
 
 ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                                         report_opener otworz)
+                                         report_opener otworz, std::filesystem::path folder_danych)
     : _lista_backapow(std::move(lista_backapow))
 {
     _lista_opcji_softwer = lista_opcji_softwer();
     _lista_opcji_hardware = lista_opcji_hardware();
     refuse_too_many_options(_lista_backapow, _lista_opcji_softwer.size() + _lista_opcji_hardware.size());
 
-    language jezyk(language::sciezka_domyslna());
-    report_workbook skoroszyt(platform::path_from_utf8(plik_excel));
+    language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
+    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), cell_storage::in_memory, folder_danych);
     lxw_worksheet* arkusz = skoroszyt.add_sheet("All robots");
 
     auto bordered = [&](uint8_t align) {

@@ -3,6 +3,7 @@
 #include "backup/records.h"
 #include "reports/report_opener.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace ruvex {
 class ABB_RobotInfo_Excel {
 public:
     ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                        report_opener otworz = domyslny_opener());
+                        report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {});
 
     std::vector<std::string> lista_opcji_softwer() const;
     std::vector<std::string> lista_opcji_hardware() const;

@@ -66,11 +66,12 @@ void write_component(report_workbook& skoroszyt, lxw_worksheet* arkusz, lxw_row_
 } // namespace
 
 ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_excel,
-                                       std::vector<rekord_backupu> lista_backapow, report_opener otworz)
+                                       std::vector<rekord_backupu> lista_backapow, report_opener otworz,
+                                       std::filesystem::path folder_danych)
     : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
 {
-    language jezyk(language::sciezka_domyslna());
-    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), cell_storage::streamed);
+    language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
+    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), cell_storage::streamed, folder_danych);
     lxw_worksheet* arkusz = skoroszyt.add_sheet("GPS Spot");
     skoroszyt.set_properties(
         {"Ruvex spot info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});

@@ -223,13 +223,13 @@ private:
 } // namespace
 
 ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
-                                         report_opener otworz)
+                                         report_opener otworz, std::filesystem::path folder_danych)
     : _plik_excela(std::move(plik_excela))
 {
-    language jezyk(language::sciezka_domyslna());
+    language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
     _audyt = audit_zones(backupy);
 
-    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela));
+    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), cell_storage::in_memory, folder_danych);
     writer w(skoroszyt, jezyk, _audyt);
     w.findings();
     w.zones();

@@ -5,6 +5,7 @@
 #include "reports/report_opener.h"
 #include "reports/zone_audit.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace ruvex {
 class ABB_ZoneAudit_Excel {
 public:
     ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
-                        report_opener otworz = domyslny_opener());
+                        report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {});
 
     std::string _plik_excela;
     zone_audit _audyt;

@@ -15,6 +15,7 @@
 #include "backup/records.h"
 #include "reports/report_opener.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct report_request {
     std::vector<rekord_backupu> entries;      // the chosen entries, in table order
     std::string path;                         // the workbook to write
     report_opener otworz = domyslny_opener(); // hands the finished workbook over
+    std::filesystem::path data;               // language.xml and the pictures; empty: the working directory
 };
 
 // What the caller shows after a report was written.

@@ -165,14 +165,14 @@ bool is_workbook(const fs::path& file)
            zip_name_locate(za.get(), "xl/workbook.xml", 0) >= 0;
 }
 
-void refuse_unreplaceable_target(const fs::path& target)
+void refuse_unreplaceable_target(const fs::path& target, const fs::path& folder_danych)
 {
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
         throw Error(platform::path_to_utf8(target) + ": not a regular file, not replaced by a workbook");
     for (const char* name : settings::data_files)
-        if (fs::equivalent(target, platform::working_dir_file(name), ec))
+        if (fs::equivalent(target, data_file(folder_danych, name), ec))
             throw Error(platform::path_to_utf8(target) + ": is the data file " + name + ", not replaced by a workbook");
 }
 
@@ -201,11 +201,11 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
                     ", not replaced by a workbook");
 }
 
-report_workbook::report_workbook(std::filesystem::path target, cell_storage storage)
-    : storage_(storage), target_(std::move(target)), temporary_(platform::temporary_beside(target_)),
-      temporary_utf8_(platform::path_to_utf8(temporary_))
+report_workbook::report_workbook(std::filesystem::path target, cell_storage storage, std::filesystem::path folder_danych)
+    : folder_danych_(std::move(folder_danych)), storage_(storage), target_(std::move(target)),
+      temporary_(platform::temporary_beside(target_)), temporary_utf8_(platform::path_to_utf8(temporary_))
 {
-    refuse_unreplaceable_target(target_);
+    refuse_unreplaceable_target(target_, folder_danych_);
     // The library would say it on stderr itself, and only at the close.
     platform::check_can_create_beside(target_);
 
@@ -316,9 +316,9 @@ void report_workbook::write_banner(lxw_worksheet* sheet, const banner_layout& la
     for (const auto& [first, last] : layout.merges)
         merge(sheet, 0, first, 0, last, "", nullptr);
 
-    const std::string logo = platform::path_to_utf8(platform::working_dir_file(logo_file));
+    const std::string logo = platform::path_to_utf8(data_file(folder_danych_, logo_file));
     if (logo_.empty())
-        logo_ = platform::read_regular_file(platform::working_dir_file(logo_file));
+        logo_ = platform::read_regular_file(data_file(folder_danych_, logo_file));
     lxw_image_options picture{};
     picture.x_offset = 10;
     picture.y_offset = 10;

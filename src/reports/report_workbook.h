@@ -65,8 +65,10 @@ enum class cell_storage {
 class report_workbook {
 public:
     // Throws Error when the target may not be replaced: something that exists
-    // and is not a regular file, or one of the programs' data files.
-    explicit report_workbook(std::filesystem::path target, cell_storage storage = cell_storage::in_memory);
+    // and is not a regular file, or one of the programs' data files. The
+    // banner picture comes from `folder_danych` (data_file).
+    explicit report_workbook(std::filesystem::path target, cell_storage storage = cell_storage::in_memory,
+                             std::filesystem::path folder_danych = {});
     // An unfinished workbook is dropped: nothing reaches the target path.
     ~report_workbook();
     report_workbook(const report_workbook&) = delete;
@@ -124,6 +126,7 @@ public:
     lxw_format* pionowy_tekst;
 
 private:
+    std::filesystem::path folder_danych_;
     struct number_fix {
         std::size_t sheet;
         lxw_row_t row;
@@ -185,8 +188,8 @@ std::size_t character_count(std::string_view text);
 bool is_workbook(const std::filesystem::path& file);
 
 // Throws Error when the target exists and is not a regular file, or is one
-// of the programs' data files.
-void refuse_unreplaceable_target(const std::filesystem::path& target);
+// of the programs' data files (in `folder_danych`, see data_file).
+void refuse_unreplaceable_target(const std::filesystem::path& target, const std::filesystem::path& folder_danych = {});
 
 // Throws Error when the target is a backup of the listed folder (an entry of
 // the list, a file inside one, or a ZIP or TAR file right in the folder, which

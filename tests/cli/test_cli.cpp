@@ -350,6 +350,34 @@ TEST_F(CliLine, ProgressGoesToStderrOnlyWhenAsked)
     EXPECT_EQ(shown.out, run({"list", folder()}).out);
 }
 
+TEST(CliData, ReportsReadTheirDataFromTheDataFolderWithoutChangingDirectory)
+{
+    // the tests' own working directory holds no language.xml
+    ASSERT_FALSE(fs::exists("language.xml"));
+    test::TempDir line, out;
+    test::make_backup(line.path(), "R01.zip", Kind::zip, robot("ZA0712_05R01"),
+                      {{"Station.mod", "MODULE Station\n    MoveL_CollReq 1,p1,vmax,z50,tGun1;\nENDMODULE\n"}});
+    const fs::path file = out / "zones.xlsx";
+
+    const Result without = run({"collisions", line.str(), "-o", file.string()});
+    EXPECT_EQ(without.code, 1);
+    EXPECT_NE(without.err.find("language.xml"), std::string::npos) << without.err;
+    EXPECT_FALSE(fs::exists(file));
+
+    for (const char* command : {"robot-info", "collisions", "spots", "audit", "changes"}) {
+        SCOPED_TRACE(command);
+        fs::remove(file);
+        const Result r = run({command, line.str(), "-o", file.string(), "--data", test::data_dir().string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, file.string() + "\n");
+        EXPECT_TRUE(fs::is_regular_file(file));
+    }
+
+    const Result empty = run({"spots", line.str(), "-o", file.string(), "--data", ""});
+    EXPECT_EQ(empty.code, 2);
+    EXPECT_EQ(lines_of(empty.err).at(0), "ruvex: --data DIR is empty");
+}
+
 TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
 {
     const std::vector<std::vector<std::string>> cases = {
