@@ -7,10 +7,6 @@ cd "$(dirname "$0")/.."
 jobs="${JOBS:-4}"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRUVEX_SANITIZE=ON -DRUVEX_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-supp="$PWD/tests/lsan.supp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-if [ -f "$supp" ]; then
-    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
-fi
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
