@@ -115,6 +115,8 @@ struct ABB_Anticollision_Excel::sheets {
     lxw_format* kratka_z_obramowaniem_bottom_right = nullptr;
     lxw_format* format1 = nullptr;
     lxw_format* format2 = nullptr;
+    // the name fields of each record, in record order
+    std::vector<pola_nazwy> pola;
 
     // The instruction cells of the matrix, by their column in the block (0 the
     // module name, 3 the type cell): runs of rows in one column, in the order
@@ -170,11 +172,21 @@ std::vector<wpis_strefy> ABB_Anticollision_Excel::lista_antykolizji_do_excela(co
 
 void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
 {
-    sheets& s = *arkusze_;
-    report_workbook& wb = s.skoroszyt;
+    sprawdz_dane();
+    wpisz_arkusz_listy();
+    dodaj_formaty_macierzy();
+    wpisz_arkusz_macierzy();
+    report_workbook& wb = arkusze_->skoroszyt;
+    wb.set_properties({"Ruvex robots info with anticollision", "package/anticollision",
+                       "package, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
+    wb.close_and_open(otworz);
+}
 
-    // Everything that can refuse the data is checked before the first cell.
-    std::vector<pola_nazwy> pola;
+// Everything that can refuse the data is checked before the first cell.
+void ABB_Anticollision_Excel::sprawdz_dane()
+{
+    sheets& s = *arkusze_;
+    std::vector<pola_nazwy>& pola = s.pola;
     pola.reserve(_lista_antykolizji.size());
     for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i)
         pola.push_back(potnij_nazwe(_lista_antykolizji, i, _zrodla));
@@ -187,7 +199,13 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
                             std::to_string(strefa.strefa) + ", module \"" + grupa.instrukcje.front().modul +
                             "\", line " + std::to_string(grupa.instrukcje.front().linia) +
                             ") is not among the robots of the report");
+}
 
+// The list sheet: one row per record with the name fields cut from the robot name.
+void ABB_Anticollision_Excel::wpisz_arkusz_listy()
+{
+    sheets& s = *arkusze_;
+    report_workbook& wb = s.skoroszyt;
     lxw_worksheet* lista = wb.add_sheet(s.jezyk[40]);
     worksheet_freeze_panes(lista, 2, 0);
     wb.write_banner(lista, {0, {{4, banner_last_col}}, 1, 0});
@@ -202,7 +220,7 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     lxw_row_t wiersz = 2;
     for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i, ++wiersz) {
         const rekord_antykolizji& rekord = _lista_antykolizji[i];
-        const pola_nazwy& p = pola[i];
+        const pola_nazwy& p = s.pola[i];
         wb.set_source({"robot " + nazwa_do_komunikatu(rekord.nazwa_robota) + " (" + opis_rekordu(rekord) + ")"});
         wb.write_text(lista, wiersz, 0, p.a);
         wb.write_text(lista, wiersz, 1, p.b);
@@ -219,7 +237,12 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     }
     wb.set_source({});
     wb.set_printing(lista, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 11});
+}
 
+void ABB_Anticollision_Excel::dodaj_formaty_macierzy()
+{
+    sheets& s = *arkusze_;
+    report_workbook& wb = s.skoroszyt;
     auto format = [&](auto... ustawienia) {
         lxw_format* f = wb.add_format();
         (ustawienia(f), ...);
@@ -249,7 +272,13 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
     };
     s.format1 = dxf(0xC6EFCE, 0x006100);
     s.format2 = dxf(0xFFC7CE, 0x9C0006);
+}
 
+// The matrix sheet: robot names over their blocks, then a band per zone.
+void ABB_Anticollision_Excel::wpisz_arkusz_macierzy()
+{
+    sheets& s = *arkusze_;
+    report_workbook& wb = s.skoroszyt;
     s.macierz = wb.add_sheet(s.jezyk[41]);
     worksheet_freeze_panes(s.macierz, 3, 1);
     worksheet_gridlines(s.macierz, LXW_HIDE_ALL_GRIDLINES);
@@ -271,10 +300,6 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
                                 .repeated_col = 0,
                                 .pages_wide = strony});
     worksheet_activate(s.macierz);
-
-    wb.set_properties({"Ruvex robots info with anticollision", "package/anticollision",
-                       "package, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
-    wb.close_and_open(otworz);
 }
 
 void ABB_Anticollision_Excel::wpisz_pasek_tytulowy()

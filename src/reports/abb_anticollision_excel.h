@@ -63,6 +63,11 @@ private:
     struct sheets;
 
     void wypelnianie_excela(const report_opener& otworz);
+    // the regions of the workbook, in the order they are written
+    void sprawdz_dane();
+    void wpisz_arkusz_listy();
+    void dodaj_formaty_macierzy();
+    void wpisz_arkusz_macierzy();
     void wpisz_pasek_tytulowy();
     // Rows counted from 1; returns the first row after the band.
     int wpisz_pojedyncza_kolizje(int wiersz_startu, const wpis_strefy& lista_z_kolizja);

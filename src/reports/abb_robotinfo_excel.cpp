@@ -72,6 +72,124 @@ void refuse_too_many_options(const std::vector<rekord_backupu>& backupy, std::si
 
 } // namespace
 
+namespace {
+
+// The sheet "All robots" region by region: caption rows, then a row per backup.
+// Columns: robot, time, serial number, version, the software options, the
+// hardware options, entry name, container kind.
+class robot_sheet {
+public:
+    robot_sheet(report_workbook& skoroszyt, language& jezyk, const std::vector<std::string>& softwer,
+                const std::vector<std::string>& hardware)
+        : skoroszyt_(skoroszyt), jezyk_(jezyk), softwer_(softwer), hardware_(hardware),
+          arkusz_(skoroszyt.add_sheet("All robots")), pierwsza_hardware_(pierwsza_softwer_ + columns_of(softwer)),
+          kolumna_wpisu_(pierwsza_hardware_ + columns_of(hardware)), kolumna_typu_(kolumna_wpisu_ + 1)
+    {
+    }
+
+    void formats()
+    {
+        auto bordered = [&](uint8_t align) {
+            lxw_format* f = skoroszyt_.add_format();
+            format_set_align(f, align);
+            format_set_border(f, LXW_BORDER_MEDIUM);
+            return f;
+        };
+        pasek_opisow_ = bordered(LXW_ALIGN_CENTER);
+        pojedyncza_komorka_ = bordered(LXW_ALIGN_LEFT);
+        zaczerniona_ = bordered(LXW_ALIGN_LEFT);
+        format_set_bg_color(zaczerniona_, LXW_COLOR_BLACK);
+        format_set_pattern(zaczerniona_, LXW_PATTERN_SOLID);
+        data_i_godzina_ = skoroszyt_.add_format();
+        format_set_num_format(data_i_godzina_, "d mmm yyyy hh:mm:ss");
+        format_set_border(data_i_godzina_, LXW_BORDER_MEDIUM);
+    }
+
+    // Widths, the frozen panes, the caption row's height and its filter.
+    void columns()
+    {
+        worksheet_freeze_panes(arkusz_, 3, 1);
+        skoroszyt_.set_columns(arkusz_, 0, 0, 25);
+        skoroszyt_.set_columns(arkusz_, 1, 1, 18);
+        skoroszyt_.set_columns(arkusz_, 2, 2, 13);
+        skoroszyt_.set_columns(arkusz_, 3, 3, 12);
+        if (kolumna_wpisu_ > pierwsza_softwer_)
+            skoroszyt_.set_columns(arkusz_, pierwsza_softwer_, kolumna_wpisu_ - 1, 2.6);
+        skoroszyt_.set_columns(arkusz_, kolumna_wpisu_, kolumna_wpisu_, 50);
+        skoroszyt_.set_columns(arkusz_, kolumna_typu_, kolumna_typu_, 6);
+        skoroszyt_.set_row_height(arkusz_, 2, 100);
+        skoroszyt_.check(worksheet_autofilter(arkusz_, 2, 0, 2, 3), "autofilter");
+    }
+
+    void banner() { skoroszyt_.write_banner(arkusz_, {0, {{1, banner_last_col}}, 2, 0}); }
+
+    // Row 2: the software and hardware labels over their option columns.
+    void group_labels()
+    {
+        write_group_label(skoroszyt_, arkusz_, pierwsza_softwer_, softwer_.size(), jezyk_[23], pasek_opisow_);
+        write_group_label(skoroszyt_, arkusz_, pierwsza_hardware_, hardware_.size(), jezyk_[24], pasek_opisow_);
+    }
+
+    // Row 3: the column captions, the option names written upwards.
+    void caption_row()
+    {
+        const int naglowki[] = {20, 25, 21, 22};
+        for (lxw_col_t k = 0; k < 4; ++k)
+            skoroszyt_.write_text(arkusz_, 2, k, jezyk_[naglowki[k]], pasek_opisow_);
+        for (std::size_t i = 0; i < softwer_.size(); ++i)
+            skoroszyt_.write_text(arkusz_, 2, pierwsza_softwer_ + static_cast<lxw_col_t>(i), softwer_[i],
+                                  skoroszyt_.pionowy_tekst);
+        for (std::size_t i = 0; i < hardware_.size(); ++i)
+            skoroszyt_.write_text(arkusz_, 2, pierwsza_hardware_ + static_cast<lxw_col_t>(i), hardware_[i],
+                                  skoroszyt_.pionowy_tekst);
+        skoroszyt_.write_text(arkusz_, 2, kolumna_wpisu_, jezyk_[26], pasek_opisow_);
+        skoroszyt_.write_text(arkusz_, 2, kolumna_typu_, jezyk_[27], pasek_opisow_);
+    }
+
+    // From row 4: one row per backup with its option ticks; then the print setup.
+    void backup_rows(const std::vector<rekord_backupu>& backupy)
+    {
+        lxw_row_t wiersz = 3;
+        for (const rekord_backupu& backup : backupy) {
+            skoroszyt_.write_optional(arkusz_, wiersz, 0, backup.nazwa_robota, pojedyncza_komorka_);
+            lxw_datetime czas{backup.czas[0], backup.czas[1], backup.czas[2],
+                              backup.czas[3], backup.czas[4], static_cast<double>(backup.czas[5])};
+            skoroszyt_.check(worksheet_write_datetime(arkusz_, wiersz, 1, &czas, data_i_godzina_),
+                             "time of " + backup.nazwa_wpisu);
+            skoroszyt_.write_optional(arkusz_, wiersz, 2, backup.numer_seryjny, pojedyncza_komorka_);
+            skoroszyt_.write_optional(arkusz_, wiersz, 3, backup.wersja_oprogramowania[2], pojedyncza_komorka_);
+            write_option_cells(skoroszyt_, arkusz_, wiersz, pierwsza_softwer_, softwer_, backup.opcje_software,
+                               pojedyncza_komorka_, zaczerniona_);
+            write_option_cells(skoroszyt_, arkusz_, wiersz, pierwsza_hardware_, hardware_, backup.opcje_hardware,
+                               pojedyncza_komorka_, zaczerniona_);
+            skoroszyt_.write_text(arkusz_, wiersz, kolumna_wpisu_, backup.nazwa_wpisu, pojedyncza_komorka_);
+            skoroszyt_.write_text(arkusz_, wiersz, kolumna_typu_, backup.typ_backupu, pojedyncza_komorka_);
+            ++wiersz;
+        }
+        skoroszyt_.set_printing(
+            arkusz_, {.header_first = 1, .header_last = 2, .last_row = wiersz - 1, .last_col = kolumna_typu_});
+    }
+
+private:
+    static lxw_col_t columns_of(const std::vector<std::string>& opcje) { return static_cast<lxw_col_t>(opcje.size()); }
+
+    report_workbook& skoroszyt_;
+    language& jezyk_;
+    const std::vector<std::string>& softwer_;
+    const std::vector<std::string>& hardware_;
+    lxw_worksheet* arkusz_;
+    static constexpr lxw_col_t pierwsza_softwer_ = 4;
+    const lxw_col_t pierwsza_hardware_;
+    const lxw_col_t kolumna_wpisu_;
+    const lxw_col_t kolumna_typu_;
+    lxw_format* pasek_opisow_ = nullptr;
+    lxw_format* pojedyncza_komorka_ = nullptr;
+    lxw_format* zaczerniona_ = nullptr;
+    lxw_format* data_i_godzina_ = nullptr;
+};
+
+} // namespace
+
 ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
                                          report_opener otworz, std::filesystem::path folder_danych)
     : _lista_backapow(std::move(lista_backapow))
@@ -82,82 +200,15 @@ ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rek
 
     language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
     report_workbook skoroszyt(platform::path_from_utf8(plik_excel), cell_storage::in_memory, folder_danych);
-    lxw_worksheet* arkusz = skoroszyt.add_sheet("All robots");
-
-    auto bordered = [&](uint8_t align) {
-        lxw_format* f = skoroszyt.add_format();
-        format_set_align(f, align);
-        format_set_border(f, LXW_BORDER_MEDIUM);
-        return f;
-    };
-    lxw_format* format_pasek_opisow_poziom = bordered(LXW_ALIGN_CENTER);
-    lxw_format* format_pojedyncza_komorka = bordered(LXW_ALIGN_LEFT);
-    lxw_format* format_komorka_zaczerniona = bordered(LXW_ALIGN_LEFT);
-    format_set_bg_color(format_komorka_zaczerniona, LXW_COLOR_BLACK);
-    format_set_pattern(format_komorka_zaczerniona, LXW_PATTERN_SOLID);
-    lxw_format* format_data_i_godzina = skoroszyt.add_format();
-    format_set_num_format(format_data_i_godzina, "d mmm yyyy hh:mm:ss");
-    format_set_border(format_data_i_godzina, LXW_BORDER_MEDIUM);
-
-    const std::size_t S = _lista_opcji_softwer.size();
-    const std::size_t H = _lista_opcji_hardware.size();
-    const lxw_col_t pierwsza_softwer = 4;
-    const lxw_col_t pierwsza_hardware = pierwsza_softwer + static_cast<lxw_col_t>(S);
-    const lxw_col_t kolumna_wpisu = pierwsza_hardware + static_cast<lxw_col_t>(H);
-    const lxw_col_t kolumna_typu = kolumna_wpisu + 1;
-
+    robot_sheet arkusz(skoroszyt, jezyk, _lista_opcji_softwer, _lista_opcji_hardware);
+    arkusz.formats();
     skoroszyt.set_properties(
         {"Ruvex robots info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});
-
-    worksheet_freeze_panes(arkusz, 3, 1);
-    skoroszyt.set_columns(arkusz, 0, 0, 25);
-    skoroszyt.set_columns(arkusz, 1, 1, 18);
-    skoroszyt.set_columns(arkusz, 2, 2, 13);
-    skoroszyt.set_columns(arkusz, 3, 3, 12);
-    if (S + H > 0)
-        skoroszyt.set_columns(arkusz, pierwsza_softwer, kolumna_wpisu - 1, 2.6);
-    skoroszyt.set_columns(arkusz, kolumna_wpisu, kolumna_wpisu, 50);
-    skoroszyt.set_columns(arkusz, kolumna_typu, kolumna_typu, 6);
-    skoroszyt.set_row_height(arkusz, 2, 100);
-    skoroszyt.check(worksheet_autofilter(arkusz, 2, 0, 2, 3), "autofilter");
-
-    skoroszyt.write_banner(arkusz, {0, {{1, banner_last_col}}, 2, 0});
-
-    write_group_label(skoroszyt, arkusz, pierwsza_softwer, S, jezyk[23], format_pasek_opisow_poziom);
-    write_group_label(skoroszyt, arkusz, pierwsza_hardware, H, jezyk[24], format_pasek_opisow_poziom);
-
-    const int naglowki[] = {20, 25, 21, 22};
-    for (lxw_col_t k = 0; k < 4; ++k)
-        skoroszyt.write_text(arkusz, 2, k, jezyk[naglowki[k]], format_pasek_opisow_poziom);
-    for (std::size_t i = 0; i < S; ++i)
-        skoroszyt.write_text(arkusz, 2, pierwsza_softwer + static_cast<lxw_col_t>(i), _lista_opcji_softwer[i],
-                             skoroszyt.pionowy_tekst);
-    for (std::size_t i = 0; i < H; ++i)
-        skoroszyt.write_text(arkusz, 2, pierwsza_hardware + static_cast<lxw_col_t>(i), _lista_opcji_hardware[i],
-                             skoroszyt.pionowy_tekst);
-    skoroszyt.write_text(arkusz, 2, kolumna_wpisu, jezyk[26], format_pasek_opisow_poziom);
-    skoroszyt.write_text(arkusz, 2, kolumna_typu, jezyk[27], format_pasek_opisow_poziom);
-
-    lxw_row_t wiersz = 3;
-    for (const rekord_backupu& backup : _lista_backapow) {
-        skoroszyt.write_optional(arkusz, wiersz, 0, backup.nazwa_robota, format_pojedyncza_komorka);
-        lxw_datetime czas{backup.czas[0], backup.czas[1], backup.czas[2],
-                          backup.czas[3], backup.czas[4], static_cast<double>(backup.czas[5])};
-        skoroszyt.check(worksheet_write_datetime(arkusz, wiersz, 1, &czas, format_data_i_godzina),
-                        "time of " + backup.nazwa_wpisu);
-        skoroszyt.write_optional(arkusz, wiersz, 2, backup.numer_seryjny, format_pojedyncza_komorka);
-        skoroszyt.write_optional(arkusz, wiersz, 3, backup.wersja_oprogramowania[2], format_pojedyncza_komorka);
-        write_option_cells(skoroszyt, arkusz, wiersz, pierwsza_softwer, _lista_opcji_softwer, backup.opcje_software,
-                           format_pojedyncza_komorka, format_komorka_zaczerniona);
-        write_option_cells(skoroszyt, arkusz, wiersz, pierwsza_hardware, _lista_opcji_hardware, backup.opcje_hardware,
-                           format_pojedyncza_komorka, format_komorka_zaczerniona);
-        skoroszyt.write_text(arkusz, wiersz, kolumna_wpisu, backup.nazwa_wpisu, format_pojedyncza_komorka);
-        skoroszyt.write_text(arkusz, wiersz, kolumna_typu, backup.typ_backupu, format_pojedyncza_komorka);
-        ++wiersz;
-    }
-    skoroszyt.set_printing(arkusz,
-                           {.header_first = 1, .header_last = 2, .last_row = wiersz - 1, .last_col = kolumna_typu});
-
+    arkusz.columns();
+    arkusz.banner();
+    arkusz.group_labels();
+    arkusz.caption_row();
+    arkusz.backup_rows(_lista_backapow);
     skoroszyt.close_and_open(otworz);
 }
 
