@@ -282,6 +282,24 @@ void check_paths(const invocation& inv)
         throw Error({inv.output}, "is a folder, not a workbook file");
 }
 
+// The reports' data files, looked for before the backups are read: a run from
+// the wrong folder says where the files must be.
+void check_data_folder(const invocation& inv)
+{
+    const std::filesystem::path folder = platform::path_from_utf8(inv.data);
+    for (const char* name : {"language.xml", "vantrel_full_dark_logo_small.png"}) {
+        const std::filesystem::path file = data_file(folder, name);
+        // something else in its place is the loader's to name
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+            throw Error({platform::path_to_utf8(file)},
+                        inv.data.empty()
+                            ? "not found: the working directory must hold language.xml and the pictures, or "
+                              "--data DIR must name the folder that does"
+                            : "not found: the folder given with --data must hold language.xml and the pictures");
+    }
+}
+
 // What the output may not replace: a special file, a data file, a backup of
 // the folder (not even with --force), or a document that is no workbook.
 void check_output(const invocation& inv, const ABB_backups& scan)
@@ -303,6 +321,8 @@ constexpr int left_out_status = 4;
 int execute(const invocation& inv, std::ostream& out, std::ostream& err, const cli_environment& env)
 {
     check_paths(inv);
+    if (inv.what != command::list)
+        check_data_folder(inv);
     std::size_t left_out = 0;
     std::vector<std::string> damaged_entries;
     const auto leave_out = [&](const Error& e) {

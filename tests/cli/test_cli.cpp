@@ -425,9 +425,9 @@ TEST(Cli, HelpAndVersionGoToStdout)
     const Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("ruvex collisions FOLDER -o FILE"), std::string::npos);
-    EXPECT_NE(help.out.find(
-                  "ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]"),
-              std::string::npos);
+    EXPECT_NE(
+        help.out.find("ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]"),
+        std::string::npos);
     EXPECT_NE(help.out.find("[--fail-on-error]"), std::string::npos);
     EXPECT_NE(help.out.find("3 audit --fail-on-error found an error"), std::string::npos);
     EXPECT_NE(help.out.find("4 done, but --skip-damaged left a backup out"), std::string::npos);
@@ -612,6 +612,39 @@ TEST_F(CliFailure, MissingLanguageFileFailsTheReport)
     const fs::path out = out_ / "info.xlsx";
     expect_failure({"robot-info", line_.str(), "-o", out.string()}, {"language.xml"});
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliFailure, MissingDataFilesSayWhereTheyMustBe)
+{
+    test::TempDir data; // holds only the picture
+    fs::copy_file(workdir_.path() / "vantrel_full_dark_logo_small.png", data / "vantrel_full_dark_logo_small.png");
+    fs::remove(workdir_.path() / "language.xml");
+    const fs::path out = out_ / "info.xlsx";
+    const std::string in_workdir = "the working directory must hold language.xml and the pictures, or --data DIR "
+                                   "must name the folder that does";
+    const std::string in_data = "the folder given with --data must hold language.xml and the pictures";
+    struct Case {
+        std::vector<std::string> extra;
+        std::string file;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{}, (workdir_.path() / "language.xml").string(), in_workdir},
+        {{"--data", data.str()}, (data / "language.xml").string(), in_data},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"spots", line_.str(), "-o", out.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        expect_failure(args, {"ruvex: " + c.file + ": not found: " + c.why});
+    }
+    // the picture as well
+    fs::copy_file(test::data_dir() / "language.xml", data / "language.xml");
+    fs::remove(data / "vantrel_full_dark_logo_small.png");
+    expect_failure({"robot-info", line_.str(), "-o", out.string(), "--data", data.str()},
+                   {(data / "vantrel_full_dark_logo_small.png").string() + ": not found: " + in_data});
+    EXPECT_FALSE(fs::exists(out));
+    // list reads neither
+    EXPECT_EQ(run({"list", line_.str()}).code, 0);
 }
 
 TEST(CliSkipped, BinaryModulesAreNamedAfterTheReport)
