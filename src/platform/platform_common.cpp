@@ -1,14 +1,27 @@
 #include "platform/platform.h"
 
 #include "platform/error.h"
+#include "platform/platform_impl.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 namespace ruvex::platform {
+
+int ansi_codepage()
+{
+    if (const char* env = std::getenv("RUVEX_ANSI_CODEPAGE")) {
+        char* end = nullptr;
+        const long cp = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && cp > 0 && cp < 100000)
+            return static_cast<int>(cp);
+    }
+    return detail::system_ansi_codepage();
+}
 
 std::filesystem::path working_dir_file(std::string_view name)
 {
@@ -90,7 +103,9 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     if (ec) {
-        std::filesystem::remove(from, ec);
+        // The clean-up's own outcome must not replace the reason of the failure.
+        std::error_code ignored;
+        std::filesystem::remove(from, ignored);
         throw Error({path_to_utf8(to)}, "cannot replace the file: " + ec.message());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "text/text.h"
+#include "platform/platform_impl.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,11 +59,7 @@ public:
                     out_left = out.size() - used;
                     continue;
                 }
-                const std::size_t at = bytes.size() - in_left;
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[at]));
-                throw Error("byte " + std::string(hex) + " at offset " + std::to_string(at) +
-                                " is not valid in code page " + std::to_string(ansi_codepage()));
+                throw detail::undefined_byte(bytes, bytes.size() - in_left, ansi_codepage());
             }
         }
         out.resize(static_cast<std::size_t>(dst - out.data()));
@@ -96,20 +93,15 @@ LocalTime now()
     return to_local(std::time(nullptr));
 }
 
-int ansi_codepage()
+int detail::system_ansi_codepage()
 {
-    if (const char* env = std::getenv("RUVEX_ANSI_CODEPAGE")) {
-        char* end = nullptr;
-        const long cp = std::strtol(env, &end, 10);
-        if (end != env && *end == '\0' && cp > 0 && cp < 100000)
-            return static_cast<int>(cp);
-    }
     return 1252;
 }
 
 std::string decode_ansi(std::string_view bytes)
 {
     // Most RAPID is plain ASCII, which every supported code page maps to itself.
+    // iconv refuses the bytes a code page leaves undefined (0x81 in 1252).
     if (is_plain_ascii(bytes))
         return std::string(bytes);
     thread_local int cached_cp = 0;
@@ -132,7 +124,7 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     char* argv[] = {prog, path.data(), nullptr};
     const pid_t child = fork();
     if (child < 0)
-        return;
+        throw Error({path_to_utf8(workbook)}, std::string("cannot start xdg-open: ") + std::strerror(errno));
     if (child == 0) {
         setsid();
         const int devnull = open("/dev/null", O_RDWR);

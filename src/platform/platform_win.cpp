@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/error.h"
+#include "platform/platform_impl.h"
+#include "text/text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -10,10 +12,12 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace ruvex::platform {
@@ -39,7 +43,72 @@ std::string wide_to_utf8(const std::wstring& w)
     return out;
 }
 
+std::string wide_to_utf8(const wchar_t* w, int n)
+{
+    return wide_to_utf8(std::wstring(w, static_cast<std::size_t>(n)));
+}
+
+std::string system_message(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = n ? wide_to_utf8(text, static_cast<int>(n)) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+// Where Windows has no character for a byte it maps it to a C1 control
+// (0x81 in 1252) or to the private use area (0xAA in 1253) instead of
+// refusing it; iconv refuses these bytes, and so do we.
+bool undefined_in_page(const wchar_t* w, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if ((w[i] >= 0x80 && w[i] <= 0x9F) || (w[i] >= 0xE000 && w[i] <= 0xF8FF))
+            return true;
+    return false;
+}
+
+// A single-byte code page as a table of its 256 characters in UTF-8 (none
+// for an undefined byte), so a refused byte is named with its offset.
+struct byte_table {
+    int codepage = 0;
+    bool single_byte = false;
+    std::array<std::optional<std::string>, 256> utf8;
+};
+
+const byte_table& table_for(int codepage)
+{
+    thread_local byte_table table;
+    if (table.codepage == codepage)
+        return table;
+    CPINFO info;
+    if (!GetCPInfo(static_cast<UINT>(codepage), &info))
+        throw Error("code page " + std::to_string(codepage) + " is not supported on this system");
+    table = byte_table{};
+    table.codepage = codepage;
+    table.single_byte = info.MaxCharSize == 1;
+    if (table.single_byte)
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            wchar_t w[4];
+            const int n = MultiByteToWideChar(static_cast<UINT>(codepage), MB_ERR_INVALID_CHARS, &byte, 1, w, 4);
+            if (n > 0 && !undefined_in_page(w, n))
+                table.utf8[static_cast<std::size_t>(b)] = wide_to_utf8(w, n);
+        }
+    return table;
+}
+
 } // namespace
+
+int detail::system_ansi_codepage()
+{
+    return static_cast<int>(GetACP());
+}
 
 LocalTime creation_time(const std::filesystem::path& file)
 {
@@ -56,30 +125,56 @@ LocalTime now()
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
 
-int ansi_codepage()
-{
-    return static_cast<int>(GetACP());
-}
-
 std::string decode_ansi(std::string_view bytes)
 {
-    if (bytes.empty())
-        return {};
-    const int n =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n == 0)
-        throw Error("bytes not valid in code page " + std::to_string(ansi_codepage()));
+    // Most RAPID is plain ASCII, which every supported code page maps to itself.
+    if (is_plain_ascii(bytes))
+        return std::string(bytes);
+    const int cp = ansi_codepage();
+    const byte_table& table = table_for(cp);
+    if (table.single_byte) {
+        std::string out;
+        out.reserve(bytes.size() + bytes.size() / 2);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            if (b < 0x80) {
+                out += static_cast<char>(b);
+                continue;
+            }
+            const std::optional<std::string>& utf8 = table.utf8[b];
+            if (!utf8)
+                throw detail::undefined_byte(bytes, i, cp);
+            out += *utf8;
+        }
+        return out;
+    }
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(static_cast<UINT>(cp), MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+    if (n == 0 || MultiByteToWideChar(static_cast<UINT>(cp), MB_ERR_INVALID_CHARS, bytes.data(), size, w.data(), n) != n ||
+        undefined_in_page(w.data(), n))
+        throw Error("bytes not valid in code page " + std::to_string(cp));
     return wide_to_utf8(w);
 }
 
 void open_in_spreadsheet(const std::filesystem::path& workbook)
 {
     // ShellExecute finds excel.exe through its App Paths registration; the
-    // path is quoted so it stays one argument. Windows paths cannot hold '"'.
-    const std::wstring args = L"\"" + workbook.wstring() + L"\"";
-    ShellExecuteW(nullptr, L"open", L"excel.exe", args.c_str(), nullptr, SW_SHOWNORMAL);
+    // path is quoted so it stays one argument (Windows paths cannot hold '"')
+    // and absolute, as the spreadsheet program starts in a folder of its own.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(workbook, ec);
+    const std::wstring args = L"\"" + (ec ? workbook : absolute).wstring() + L"\"";
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = L"excel.exe";
+    info.lpParameters = args.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info))
+        throw Error({path_to_utf8(workbook)},
+                    "cannot start the spreadsheet program (excel.exe): " + system_message(GetLastError()));
 }
 
 bool spreadsheet_program_found()
@@ -119,8 +214,14 @@ std::vector<std::string> arguments_utf8(int, char**)
     int n = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
     std::vector<std::string> args;
-    for (int i = 1; wide && i < n; ++i)
-        args.push_back(wide_to_utf8(wide[i]));
+    for (int i = 1; wide && i < n; ++i) {
+        std::string arg = wide_to_utf8(wide[i]);
+        // "C:\line\" reaches us as C:\line" (the backslash quotes the quote).
+        // No Windows path holds '"', so the quote is the folder's last backslash.
+        if (arg.size() > 1 && arg.back() == '"')
+            arg.back() = '\\';
+        args.push_back(std::move(arg));
+    }
     LocalFree(wide);
     return args;
 }

@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ namespace {
 // Sets RUVEX_ANSI_CODEPAGE for one scope.
 class ScopedCodepage {
 public:
-    explicit ScopedCodepage(const char* value) { ::setenv("RUVEX_ANSI_CODEPAGE", value, 1); }
-    ~ScopedCodepage() { ::unsetenv("RUVEX_ANSI_CODEPAGE"); }
+    explicit ScopedCodepage(const char* value) { platform::testing::set_environment("RUVEX_ANSI_CODEPAGE", value); }
+    ~ScopedCodepage() { platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE"); }
 };
 
 TEST(DecodeAnsi, CodePagesToUtf8)
@@ -44,14 +45,31 @@ TEST(DecodeAnsi, CodePagesToUtf8)
     }
 }
 
-TEST(DecodeAnsi, InvalidByteIsALineErrorNamingIt)
+// A byte the code page leaves undefined is refused the same way on every
+// system, although Windows itself maps some of them to control or private
+// characters.
+TEST(DecodeAnsi, UndefinedByteIsAnErrorNamingIt)
 {
-    for (const char* bytes : {"ab\x81", "\x8D", "x\x90y"}) {
+    struct UndefinedCase {
+        const char* codepage;
+        std::string bytes;
+        std::string message;
+    };
+    const UndefinedCase cases[] = {
+        {"1252", "ab\x81", "byte 0x81 at offset 2 is not valid in code page 1252"},
+        {"1252", "\x8D", "byte 0x8D at offset 0 is not valid in code page 1252"},
+        {"1252", "\xE9x\x90y", "byte 0x90 at offset 2 is not valid in code page 1252"},
+        {"1250", "\xB9\x98", "byte 0x98 at offset 1 is not valid in code page 1250"},
+        {"1253", "\xE1\xAA", "byte 0xAA at offset 1 is not valid in code page 1253"},
+    };
+    for (const UndefinedCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        ScopedCodepage cp(c.codepage);
         try {
-            platform::decode_ansi(bytes);
-            ADD_FAILURE() << "no error for " << bytes;
+            platform::decode_ansi(c.bytes);
+            ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("1252"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
 }

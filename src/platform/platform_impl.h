@@ -1,0 +1,26 @@
+#pragma once
+
+// Shared between platform_common.cpp and the two OS implementations; not for
+// the rest of the program.
+
+#include "platform/error.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace ruvex::platform::detail {
+
+// The code page decode_ansi uses when RUVEX_ANSI_CODEPAGE names none.
+int system_ansi_codepage();
+
+// The one message for a byte the code page leaves undefined, on both systems.
+inline Error undefined_byte(std::string_view bytes, std::size_t at, int codepage)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[at]));
+    return Error("byte " + std::string(hex) + " at offset " + std::to_string(at) + " is not valid in code page " +
+                     std::to_string(codepage));
+}
+
+} // namespace ruvex::platform::detail
