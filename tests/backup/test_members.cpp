@@ -1,6 +1,7 @@
 #include "backup/abb_backup.h"
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace ruvex {
@@ -79,6 +79,8 @@ TEST(ListaPlikow, FolderOwnFilesBeforeSubfoldersJoinedByBackslashes)
                              {"RAPID/TASK1/PROGMOD/Main.mod", "MODULE Main\n"},
                              {"RAPID/TASK1/PROGMOD/old/Test.bak", "MODULE Test\n"},
                              {"RAPID/empty", "", true}});
+    if (const std::string why = test::links_unavailable(dir.path()); !why.empty())
+        GTEST_SKIP() << why;
     // a link to a folder is not followed, a link to a file is a file
     fs::create_directory_symlink(root / "RAPID", root / "RAPID/TASK1/loop");
     fs::create_symlink(root / "system.xml", root / "RAPID/TASK1/PROGMOD/link.mod");
@@ -97,8 +99,8 @@ TEST(ListaPlikow, FolderOwnFilesBeforeSubfoldersJoinedByBackslashes)
 
 TEST(ListaPlikow, FolderSkipsUnreadableSubfolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not apply to root";
+    if (!platform::testing::permissions_refuse_access())
+        GTEST_SKIP() << "permission bits do not refuse this process (root, or Windows)";
     test::TempDir dir;
     const fs::path root = dir / "R1";
     test::make_folder(root, {{"system.xml", test::system_xml()}, {"locked/secret.mod", "x"}, {"open/a.mod", "y"}});
@@ -218,9 +220,9 @@ TEST_P(LinesTest, CodePageFromEnvironment)
     const Kind kind = GetParam();
     test::TempDir dir;
     ABB_backup backup = backup_with_module(dir, kind, "! \xB9\xE6\n");
-    ::setenv("RUVEX_ANSI_CODEPAGE", "1250", 1);
+    platform::testing::set_environment("RUVEX_ANSI_CODEPAGE", "1250");
     const strings lines = backup.lista_lini_w_pliku(module_member(kind));
-    ::unsetenv("RUVEX_ANSI_CODEPAGE");
+    platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE");
     EXPECT_EQ(lines, strings{"! \xC4\x85\xC4\x87\n"}); // ą ć
     EXPECT_EQ(platform::ansi_codepage(), 1252);
 }

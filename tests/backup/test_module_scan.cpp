@@ -182,7 +182,7 @@ TEST_P(ModuleScanTest, BinaryModulesArePassedOverAndRecorded)
     std::string encrypted = "\x01\x02\x03\x04\x05\x06"
                             "abc";
     std::string with_nul = std::string("MODULE X\n\0\n", 11);
-    ABB_backup backup = make({{"Enc.mod", encrypted}, {"Nul.mod", with_nul}, {"Ok.mod", "MODULE Ok\nSpotL p1;\n"}});
+    ABB_backup backup = make({{"Enc.mod", encrypted}, {"Zeros.mod", with_nul}, {"Ok.mod", "MODULE Ok\nSpotL p1;\n"}});
     std::vector<Visit> visits;
     backup.przegladaj_moduly(collect(visits));
     // in member-list order (a folder lists in directory order)

@@ -4,6 +4,8 @@
 
 #include "support/xlsx_reader.h"
 
+#include "platform/platform.h"
+
 #include <zip.h>
 
 #include <filesystem>
@@ -37,7 +39,7 @@ inline std::vector<std::string> split_tabs(const std::string& line)
 inline std::string workbook_text(const std::filesystem::path& xlsx)
 {
     int err = 0;
-    zip_t* za = zip_open(xlsx.string().c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(platform::path_to_utf8(xlsx).c_str(), ZIP_RDONLY, &err);
     if (!za)
         return {};
     std::string all;

@@ -2,11 +2,12 @@
 
 #include "backup/abb_backup.h"
 #include "cli_support.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -29,27 +30,24 @@ struct Outcome {
 };
 
 // Runs the built `ruvex` in the current directory, as a script would.
-Outcome ruvex(const std::string& args)
+Outcome ruvex(const std::vector<std::string>& args)
 {
     test::TempDir io;
-    const std::string cmd = std::string("'") + RUVEX_BINARY + "' " + args + " >'" + (io / "out").string() + "' 2>'" +
-                            (io / "err").string() + "' </dev/null";
-    const int status = std::system(cmd.c_str());
     Outcome r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = test::read_file(io / "out");
-    r.err = test::read_file(io / "err");
+    r.code = platform::testing::run_program(RUVEX_BINARY, args, io / "out", io / "err");
+    r.out = test::read_text_output(io / "out");
+    r.err = test::read_text_output(io / "err");
     return r;
 }
 
-std::string quoted(const fs::path& p)
+std::string arg(const fs::path& p)
 {
-    return "'" + p.string() + "'";
+    return platform::path_to_utf8(p);
 }
 
 TEST(Examples, ListShowsSixBackupsOfFourRobotsInAllThreeKinds)
 {
-    const Outcome r = ruvex("list " + quoted(examples));
+    const Outcome r = ruvex({"list", arg(examples)});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> lines = test::lines_of(r.out);
     ASSERT_EQ(lines.size(), 6u) << r.out;
@@ -76,9 +74,9 @@ TEST(Examples, EveryReportHasRealContent)
     for (const Case c : {Case{"robot-info", 6}, Case{"collisions", 1}, Case{"spots", 1}}) {
         SCOPED_TRACE(c.command);
         const fs::path file = out / (std::string(c.command) + ".xlsx");
-        const Outcome r = ruvex(std::string(c.command) + " " + quoted(examples) + " --all -o " + quoted(file));
+        const Outcome r = ruvex({c.command, arg(examples), "--all", "-o", arg(file)});
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, file.string() + "\n");
+        EXPECT_EQ(r.out, arg(file) + "\n");
         EXPECT_GE(test::data_rows(file).size(), c.at_least);
     }
 }
@@ -87,19 +85,19 @@ TEST(Examples, TheEncryptedModuleIsReportedAsSkipped)
 {
     test::ScopedWorkdir workdir;
     test::TempDir out;
-    const Outcome r = ruvex("spots " + quoted(examples) + " -o " + quoted(out / "s.xlsx"));
+    const Outcome r = ruvex({"spots", arg(examples), "-o", arg(out / "s.xlsx")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "ruvex: skipped binary module ZA0712_06R04_Backup_20240605.tar: RAPID/TASK1/PROGMOD/GunLib.mod\n");
 }
 
 TEST(Examples, BinaryExitCodes)
 {
-    EXPECT_EQ(ruvex("--version").code, 0);
-    const Outcome usage = ruvex("spots " + quoted(examples));
+    EXPECT_EQ(ruvex({"--version"}).code, 0);
+    const Outcome usage = ruvex({"spots", arg(examples)});
     EXPECT_EQ(usage.code, 2);
     EXPECT_NE(usage.err.find("usage:"), std::string::npos);
     test::TempDir empty_workdir;
-    const Outcome failed = ruvex("list " + quoted(empty_workdir / "missing"));
+    const Outcome failed = ruvex({"list", arg(empty_workdir / "missing")});
     EXPECT_EQ(failed.code, 1);
     EXPECT_EQ(failed.err.rfind("ruvex: ", 0), 0u);
 }
@@ -112,9 +110,9 @@ void expect_one_line_for_an_unwritable_folder(const fs::path& folder, const std:
     for (const char* command : {"robot-info", "collisions", "spots"}) {
         SCOPED_TRACE(command);
         const fs::path target = folder / "report.xlsx";
-        const Outcome r = ruvex(std::string(command) + " " + quoted(examples) + " -o " + quoted(target));
+        const Outcome r = ruvex({command, arg(examples), "-o", arg(target)});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "ruvex: " + target.string() + ": " + why + "\n");
+        EXPECT_EQ(r.err, "ruvex: " + arg(target) + ": " + why + "\n");
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
@@ -180,7 +178,9 @@ std::vector<std::string> line_differences(const fs::path& committed, const fs::p
 TEST(Examples, GeneratorReproducesTheCommittedLine)
 {
     test::TempDir fresh;
-    ASSERT_EQ(std::system(("'" + std::string(MAKE_EXAMPLES_BINARY) + "' " + quoted(fresh.path())).c_str()), 0);
+    test::TempDir io;
+    ASSERT_EQ(platform::testing::run_program(MAKE_EXAMPLES_BINARY, {arg(fresh.path())}, io / "out", io / "err"), 0)
+        << test::read_file(io / "err");
     ASSERT_EQ(std::distance(fs::directory_iterator(fresh.path()), fs::directory_iterator()), 6);
     EXPECT_EQ(line_differences(examples, fresh.path()), std::vector<std::string>{}) << "run make_examples examples/";
 

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "lang/language.h"
 #include "platform/error.h"
+#include "platform/testing.h"
 #include "support/fixtures.h"
 #include "support/xlsx_reader.h"
 
@@ -279,7 +280,8 @@ std::string robtarget_at(const std::string& x)
 void make_fifo(const fs::path& path)
 {
     fs::remove(path);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+    if (const std::string why = platform::testing::make_fifo(path); !why.empty())
+        throw fixture_unavailable(why);
 }
 
 // Heading text 20 ("Robot") in every language, with the characters given.
@@ -651,17 +653,25 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(Hostile, EndsClearlyAndChangesNothing)
 {
     const HostileCase& c = GetParam();
-    if (c.needs_non_root && geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    if (c.needs_non_root && !platform::testing::permissions_refuse_access())
+        GTEST_SKIP() << "permission bits do not refuse this process (root, or Windows)";
     ScopedWorkdir workdir;
     TempDir dir;
     const fs::path folder = dir / "backups";
     const fs::path out_dir = dir / "out";
     fs::create_directories(folder);
     fs::create_directories(out_dir);
-    c.build(folder);
-    if (c.prepare_workdir)
-        c.prepare_workdir(workdir.path());
+    try {
+        c.build(folder);
+        if (c.prepare_workdir)
+            c.prepare_workdir(workdir.path());
+    } catch (const fixture_unavailable& e) {
+        GTEST_SKIP() << e.what();
+    } catch (const fs::filesystem_error&) {
+        if (const std::string why = links_unavailable(dir.path()); !why.empty())
+            GTEST_SKIP() << why;
+        throw;
+    }
     const auto folder_before = snapshot_through_locks(folder);
     const auto workdir_before = snapshot(workdir.path());
 
@@ -718,25 +728,19 @@ TEST(HostileZip, DeclaredSizeReservesNoMemory)
     make_stored_zip(dir / "R1.zip",
                     {{"system.xml", system_xml(line_robot())}, {progmod + "Main.mod", "MODULE Main\n"}});
     declare_size_in_directory(dir / "R1.zip", progmod + "Main.mod", 0xFA000000u);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-        const rlimit limit{512u << 20, 512u << 20};
-        setrlimit(RLIMIT_AS, &limit);
-#endif
-        try {
-            ABB_backup backup((dir / "R1.zip").string(), "zip");
-            backup.lista_lini_w_pliku(progmod + "Main.mod");
-        } catch (const Error&) {
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::optional<int> status = platform::testing::run_in_child(
+        [&] {
+            try {
+                ABB_backup backup((dir / "R1.zip").string(), "zip");
+                backup.lista_lini_w_pliku(progmod + "Main.mod");
+            } catch (const Error&) {
+            }
+            return 0;
+        },
+        std::size_t{512} << 20);
+    if (!status)
+        GTEST_SKIP() << "needs a child process with little address space, which cannot be forked here";
+    EXPECT_EQ(*status, 0);
 }
 
 // Allocation failure is not left as a bare "std::bad_alloc": the scans and the
@@ -777,11 +781,11 @@ TEST(HostileOutput, FullFileSystemKeepsTheOldWorkbook)
     make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {collision_module});
     const fs::path mount_point = dir / "small";
     fs::create_directories(mount_point);
-    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    if (const std::string why = platform::testing::mount_small_filesystem(mount_point, 256 * 1024); !why.empty())
+        GTEST_SKIP() << why;
     struct unmount_guard {
         fs::path at;
-        ~unmount_guard() { ::umount(at.c_str()); }
+        ~unmount_guard() { platform::testing::unmount_filesystem(at); }
     } guard{mount_point};
     const fs::path target = mount_point / "report.xlsx";
     ASSERT_EQ(run({"robot-info", (dir / "line").string(), "-o", target.string(), "--all"}).status, 0);
@@ -862,8 +866,8 @@ protected:
 
 TEST_F(HostileLanguage, ReadOnlyFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    if (!platform::testing::permissions_refuse_access())
+        GTEST_SKIP() << "permission bits do not refuse this process (root, or Windows)";
     TempDir dir;
     write_file(dir / "language.xml", read_file(data_dir() / "language.xml"));
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -892,11 +896,11 @@ TEST_F(HostileLanguage, FullDisk)
     const fs::path mount_point = dir / "small";
     fs::create_directories(mount_point);
     // a file system just big enough for the file and a little more
-    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    if (const std::string why = platform::testing::mount_small_filesystem(mount_point, 64 * 1024); !why.empty())
+        GTEST_SKIP() << why;
     struct unmount_guard {
         fs::path at;
-        ~unmount_guard() { ::umount(at.c_str()); }
+        ~unmount_guard() { platform::testing::unmount_filesystem(at); }
     } guard{mount_point};
     const fs::path file = mount_point / "language.xml";
     write_file(file, read_file(data_dir() / "language.xml"));
@@ -969,6 +973,8 @@ TEST(HostileLinks, FolderBackupReadsNothingThroughALinkOutOfIt)
     fs::create_directories(folder);
     write_file(dir / "outside.mod", "MODULE Outside\nMoveL_CollReq 99,p,v,z,t;\n");
     const fs::path b = make_backup(folder, "R1", Kind::folder, line_robot(), {collision_module});
+    if (const std::string why = links_unavailable(dir.path()); !why.empty())
+        GTEST_SKIP() << why;
     fs::create_symlink(dir / "outside.mod", b / "RAPID/TASK1/PROGMOD/Outside.mod");
     fs::create_directory_symlink(dir.path(), b / "RAPID/TASK1/PROGMOD/up");
     fs::create_symlink(b / "RAPID/TASK1/PROGMOD/Main.mod", b / "RAPID/TASK1/PROGMOD/Inside.mod");
@@ -1014,6 +1020,8 @@ TEST(HostileLinks, SystemXmlLinkedOutOfTheBackupIsNotRead)
     write_file(dir / "elsewhere.xml", system_xml());
     const fs::path b = dir / "R1";
     fs::create_directories(b);
+    if (const std::string why = links_unavailable(dir.path()); !why.empty())
+        GTEST_SKIP() << why;
     fs::create_symlink(dir / "elsewhere.xml", b / "system.xml");
     EXPECT_THROW(ABB_backup(b.string(), "folder"), Error);
 }

@@ -3,6 +3,7 @@
 #include "support/fixtures.h"
 #include "support/xlsx_reader.h"
 
+#include "platform/platform.h"
 #include "reports/report_opener.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,10 @@ class ReportTest : public ::testing::Test {
 protected:
     ReportTest();
 
-    std::string target(const std::string& name = "report.xlsx") const { return (out / name).string(); }
+    std::string target(const std::string& name = "report.xlsx") const
+    {
+        return platform::path_to_utf8(out / platform::path_from_utf8(name));
+    }
 
     ScopedWorkdir workdir;
     TempDir out;

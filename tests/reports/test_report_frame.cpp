@@ -4,6 +4,7 @@
 #include "report_fixture.h"
 
 #include "platform/error.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_robotinfo_excel.h"
@@ -205,6 +206,43 @@ TEST_F(FrameTest, FinishedWorkbookIsHandedOverOnceUnderItsOwnPath)
     }
     // no temporary file stays behind
     EXPECT_EQ(file_names(out / "with blanks").size(), std::size(reports));
+}
+
+// Polish letters in the workbook's name, in its folder and in the working
+// directory the language file and the banner picture are read from.
+TEST_F(FrameTest, NonAsciiPathsAreWrittenAndHandedOver)
+{
+    const std::string name = "raport_\xC5\xBC\xC3\xB3\xC5\x82w.xlsx"; // raport_żółw.xlsx
+    const std::string line = "Linia_\xC5\x81\xC3\xB3\x64\xC5\xBA";   // Linia_Łódź
+    const fs::path folder = out / platform::path_from_utf8(line);
+    const fs::path wd = out / platform::path_from_utf8(line + "_dane");
+    fs::create_directories(folder);
+    fs::create_directories(wd);
+    for (const auto& e : fs::directory_iterator(workdir.path()))
+        fs::copy_file(e.path(), wd / e.path().filename());
+    struct restore_workdir {
+        fs::path previous;
+        ~restore_workdir()
+        {
+            std::error_code ec;
+            fs::current_path(previous, ec);
+        }
+    } restore{fs::current_path()};
+    fs::current_path(wd);
+
+    for (const ReportKind& r : reports) {
+        SCOPED_TRACE(r.name);
+        for (const fs::path& file : {out / platform::path_from_utf8(name),
+                                     folder / platform::path_from_utf8(std::string(r.name) + " " + name)}) {
+            SCOPED_TRACE(platform::path_to_utf8(file));
+            opened.clear();
+            r.write(platform::path_to_utf8(file), opener);
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], file);
+            EXPECT_NO_THROW(Xlsx{file});
+        }
+    }
+    EXPECT_EQ(file_names(folder).size(), std::size(reports)) << "a temporary file was left behind";
 }
 
 TEST_F(FrameTest, FailureLeavesTheFileAtThePathAndOpensNothing)

@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "platform/platform.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
@@ -48,6 +50,28 @@ void write_file(const fs::path& file, const std::string& bytes)
         throw std::runtime_error("cannot write " + file.string());
 }
 
+std::string links_unavailable(const fs::path& dir)
+{
+    const fs::path probe = dir / ".link-probe";
+    std::error_code ec;
+    fs::create_symlink("target", probe, ec);
+    if (ec)
+        return "symbolic links cannot be made here: " + ec.message();
+    fs::remove(probe, ec);
+    return {};
+}
+
+std::string read_text_output(const fs::path& file)
+{
+    std::string text = read_file(file);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+
 std::string read_file(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -61,7 +85,7 @@ std::string read_file(const fs::path& file)
 void make_zip(const fs::path& file, const std::vector<Entry>& entries)
 {
     int err = 0;
-    zip_t* za = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip_open(platform::path_to_utf8(file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za)
         throw std::runtime_error("zip_open failed for " + file.string());
     for (const Entry& e : entries) {

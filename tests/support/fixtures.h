@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,20 @@ private:
 };
 
 // The committed data folder.
+// Thrown by a fixture this system cannot make (a FIFO on Windows); the test
+// skips with its message.
+struct fixture_unavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Why symbolic links cannot be made in `dir` (MinGW's library on Windows has
+// none), or empty when they can. Tests that need a link skip with the reason.
+std::string links_unavailable(const std::filesystem::path& dir);
+
+// Text a program wrote to a file in text mode, with Windows' "\r\n" line
+// ends read back as "\n".
+std::string read_text_output(const std::filesystem::path& file);
+
 std::filesystem::path data_dir();
 
 } // namespace ruvex::test

@@ -1,5 +1,7 @@
 #include "support/xlsx_reader.h"
 
+#include "platform/platform.h"
+
 #include <expat.h>
 #include <zip.h>
 
@@ -108,7 +110,7 @@ std::string column_letters(int number)
 Xlsx::Xlsx(const std::filesystem::path& file)
 {
     int err = 0;
-    zip_t* za = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(platform::path_to_utf8(file).c_str(), ZIP_RDONLY, &err);
     if (!za)
         throw std::runtime_error("not a zip file: " + file.string());
     const zip_int64_t n = zip_get_num_entries(za, 0);
