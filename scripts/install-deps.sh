@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies from Debian 12 packages.
 # Idempotent: when every package is present it returns without touching apt.
+# With --windows: the cross compiler, Wine and the tools the Windows build
+# (scripts/build-windows.sh) and its tests need instead.
 set -euo pipefail
 
-packages=(
-    g++ cmake make pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
-    libxlsxwriter-dev libzip-dev libarchive-dev libpugixml-dev zlib1g-dev libdtl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
-    zip unzip
-)
+if [ "${1:-}" = --windows ]; then
+    packages=(
+        g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+        wine wine64 dpkg-dev perl xvfb xauth zip unzip
+    )
+else
+    packages=(
+        g++ cmake make pkg-config
+        qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
+        libxlsxwriter-dev libzip-dev libarchive-dev libpugixml-dev zlib1g-dev libdtl-dev
+        libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
+        zip unzip
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,4 +43,4 @@ fi
 echo "install-deps: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
