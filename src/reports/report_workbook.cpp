@@ -234,8 +234,22 @@ report_workbook::report_workbook(std::filesystem::path target, cell_storage stor
 
 report_workbook::~report_workbook()
 {
-    if (workbook_)
+    if (workbook_) {
+        // The library closes a streamed sheet's temporary file only when the
+        // workbook is closed, not when it is freed after a failure: the file
+        // handle would stay open, and on Windows (where the file goes away
+        // only once closed) the file beside the target until the program ends.
+        lxw_worksheet* sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, workbook_)
+        {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+                sheet->file = nullptr;
+            }
+        }
         lxw_workbook_free(workbook_);
+    }
     std::error_code ec;
     std::filesystem::remove(temporary_, ec);
 }
