@@ -142,10 +142,12 @@ build_libs() {
     cp "$s/bzlib.h" "$libs/include/"
     cp "$s/libbz2.a" "$libs/lib/"
 
-    # expat: the tests read workbooks with it
+    # expat: the tests read workbooks with it. Without DTDs, which workbooks
+    # have none: Debian's security patches test XML_DTD == 1, which its CMake
+    # build defines empty.
     s=$(fetch_source expat "$work")
     [ -f "$s/CMakeLists.txt" ] || s=$s/expat
-    cmake_lib "$s" "$work/b-expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    cmake_lib "$s" "$work/b-expat" -DEXPAT_DTD=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
         -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
 
     s=$(fetch_source pugixml "$work")
@@ -238,9 +240,17 @@ if [ "$app" != no ]; then
     roots="$libs;$qt"
     opts=(-DRUVEX_BUILD_APP=ON -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 fi
+# Other libraries or another Qt: what CMake found before is gone.
+if [ "$(cat build-windows/.roots 2>/dev/null)" != "$roots" ]; then
+    rm -rf build-windows
+fi
+mkdir -p build-windows/include
+echo "$roots" >build-windows/.roots
+# dtl is headers only: Debian's, in a folder of their own (not all of /usr/include)
+cp -ru /usr/include/dtl build-windows/include/
 cmake -S . -B build-windows "${cross[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_FIND_ROOT_PATH="$roots" -DRUVEX_BUILD_BENCH=OFF "${opts[@]}" \
-    -DDTL_INCLUDE_DIR=/usr/include \
+    -DDTL_INCLUDE_DIR="$root/build-windows/include" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
 
 # What the programs load beside them: the compiler's runtime and, for the
@@ -257,5 +267,8 @@ if [ "$app" != no ]; then
         mkdir -p "build-windows/bin/$(dirname $plugin)"
         cp -u "$qt/plugins/$plugin.dll" "build-windows/bin/$plugin.dll"
     done
+    # Qt's own dialog texts in the window's languages (the same files on every system)
+    mkdir -p build-windows/bin/translations
+    cp -u /usr/share/qt6/translations/qtbase_{pl,de,en}.qm build-windows/bin/translations/
 fi
 cmake --build build-windows -j "$jobs"

@@ -18,6 +18,8 @@ for plugin in platforms/qwindows imageformats/qico imageformats/qgif styles/qwin
     mkdir -p "$top/$(dirname "$plugin")"
     cp "$bin/$plugin.dll" "$top/$plugin.dll"
 done
+mkdir -p "$top/translations"
+cp "$bin"/translations/*.qm "$top/translations/"
 # Both programs read language.xml and the pictures from their working
 # directory, which is the folder they are started in.
 cp data/* "$top/"
@@ -43,6 +45,7 @@ Write a folder without a trailing backslash inside quotes ("C:\\line", not
 Both programs read language.xml and the pictures from the folder they are
 started in (this one). language.xml holds the Polish, English and German texts;
 a language chosen in the menu is stored in it, so the folder must be writable.
+The translations folder holds Qt's own dialog texts in those languages.
 
 RAPID modules are read in the Windows ANSI code page. Set the environment
 variable RUVEX_ANSI_CODEPAGE (e.g. 1250) for backups written in another one.

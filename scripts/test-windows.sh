@@ -18,7 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 # open (ctest would wait for them).
 export WINEPREFIX=${WINEPREFIX:-${RUVEX_WINDOWS_CACHE:-$HOME/.cache/ruvex-windows}/wine-prefix}
 "$wine_run" cmd /c exit 0 </dev/null >/dev/null 2>&1
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true # already running
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 
 echo "== Windows tests under Wine"
@@ -43,11 +43,23 @@ if ls -A "$work" | grep -q '\.tmp-'; then
     exit 1
 fi
 
-if [ -x build-windows/bin/Vantrel_Ruvex_ABB.exe ] && [ -f build-windows/bin/gui_smoke.exe ]; then
-    echo "== Windows desktop program under Wine on a virtual screen"
-    cp data/* "$work/"
+if [ -f build-windows/bin/Vantrel_Ruvex_ABB.exe ]; then
+    echo "== Windows desktop program under Wine on a virtual X screen"
+    # The window tests again, on Qt's Windows platform instead of offscreen:
+    # they list folders and write every report through the window's commands.
+    (cd "$scratch" && QT_QPA_PLATFORM=windows xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$wine_run" "$root/build-windows/bin/gui_test.exe" --gtest_brief=1) >"$scratch/gui.log" 2>&1 ||
+        { tail -40 "$scratch/gui.log" >&2; exit 1; }
+    tail -1 "$scratch/gui.log"
+    # The window listing examples/, as a picture.
     (cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$wine_run" "$root/build-windows/bin/gui_smoke.exe" "$root/examples" "$work/okno.xlsx")
-    unzip -tq "$work/okno.xlsx" >/dev/null
-    echo "window: listed examples/ and wrote $(stat -c %s "$work/okno.xlsx") bytes"
+        "$wine_run" "$root/build-windows/bin/gui_screenshot.exe" "$root/examples" listed.png) >/dev/null 2>&1
+    [ -s "$work/listed.png" ] || { echo "the window did not list examples/" >&2; exit 1; }
+    # The program itself starts and stays up (it stops at once when a DLL or
+    # plugin it needs is missing).
+    status=0
+    (cd "$work" && timeout 20 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$wine_run" "$root/build-windows/bin/Vantrel_Ruvex_ABB.exe") >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 124 ] || { echo "Vantrel_Ruvex_ABB.exe ended at once (status $status)" >&2; exit 1; }
+    echo "window: tests passed, examples/ listed, program up after 20 s"
 fi

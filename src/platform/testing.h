@@ -20,6 +20,10 @@ void unset_environment(const char* name);
 // Windows, where they map to the read-only attribute only.
 bool permissions_refuse_access();
 
+// False where files have no POSIX mode bits to keep (Windows: only a
+// read-only attribute).
+bool keeps_posix_modes();
+
 // Runs `program` with `args` (UTF-8, each one whole argument, no shell),
 // standard input empty, standard output and error into the two files, and
 // waits for it. Returns its exit status, or -1 when it did not exit normally
@@ -32,6 +36,10 @@ int run_program(const std::filesystem::path& program, const std::vector<std::str
 // status, -1 when it did not exit normally; nullopt where a process cannot be
 // forked (Windows).
 std::optional<int> run_in_child(const std::function<int()>& body, std::size_t address_space);
+
+// Ends this process after `seconds` (0 cancels), so a test that blocks on a
+// FIFO fails instead of hanging. Windows, which has no FIFOs, leaves it to ctest's timeout.
+void end_process_after(unsigned seconds);
 
 // Makes a FIFO at `path`. Empty on success, else why it cannot be done here.
 std::string make_fifo(const std::filesystem::path& path);

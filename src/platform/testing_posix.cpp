@@ -30,6 +30,11 @@ bool permissions_refuse_access()
     return ::geteuid() != 0;
 }
 
+bool keeps_posix_modes()
+{
+    return true;
+}
+
 int run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                 const std::filesystem::path& out, const std::filesystem::path& err)
 {
@@ -81,6 +86,11 @@ std::optional<int> run_in_child(const std::function<int()>& body, std::size_t ad
         if (errno != EINTR)
             return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void end_process_after(unsigned seconds)
+{
+    ::alarm(seconds);
 }
 
 std::string make_fifo(const std::filesystem::path& path)

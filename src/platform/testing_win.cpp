@@ -59,6 +59,11 @@ bool permissions_refuse_access()
     return false;
 }
 
+bool keeps_posix_modes()
+{
+    return false;
+}
+
 int run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                 const std::filesystem::path& out, const std::filesystem::path& err)
 {
@@ -97,6 +102,8 @@ std::optional<int> run_in_child(const std::function<int()>&, std::size_t)
 {
     return std::nullopt;
 }
+
+void end_process_after(unsigned) {}
 
 std::string make_fifo(const std::filesystem::path&)
 {

@@ -144,7 +144,8 @@ TEST_P(EveryReportTest, NoToReplacingOpensTheDialogAgainWithTheTypedName)
     ASSERT_EQ(rec.save_requests.size(), 3u);
     for (std::size_t i = 1; i < 3; ++i) {
         EXPECT_EQ(rec.save_requests[i].title, rec.save_requests[0].title);
-        EXPECT_EQ(rec.save_requests[i].folder, to_qstring(out / "sub"));
+        EXPECT_EQ(QDir::fromNativeSeparators(rec.save_requests[i].folder),
+                  QDir::fromNativeSeparators(to_qstring(out / "sub")));
         EXPECT_EQ(rec.save_requests[i].proposed_name, "old");
     }
     EXPECT_EQ(rec.overwrite_questions.size(), 2u);

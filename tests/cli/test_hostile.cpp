@@ -15,12 +15,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -678,12 +672,12 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
     const std::string command = c.command;
     const fs::path workbook = c.target ? c.target(folder, workdir.path()) : out_dir / "report.xlsx";
     // a run that waits on a FIFO ends the test instead of hanging it
-    alarm(60);
+    platform::testing::end_process_after(60);
     std::vector<std::string> args = {command, folder.string()};
     if (command != "list")
         args.insert(args.end(), {"-o", workbook.string(), "--all"});
     const CommandResult r = run(args);
-    alarm(0);
+    platform::testing::end_process_after(0);
 
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::string& where = c.status == 0 && command == "list" ? r.out : r.err;
@@ -819,7 +813,10 @@ TEST(HostileOutput, ReplacedWorkbookKeepsItsModeAndLongNamesWork)
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const CommandResult r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (platform::testing::keeps_posix_modes()) {
+        EXPECT_EQ(fs::status(target).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 

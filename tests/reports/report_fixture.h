@@ -37,7 +37,7 @@ protected:
 
     std::string target(const std::string& name = "report.xlsx") const
     {
-        return platform::path_to_utf8(out / platform::path_from_utf8(name));
+        return platform::path_to_utf8(out.path() / platform::path_from_utf8(name));
     }
 
     ScopedWorkdir workdir;

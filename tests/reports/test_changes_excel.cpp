@@ -18,9 +18,10 @@ class ChangesExcelTest : public ReportTest {
 protected:
     ChangesExcelTest()
     {
-        // the report's own texts: the committed table, English active
-        fs::copy_file(data_dir() / "language.xml", workdir.path() / "language.xml",
-                      fs::copy_options::overwrite_existing);
+        // the report's own texts: the committed table, English active (removed
+        // first: MinGW's copy_file does not overwrite)
+        fs::remove(workdir.path() / "language.xml");
+        fs::copy_file(data_dir() / "language.xml", workdir.path() / "language.xml");
     }
 
     rekord_backupu entry(const std::string& name, Kind kind, const std::string& robot, znacznik_czasu czas,

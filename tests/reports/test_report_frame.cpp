@@ -214,8 +214,8 @@ TEST_F(FrameTest, NonAsciiPathsAreWrittenAndHandedOver)
 {
     const std::string name = "raport_\xC5\xBC\xC3\xB3\xC5\x82w.xlsx"; // raport_żółw.xlsx
     const std::string line = "Linia_\xC5\x81\xC3\xB3\x64\xC5\xBA";   // Linia_Łódź
-    const fs::path folder = out / platform::path_from_utf8(line);
-    const fs::path wd = out / platform::path_from_utf8(line + "_dane");
+    const fs::path folder = out.path() / platform::path_from_utf8(line);
+    const fs::path wd = out.path() / platform::path_from_utf8(line + "_dane");
     fs::create_directories(folder);
     fs::create_directories(wd);
     for (const auto& e : fs::directory_iterator(workdir.path()))
@@ -232,7 +232,7 @@ TEST_F(FrameTest, NonAsciiPathsAreWrittenAndHandedOver)
 
     for (const ReportKind& r : reports) {
         SCOPED_TRACE(r.name);
-        for (const fs::path& file : {out / platform::path_from_utf8(name),
+        for (const fs::path& file : {out.path() / platform::path_from_utf8(name),
                                      folder / platform::path_from_utf8(std::string(r.name) + " " + name)}) {
             SCOPED_TRACE(platform::path_to_utf8(file));
             opened.clear();

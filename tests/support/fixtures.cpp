@@ -21,10 +21,17 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
+    // Several test programs run at once, and MinGW's random_device may give
+    // each the same numbers: the time joins in, and a name taken is skipped.
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    path_ = fs::temp_directory_path() / ("ruvex-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
-    fs::create_directories(path_);
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    for (;;) {
+        path_ = fs::temp_directory_path() / ("ruvex-test-" + std::to_string(rd()) + "-" + std::to_string(stamp) +
+                                             "-" + std::to_string(counter++));
+        if (fs::create_directories(path_))
+            break;
+    }
 }
 
 TempDir::~TempDir()
