@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
 
 namespace ruvex::test {
 namespace {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace ruvex {
 namespace {
@@ -126,8 +125,8 @@ TEST(Examples, MissingOutputFolderGivesOneLine)
 
 TEST(Examples, ReadOnlyOutputFolderGivesOneLine)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    if (!platform::testing::permissions_refuse_access())
+        GTEST_SKIP() << "permission bits do not refuse this process (root, or Windows)";
     test::TempDir dir;
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);

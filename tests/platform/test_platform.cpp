@@ -109,9 +109,9 @@ class ScopedPath {
 public:
     explicit ScopedPath(const std::string& value) : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
     {
-        ::setenv("PATH", value.c_str(), 1);
+        platform::testing::set_environment("PATH", value.c_str());
     }
-    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
+    ~ScopedPath() { platform::testing::set_environment("PATH", old_.c_str()); }
 
 private:
     std::string old_;
