@@ -81,6 +81,9 @@ public:
             format_set_font_color(*format, static_cast<lxw_color_t>(czcionka));
             format_set_bold(*format);
         }
+        // explanations wrap inside their column, so a printed page shows them whole
+        wyjasnienie_ = wb_.add_format();
+        format_set_text_wrap(wyjasnienie_);
     }
 
     void findings()
@@ -89,7 +92,7 @@ public:
         for (int k = 0; k < static_cast<int>(findings_columns); ++k)
             naglowki.push_back(head_findings + k);
         lxw_worksheet* s =
-            table_sheet(sheet_findings, 2, naglowki, {11, 30, 14, 16, 20, 14, 16, 7, 16, 20, 14, 16, 7, 80});
+            table_sheet(sheet_findings, 2, naglowki, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80});
         wb_.write_text(s, 1, 0, text(reading_note));
         lxw_row_t wiersz = 3;
         for (const audit_finding& f : audyt_.findings) {
@@ -131,7 +134,7 @@ public:
     void order()
     {
         lxw_worksheet* s = table_sheet(sheet_order, 1, {head_order, head_order + 1, 78, 79, 80, 81, 82, head_order + 2},
-                                       {14, 14, 16, 20, 16, 16, 8, 16});
+                                       {14, 14, 16, 34, 16, 16, 8, 16});
         lxw_row_t wiersz = 2;
         for (const order_step& krok : audyt_.order) {
             wb_.write_number(s, wiersz, 0, krok.held);
@@ -152,6 +155,7 @@ private:
     lxw_format* naglowek_ = nullptr;
     lxw_format* blad_ = nullptr;
     lxw_format* ostrzezenie_ = nullptr;
+    lxw_format* wyjasnienie_ = nullptr;
 
     const std::string& text(int index)
     {
@@ -216,7 +220,7 @@ private:
         place(s, wiersz, 3, miejsce);
         if (drugie)
             place(s, wiersz, 8, *drugie);
-        wb_.write_text(s, wiersz, 13, wyjasnienie);
+        wb_.write_text(s, wiersz, 13, wyjasnienie, wyjasnienie_);
     }
 };
 

@@ -127,6 +127,12 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
     EXPECT_TRUE(f.cell("C6").is_number(3));
     EXPECT_EQ(f.style("A4").fill_rgb, "FFC7CE");
     EXPECT_EQ(f.style("A6").fill_rgb, "FFEB9C");
+    // readable on a printed page: explanations wrap, entry names such as
+    // "ZA0712_05R01_Backup_20240311.tar" fit their columns
+    EXPECT_TRUE(f.style("N4").wrap);
+    EXPECT_TRUE(f.style("N6").wrap);
+    for (const char* col : {"E", "J"})
+        EXPECT_GE(f.column_width(col).value_or(0), 34) << col;
 
     const Sheet z = book.sheet("T73");
     EXPECT_TRUE(z.cell("A3").is_number(1));
@@ -147,6 +153,7 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
         EXPECT_TRUE(o.cell(ref).is_number(value)) << ref;
     EXPECT_TRUE(o.cell("C4").is_text("R2"));
     EXPECT_TRUE(o.cell("D4").is_text("r2.zip"));
+    EXPECT_GE(o.column_width("D").value_or(0), 34);
 }
 
 TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)

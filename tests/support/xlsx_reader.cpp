@@ -86,7 +86,7 @@ std::ostream& operator<<(std::ostream& os, const Border& b)
 std::ostream& operator<<(std::ostream& os, const CellStyle& s)
 {
     return os << "{bold " << s.bold << ", italic " << s.italic << ", size " << s.font_size << ", colour "
-              << s.font_color << ", rotation " << s.rotation << ", h " << s.horizontal << ", v " << s.vertical
+              << s.font_color << ", rotation " << s.rotation << ", h " << s.horizontal << ", v " << s.vertical << ", wrap " << s.wrap
               << ", fill " << s.fill_pattern << " " << s.fill_rgb << ", border " << s.border << ", number format "
               << s.number_format << "}";
 }
@@ -258,6 +258,7 @@ CellStyle Xlsx::cell_style(int xf_index) const
     s.rotation = align.attribute("textRotation").as_int();
     s.horizontal = align.attribute("horizontal").value();
     s.vertical = align.attribute("vertical").value();
+    s.wrap = align.attribute("wrapText").as_bool();
     const pugi::xml_node fill = nth(root.child("fills"), "fill", xf.attribute("fillId").as_int()).child("patternFill");
     s.fill_pattern = fill.attribute("patternType").value();
     if (s.fill_pattern == "none" || s.fill_pattern == "gray125")

@@ -34,6 +34,7 @@ struct CellStyle {
     std::string fill_rgb;             // foreground colour of a solid fill
     Border border;
     std::string number_format; // "" for General
+    bool wrap = false;
     bool operator==(const CellStyle&) const = default;
 };
 
