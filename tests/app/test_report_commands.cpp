@@ -1,6 +1,8 @@
 #include "gui_support.h"
 
 #include "app/okno.h"
+#include "lang/language.h"
+#include "platform/platform.h"
 #include "support/xlsx_reader.h"
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <algorithm>
 
@@ -428,6 +431,49 @@ TEST_F(ReportCommandTest, BoxesComeInTheWindowsLanguage)
     EXPECT_EQ(rec.messages[0].title, "Tabela stref");
     EXPECT_TRUE(rec.messages[0].text.startsWith("Pominiete:\n")) << rec.messages[0].text.toStdString();
     EXPECT_TRUE(rec.messages[0].text.contains("Zapisano jako:\n")) << rec.messages[0].text.toStdString();
+}
+
+// The shipped language table, not the test's own: in every language the Checks
+// menu stands before Help with both entries named, and both entries write their
+// workbook with the sheet names of that language.
+TEST_F(ReportCommandTest, ShippedTextsNameTheChecksInEveryLanguage)
+{
+    const std::string shipped = read_file(data_dir() / "language.xml");
+    const std::string active = "<active>en</active>";
+    ASSERT_NE(shipped.find(active), std::string::npos);
+    for (const std::string code : {"pl", "en", "de"}) {
+        SCOPED_TRACE(code);
+        std::string file = shipped;
+        file.replace(file.find(active), active.size(), "<active>" + code + "</active>");
+        write_file(workdir.path() / "language.xml", file);
+        language texts(platform::path_to_utf8(workdir.path() / "language.xml"));
+        auto text = [&](int index) { return QString::fromStdString(texts[index]); };
+
+        okno* w = listed_window();
+        QStringList titles;
+        for (QAction* a : w->menuBar()->actions())
+            titles << a->text();
+        ASSERT_EQ(titles.size(), 4);
+        EXPECT_EQ(titles[2], text(70));
+        EXPECT_EQ(titles[3], text(3));
+        ASSERT_NE(w->checks_menu(), nullptr);
+        const QList<QAction*> entries = w->checks_menu()->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0]->text(), text(71));
+        EXPECT_EQ(entries[1]->text(), text(120));
+        for (const QString& t : {text(70), text(71), text(120)})
+            EXPECT_FALSE(t.isEmpty() || t == "-----") << t.toStdString();
+
+        const std::pair<int, int> reports[] = {{0, 72}, {1, 121}}; // entry, its first sheet's name
+        for (const auto& [entry, sheet] : reports) {
+            const std::filesystem::path written = out / (code + "_" + std::to_string(entry) + ".xlsx");
+            rec.save_answers.push_back(to_qstring(written));
+            entries[entry]->trigger();
+            ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+            EXPECT_EQ(Xlsx(written).sheet_names().at(0), texts[sheet]);
+        }
+        w->close();
+    }
 }
 
 } // namespace
