@@ -34,4 +34,10 @@ void require_nonempty_file(const std::string& path, const std::string& entry, co
         throw Error({entry}, std::string("empty file, not a ") + what + " archive");
 }
 
+void require_nonempty_bytes(const archive_bytes& archive, const std::string& entry, const char* what)
+{
+    if (archive.bytes.empty())
+        throw Error({entry}, std::string("empty file, not a ") + what + " archive");
+}
+
 } // namespace ruvex

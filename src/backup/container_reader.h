@@ -24,6 +24,12 @@ struct stored_entry {
     bool directory = false;
 };
 
+// The bytes of a whole archive held in memory, read instead of a file (an
+// archive from elsewhere, a test's fixture).
+struct archive_bytes {
+    std::string bytes;
+};
+
 // A TAR archive can only be read in one streaming pass, so the members whose
 // bytes are wanted later are chosen up front by their stored name. ZIP and
 // folder members can be read at any time and ignore it.
@@ -62,5 +68,6 @@ Error too_large_error(const std::string& entry, const std::string& name, unsigne
 // Both archive libraries accept an empty file as an empty archive; a
 // controller never writes one, so it is a broken copy. `what` is "ZIP" or "TAR".
 void require_nonempty_file(const std::string& path, const std::string& entry, const char* what);
+void require_nonempty_bytes(const archive_bytes& archive, const std::string& entry, const char* what);
 
 } // namespace ruvex

@@ -18,21 +18,31 @@ struct container_kind {
     std::string_view system_xml;
     bool universal_newlines;
     std::unique_ptr<container_reader> (*open)(std::string path, std::string entry, const keep_predicate& keep);
+    // none for a kind that is no archive
+    std::unique_ptr<container_reader> (*open_bytes)(archive_bytes archive, std::string entry,
+                                                    const keep_predicate& keep);
 };
 
 const container_kind kinds[] = {
     {"zip", "system.xml", false,
      [](std::string path, std::string entry, const keep_predicate&) -> std::unique_ptr<container_reader> {
          return std::make_unique<zip_reader>(path, std::move(entry));
+     },
+     [](archive_bytes archive, std::string entry, const keep_predicate&) -> std::unique_ptr<container_reader> {
+         return std::make_unique<zip_reader>(std::move(archive), std::move(entry));
      }},
     {"tar", "./system.xml", false,
      [](std::string path, std::string entry, const keep_predicate& keep) -> std::unique_ptr<container_reader> {
          return std::make_unique<tar_reader>(std::move(path), std::move(entry), keep);
+     },
+     [](archive_bytes archive, std::string entry, const keep_predicate& keep) -> std::unique_ptr<container_reader> {
+         return std::make_unique<tar_reader>(std::move(archive), std::move(entry), keep);
      }},
     {"folder", "system.xml", true,
      [](std::string path, std::string entry, const keep_predicate&) -> std::unique_ptr<container_reader> {
          return std::make_unique<folder_reader>(std::move(path), std::move(entry));
-     }},
+     },
+     nullptr},
 };
 
 const container_kind* find_kind(std::string_view name)
@@ -69,6 +79,15 @@ member_reader::member_reader(std::string path, std::string kind, std::string ent
     if (!k)
         throw Error({entry_}, "unknown backup kind \"" + kind_ + "\"");
     reader_ = k->open(std::move(path), entry_, keep);
+}
+
+member_reader::member_reader(archive_bytes archive, std::string kind, std::string entry, const keep_predicate& keep)
+    : kind_(std::move(kind)), entry_(std::move(entry))
+{
+    const container_kind* k = find_kind(kind_);
+    if (!k || !k->open_bytes)
+        throw Error({entry_}, "no backup kind \"" + kind_ + "\" is read from memory");
+    reader_ = k->open_bytes(std::move(archive), entry_, keep);
 }
 
 member_reader::~member_reader() = default;

@@ -21,6 +21,8 @@ public:
     // `kind` is "zip", "tar" or "folder"; `entry` names the backup in messages.
     // Throws Error when the container cannot be opened or read.
     member_reader(std::string path, std::string kind, std::string entry, const keep_predicate& keep = {});
+    // The same over a ZIP or TAR archive's bytes in memory; a folder has none.
+    member_reader(archive_bytes archive, std::string kind, std::string entry, const keep_predicate& keep = {});
     ~member_reader();
     member_reader(const member_reader&) = delete;
     member_reader& operator=(const member_reader&) = delete;

@@ -48,6 +48,18 @@ tar_reader::tar_reader(std::string path, std::string entry, const keep_predicate
     : container_reader(std::move(entry)), path_(std::move(path))
 {
     require_nonempty_file(path_, entry_, "TAR");
+    read_entries(keep);
+}
+
+tar_reader::tar_reader(archive_bytes archive, std::string entry, const keep_predicate& keep)
+    : container_reader(std::move(entry)), bytes_(std::move(archive))
+{
+    require_nonempty_bytes(*bytes_, entry_, "TAR");
+    read_entries(keep);
+}
+
+void tar_reader::read_entries(const keep_predicate& keep)
+{
     // A hard link carries no bytes of its own: they are those of the member it
     // names, as the archive holds it at that point.
     std::vector<link> links;
@@ -83,9 +95,11 @@ tar_reader::tar_reader(std::string path, std::string entry, const keep_predicate
 void tar_reader::walk(const visitor& each) const
 {
     tar_source source;
-    source.in.open(platform::path_from_utf8(path_), std::ios::binary);
-    if (!source.in)
-        throw Error({entry_}, "cannot open the TAR archive");
+    if (!bytes_) {
+        source.in.open(platform::path_from_utf8(path_), std::ios::binary);
+        if (!source.in)
+            throw Error({entry_}, "cannot open the TAR archive");
+    }
     std::unique_ptr<archive, archive_deleter> a(archive_read_new());
     // Only plain TAR: a compressed archive under a .tar name is not accepted.
     archive_read_support_format_tar(a.get());
@@ -94,7 +108,9 @@ void tar_reader::walk(const visitor& each) const
         const char* message = archive_error_string(a.get());
         throw Error({entry_}, what + ": " + (message ? message : "unknown error"));
     };
-    if (archive_read_open(a.get(), &source, nullptr, &tar_source::read, nullptr) != ARCHIVE_OK)
+    const int opened = bytes_ ? archive_read_open_memory(a.get(), bytes_->bytes.data(), bytes_->bytes.size())
+                              : archive_read_open(a.get(), &source, nullptr, &tar_source::read, nullptr);
+    if (opened != ARCHIVE_OK)
         fail("not a readable TAR archive");
     for (;;) {
         archive_entry* ae = nullptr;

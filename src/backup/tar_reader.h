@@ -22,6 +22,8 @@ public:
     // Throws Error naming the backup when the file is no readable TAR archive,
     // and naming the member for a member too large or a hard link to nothing.
     tar_reader(std::string path, std::string entry, const keep_predicate& keep);
+    // The same over the archive's bytes.
+    tar_reader(archive_bytes archive, std::string entry, const keep_predicate& keep);
 
     std::vector<std::string> members() const override;
     std::string read_member(const std::string& member) const override;
@@ -31,6 +33,7 @@ private:
     // `each` is told every header and may read that member's bytes through `read_data`.
     using visitor = std::function<void(archive_entry* ae, const std::function<std::string()>& read_data)>;
     void walk(const visitor& each) const;
+    void read_entries(const keep_predicate& keep);
 
     struct link {
         std::size_t at;
@@ -43,6 +46,7 @@ private:
     std::string kept(const std::string& name, bool by_member_path) const;
 
     std::string path_;
+    std::optional<archive_bytes> bytes_; // instead of the file at path_
     // parallel to entries_; hard links share the bytes of the member they name
     std::vector<std::shared_ptr<const std::string>> data_;
     // first file entry of each stored name and of each member path

@@ -28,6 +28,26 @@ zip_reader::zip_reader(const std::string& path, std::string entry) : container_r
     list_entries();
 }
 
+zip_reader::zip_reader(archive_bytes archive, std::string entry)
+    : container_reader(std::move(entry)), bytes_(std::move(archive))
+{
+    require_nonempty_bytes(bytes_, entry_, "ZIP");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.bytes.data(), bytes_.bytes.size(), 0, &error);
+    if (source)
+        archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive_) {
+        if (source)
+            zip_source_free(source);
+        const std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Error({entry_}, "not a readable ZIP archive: " + message);
+    }
+    zip_error_fini(&error);
+    list_entries();
+}
+
 zip_reader::~zip_reader()
 {
     if (archive_)

@@ -18,6 +18,8 @@ class zip_reader final : public container_reader {
 public:
     // Throws Error naming the backup when the file is no readable ZIP archive.
     zip_reader(const std::string& path, std::string entry);
+    // The same over the archive's bytes, kept for as long as the reader lives.
+    zip_reader(archive_bytes archive, std::string entry);
     ~zip_reader() override;
 
     std::vector<std::string> members() const override;
@@ -28,6 +30,7 @@ private:
     void list_entries();
     std::string read_index(std::size_t index, const std::string& name) const;
 
+    archive_bytes bytes_; // empty when reading a file
     zip* archive_ = nullptr;
     // raw name -> index of its first entry
     std::unordered_map<std::string, std::size_t> index_;

@@ -1,4 +1,5 @@
 #include "backup/abb_backup.h"
+#include "backup/member_reader.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -150,6 +151,63 @@ TEST(ListaLiniWPliku, TarHardLinkToAMissingMemberIsAnError)
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "R1.tar: ./RAPID/TASK1/PROGMOD/B.mod: hard link to "
                                          "\"./RAPID/TASK1/PROGMOD/Gone.mod\", which is not in the archive");
+    }
+}
+
+// Archives read from their bytes list and read as from their files; the
+// archive is built on disk, read into memory and removed before the reader opens.
+TEST(MemberReaderInMemory, ArchivesListAndReadFromTheirBytes)
+{
+    test::TempDir dir;
+    const std::string module = "MODULE A\nMoveL_CollReq 5,p1,v100,fine,t;\n";
+    const fs::path zip = dir / "R1.zip";
+    test::make_zip(zip, {{"system.xml", test::system_xml()}, {"RAPID/", "", true}, {"RAPID/A.mod", module}});
+    const fs::path tar = dir / "R1.tar";
+    test::make_tar(tar, {{"./system.xml", test::system_xml()}, {"./RAPID/A.mod", module}},
+                   {{"./RAPID/B.mod", "./RAPID/A.mod"}});
+    const struct {
+        fs::path file;
+        const char* kind;
+        strings members;
+        const char* system_xml;
+    } cases[] = {
+        {zip, "zip", {"system.xml", "RAPID/", "RAPID/A.mod"}, "system.xml"},
+        {tar, "tar", {"system.xml", "RAPID/A.mod", "RAPID/B.mod"}, "./system.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        archive_bytes bytes{test::read_file(c.file)};
+        fs::remove(c.file);
+        const member_reader reader(std::move(bytes), c.kind, "R1", [](std::string_view) { return true; });
+        EXPECT_EQ(reader.members(), c.members);
+        EXPECT_EQ(reader.read_member("RAPID/A.mod"), module);
+        EXPECT_EQ(reader.read_stored(c.system_xml), test::system_xml());
+        if (std::string(c.kind) == "tar") {
+            EXPECT_EQ(reader.read_member("RAPID/B.mod"), module);
+        }
+    }
+}
+
+TEST(MemberReaderInMemory, EmptyOrDamagedBytesAndFoldersAreErrors)
+{
+    const struct {
+        std::string bytes;
+        const char* kind;
+        const char* message; // the message, or how it begins
+    } cases[] = {
+        {"", "zip", "R1: empty file, not a ZIP archive"},
+        {"", "tar", "R1: empty file, not a TAR archive"},
+        {"PK no archive", "zip", "R1: not a readable ZIP archive: "}, // and libzip's words
+        {"x", "folder", "R1: no backup kind \"folder\" is read from memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            member_reader(archive_bytes{c.bytes}, c.kind, "R1");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << e.what();
+        }
     }
 }
 
