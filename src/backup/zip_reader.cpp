@@ -4,9 +4,7 @@
 
 namespace ruvex {
 
-namespace {
-
-std::string error_text(int code)
+std::string zip_error_text(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -15,8 +13,6 @@ std::string error_text(int code)
     return message;
 }
 
-} // namespace
-
 zip_reader::zip_reader(const std::string& path, std::string entry) : container_reader(std::move(entry))
 {
     require_nonempty_file(path, entry_, "ZIP");
@@ -24,7 +20,7 @@ zip_reader::zip_reader(const std::string& path, std::string entry) : container_r
     // libzip takes the path as UTF-8 on Windows and as bytes elsewhere
     archive_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!archive_)
-        throw Error({entry_}, "not a readable ZIP archive: " + error_text(err));
+        throw Error({entry_}, "not a readable ZIP archive: " + zip_error_text(err));
     list_entries();
 }
 
@@ -125,7 +121,7 @@ std::string zip_reader::read_index(std::size_t index, const std::string& name) c
     }
     // libzip reports a CRC mismatch only when the file is closed
     if (const int err = zip_fclose(file); err != 0)
-        throw Error({entry_, name}, "cannot read the member: " + error_text(err));
+        throw Error({entry_, name}, "cannot read the member: " + zip_error_text(err));
     return bytes;
 }
 

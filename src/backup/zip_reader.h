@@ -36,4 +36,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
 };
 
+// libzip's words for one of its error codes.
+std::string zip_error_text(int code);
+
 } // namespace ruvex

@@ -1,5 +1,6 @@
 #include "reports/report_workbook.h"
 
+#include "backup/zip_reader.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
@@ -97,15 +98,6 @@ std::string valid_xml(std::string_view text, bool escape)
     return out;
 }
 
-std::string zip_message(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return message;
-}
-
 struct zip_closer {
     void operator()(zip_t* za) const { zip_discard(za); }
 };
@@ -201,7 +193,8 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
                     ", not replaced by a workbook");
 }
 
-report_workbook::report_workbook(std::filesystem::path target, cell_storage storage, std::filesystem::path folder_danych)
+report_workbook::report_workbook(std::filesystem::path target, cell_storage storage,
+                                 std::filesystem::path folder_danych)
     : folder_danych_(std::move(folder_danych)), storage_(storage), target_(std::move(target)),
       temporary_(platform::temporary_beside(target_)), temporary_utf8_(platform::path_to_utf8(temporary_))
 {
@@ -423,7 +416,7 @@ void report_workbook::verify_and_fix_written()
     int err = 0;
     std::unique_ptr<zip_t, zip_closer> za(zip_open(temporary_utf8_.c_str(), ZIP_CHECKCONS, &err));
     if (!za)
-        give_up(zip_message(err));
+        give_up(zip_error_text(err));
     std::vector<std::string> needed = {"[Content_Types].xml", "xl/workbook.xml"};
     for (std::size_t i = 1; i <= sheets_.size(); ++i)
         needed.push_back("xl/worksheets/sheet" + std::to_string(i) + ".xml");
@@ -558,7 +551,7 @@ void report_workbook::anchor_pictures_in_file()
     int err = 0;
     std::unique_ptr<zip_t, zip_closer> za(zip_open(temporary_utf8_.c_str(), 0, &err));
     if (!za)
-        give_up(zip_message(err));
+        give_up(zip_error_text(err));
     zip_t* archive = za.get();
     // The library numbers the drawings in the order of the sheets that hold pictures.
     std::size_t drawing = 0;
