@@ -190,14 +190,19 @@ private:
         worksheet_freeze_panes(s, 2, 0);
         skoroszyt_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
         const auto last = static_cast<lxw_col_t>(captions.size() - 1);
-        skoroszyt_.set_columns(s, 0, last, 12);
+        // One width per column: the library keeps one setting per first column,
+        // so a later range starting at the same column would drop the rest of an
+        // earlier one.
+        std::vector<double> szerokosci(captions.size(), 12);
         if (index != summary) {
             // robot, older and newer backup
-            skoroszyt_.set_columns(s, 0, 0, 14);
-            skoroszyt_.set_columns(s, 1, 2, 34);
+            szerokosci[0] = 14;
+            szerokosci[1] = szerokosci[2] = 34;
         }
         for (const auto& [col, width] : widths)
-            skoroszyt_.set_columns(s, col, col, width);
+            szerokosci.at(col) = width;
+        for (lxw_col_t col = 0; col <= last; ++col)
+            skoroszyt_.set_columns(s, col, col, szerokosci[col]);
         // room for captions wrapped onto three lines ("Modules: / changed")
         skoroszyt_.set_row_height(s, 1, 45);
         for (lxw_col_t col = 0; col <= last; ++col)

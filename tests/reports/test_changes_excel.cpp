@@ -73,6 +73,9 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
         EXPECT_TRUE(s.hyperlink("D1").rfind("http", 0) == 0);
         EXPECT_TRUE(s.cell("A2").is_text("Robot"));
         EXPECT_EQ(s.row_height(2), 45); // wrapped captions show whole
+        // every caption's column has its width, the count columns too
+        for (int col = 1; s.cell(column_letters(col) + "2").text; ++col)
+            EXPECT_GE(s.column_width(column_letters(col)).value_or(0), 12) << column_letters(col);
     }
 
     const Sheet summary = book.sheet("Summary");
