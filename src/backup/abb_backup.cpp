@@ -22,10 +22,10 @@ std::string last_part(const std::string& sciezka)
     return name.empty() ? sciezka : name;
 }
 
-member_reader open_for_system_xml(const std::string& sciezka, const std::string& typ)
+// An opening that keeps only system.xml.
+member_reader::keep_predicate system_xml_only(const std::string& typ)
 {
-    const std::string stored = system_xml_name(typ);
-    return member_reader(sciezka, typ, last_part(sciezka), [&stored](std::string_view name) { return name == stored; });
+    return [stored = system_xml_name(typ)](std::string_view name) { return name == stored; };
 }
 
 tekst_opcjonalny attribute(pugi::xml_node element, const char* name)
@@ -58,8 +58,16 @@ std::string hex_byte(char c)
 } // namespace
 
 ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu)
-    : ABB_backup(sciezka, typ_backupu, open_for_system_xml(sciezka, typ_backupu))
+    : ABB_backup(sciezka, typ_backupu,
+                 member_reader(sciezka, typ_backupu, last_part(sciezka), system_xml_only(typ_backupu)))
 {
+}
+
+ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, archive_bytes bytes)
+    : ABB_backup(sciezka, typ_backupu,
+                 member_reader(bytes, typ_backupu, last_part(sciezka), system_xml_only(typ_backupu)))
+{
+    archive_in_memory = std::make_shared<const archive_bytes>(std::move(bytes));
 }
 
 ABB_backup::ABB_backup(std::string sciezka, std::string typ_backupu, const member_reader& reader)
@@ -147,7 +155,7 @@ std::vector<std::string> ABB_backup::zainstalowane_opcje_hardware() const
 
 std::vector<std::string> ABB_backup::lista_plikow() const
 {
-    return member_reader(_sciezka, _typ_backupu, nazwa_wpisu()).members();
+    return open_backup(*this).members();
 }
 
 std::vector<std::string> ABB_backup::lista_lini_w_pliku(const std::string& plik) const

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "backup/container_reader.h"
 #include "backup/records.h"
 #include "platform/error.h"
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -62,6 +64,11 @@ public:
     // The same from a container the caller has already opened (the folder
     // scan opens each archive once for its test, system.xml and member list).
     ABB_backup(std::string sciezka, std::string typ_backupu, const member_reader& reader);
+
+    // A ZIP or TAR backup whose archive bytes are held in memory (tests, fuzzing);
+    // `sciezka` then only names it. Every later read opens those bytes.
+    ABB_backup(std::string sciezka, std::string typ_backupu, archive_bytes bytes);
+
     // system description
     tekst_opcjonalny nazwa_robota() const;
     tekst_opcjonalny numer_seryjny() const;
@@ -132,6 +139,9 @@ public:
     std::vector<std::string> _zainstalowane_opcje_software;
     std::vector<std::string> _zainstalowane_opcje_hardware;
     std::vector<std::string> _lista_plikow;
+
+    // the archive's bytes for a backup held in memory; null: read from _sciezka
+    std::shared_ptr<const archive_bytes> archive_in_memory;
 
     // program modules passed over by the backup scans as binary (encrypted)
     std::vector<std::string> _pominiete_moduly;

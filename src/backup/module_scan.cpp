@@ -9,11 +9,17 @@
 
 namespace ruvex {
 
-// An opening of the backup that keeps just this one member.
+member_reader open_backup(const ABB_backup& backup, const std::function<bool(std::string_view)>& keep)
+{
+    // each opening reads its own copy of the bytes
+    if (backup.archive_in_memory)
+        return member_reader(*backup.archive_in_memory, backup._typ_backupu, backup.nazwa_wpisu(), keep);
+    return member_reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), keep);
+}
+
 member_reader reader_of_member(const ABB_backup& backup, const std::string& plik)
 {
-    return member_reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(),
-                         [&plik](std::string_view stored) { return tar_member_path(stored) == plik; });
+    return open_backup(backup, [&plik](std::string_view stored) { return tar_member_path(stored) == plik; });
 }
 
 namespace {
@@ -90,9 +96,8 @@ void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string
 void czytaj_moduly(const ABB_backup& backup,
                    const std::function<void(const std::string& plik, std::string bytes)>& each)
 {
-    const member_reader reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), [](std::string_view stored) {
-        return ABB_backup::jest_modulem_programu(tar_member_path(stored));
-    });
+    const member_reader reader = open_backup(
+        backup, [](std::string_view stored) { return ABB_backup::jest_modulem_programu(tar_member_path(stored)); });
     for (const std::string& plik : backup._lista_plikow)
         if (ABB_backup::jest_modulem_programu(plik))
             each(plik, reader.read_member(plik));

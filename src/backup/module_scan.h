@@ -35,6 +35,9 @@ void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& vi
 // The file scan over bytes already read from member `plik`.
 void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
                   const widok_visitor& visitor);
+// An opening of the backup, from its path or from the bytes it holds in
+// memory; a TAR keeps the members `keep` chooses.
+member_reader open_backup(const ABB_backup& backup, const std::function<bool(std::string_view)>& keep = {});
 // An opening of the backup that keeps just this one member.
 member_reader reader_of_member(const ABB_backup& backup, const std::string& plik);
 // Every program module of task 1 with its bytes, binary ones included, in

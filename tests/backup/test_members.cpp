@@ -25,10 +25,22 @@ std::string backup_name(Kind kind)
     return kind == Kind::zip ? "R1.zip" : kind == Kind::tar ? "R1.tar" : "R1";
 }
 
-// A backup of `kind` holding system.xml and one member `Main.mod` with `bytes`.
+// A ZIP or TAR backup named `name` read from `bytes` in memory.
+ABB_backup in_memory(const std::string& name, Kind kind, std::string bytes)
+{
+    return ABB_backup(name, test::kind_name(kind), archive_bytes{std::move(bytes)});
+}
+
+// A backup of `kind` holding system.xml and one member `Main.mod` with `bytes`:
+// an archive in memory, a folder in `dir`.
 ABB_backup backup_with_module(const test::TempDir& dir, Kind kind, const std::string& bytes)
 {
-    const fs::path path = test::make_backup(dir.path(), backup_name(kind), kind, {}, {{"Main.mod", bytes}});
+    const std::vector<test::Module> modules = {{"Main.mod", bytes}};
+    if (kind != Kind::folder)
+        return in_memory(
+            backup_name(kind), kind,
+            test::archive_bytes(kind, test::backup_entries(kind, {}, test::module_members(kind, modules))));
+    const fs::path path = test::make_backup(dir.path(), backup_name(kind), kind, {}, modules);
     return ABB_backup(path.string(), test::kind_name(kind));
 }
 
@@ -39,14 +51,12 @@ std::string module_member(Kind kind)
 
 TEST(ListaPlikow, ZipKeepsNamesAsStoredAndDirectoryEntries)
 {
-    test::TempDir dir;
-    const fs::path path = dir / "R1.zip";
-    test::make_zip(path, {{"system.xml", test::system_xml()},
-                          {"RAPID/", "", true},
-                          {"RAPID/TASK1/PROGMOD/", "", true},
-                          {"RAPID\\TASK1\\PROGMOD\\Main.mod", "MODULE Main\n"},
-                          {"caf\xE9.txt", "x"}});
-    ABB_backup backup(path.string(), "zip");
+    ABB_backup backup = in_memory("R1.zip", Kind::zip,
+                                  test::zip_bytes({{"system.xml", test::system_xml()},
+                                                   {"RAPID/", "", true},
+                                                   {"RAPID/TASK1/PROGMOD/", "", true},
+                                                   {"RAPID\\TASK1\\PROGMOD\\Main.mod", "MODULE Main\n"},
+                                                   {"caf\xE9.txt", "x"}}));
     const strings expected = {"system.xml", "RAPID/", "RAPID/TASK1/PROGMOD/", "RAPID\\TASK1\\PROGMOD\\Main.mod",
                               "caf\xE9.txt"};
     EXPECT_EQ(backup._lista_plikow, expected);
@@ -57,15 +67,13 @@ TEST(ListaPlikow, ZipKeepsNamesAsStoredAndDirectoryEntries)
 
 TEST(ListaPlikow, TarCutsDotSlashAndLeavesOutDirectories)
 {
-    test::TempDir dir;
-    const fs::path path = dir / "R1.tar";
-    test::make_tar(path, {{"./", "", true},
-                          {"./system.xml", test::system_xml()},
-                          {"./RAPID", "", true},
-                          {"./RAPID/TASK1", "", true},
-                          {"./RAPID/TASK1/PROGMOD/Main.mod", "MODULE Main\n"},
-                          {"./RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}});
-    ABB_backup backup(path.string(), "tar");
+    ABB_backup backup = in_memory("R1.tar", Kind::tar,
+                                  test::tar_bytes({{"./", "", true},
+                                                   {"./system.xml", test::system_xml()},
+                                                   {"./RAPID", "", true},
+                                                   {"./RAPID/TASK1", "", true},
+                                                   {"./RAPID/TASK1/PROGMOD/Main.mod", "MODULE Main\n"},
+                                                   {"./RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}}));
     EXPECT_EQ(backup._lista_plikow,
               (strings{"system.xml", "RAPID/TASK1/PROGMOD/Main.mod", "RAPID/TASK1/SYSMOD/user.sys"}));
     EXPECT_EQ(backup.lista_lini_w_pliku("RAPID/TASK1/PROGMOD/Main.mod"), strings{"MODULE Main\n"});
@@ -112,15 +120,13 @@ TEST(ListaPlikow, FolderSkipsUnreadableSubfolder)
 
 TEST(ListaLiniWPliku, TarHardLinkReadsTheBytesOfTheLinkedMember)
 {
-    test::TempDir dir;
-    const fs::path path = dir / "R1.tar";
-    test::make_tar(path,
-                   {{"./system.xml", test::system_xml()},
-                    {"./BACKINFO/orig.mod", "MODULE Orig\nMoveL_CollReq 7,p1,v100,fine,t;\n"},
-                    {"./RAPID/TASK1/PROGMOD/A.mod", "MODULE A\nMoveL_CollReq 5,p1,v100,fine,t;\n"}},
-                   {{"./RAPID/TASK1/PROGMOD/B.mod", "./RAPID/TASK1/PROGMOD/A.mod"},
-                    {"./RAPID/TASK1/PROGMOD/C.mod", "./BACKINFO/orig.mod"}});
-    ABB_backup backup(path.string(), "tar");
+    ABB_backup backup =
+        in_memory("R1.tar", Kind::tar,
+                  test::tar_bytes({{"./system.xml", test::system_xml()},
+                                   {"./BACKINFO/orig.mod", "MODULE Orig\nMoveL_CollReq 7,p1,v100,fine,t;\n"},
+                                   {"./RAPID/TASK1/PROGMOD/A.mod", "MODULE A\nMoveL_CollReq 5,p1,v100,fine,t;\n"}},
+                                  {{"./RAPID/TASK1/PROGMOD/B.mod", "./RAPID/TASK1/PROGMOD/A.mod"},
+                                   {"./RAPID/TASK1/PROGMOD/C.mod", "./BACKINFO/orig.mod"}}));
     const struct {
         std::string member;
         strings lines;
@@ -140,11 +146,9 @@ TEST(ListaLiniWPliku, TarHardLinkReadsTheBytesOfTheLinkedMember)
 
 TEST(ListaLiniWPliku, TarHardLinkToAMissingMemberIsAnError)
 {
-    test::TempDir dir;
-    const fs::path path = dir / "R1.tar";
-    test::make_tar(path, {{"./system.xml", test::system_xml()}},
-                   {{"./RAPID/TASK1/PROGMOD/B.mod", "./RAPID/TASK1/PROGMOD/Gone.mod"}});
-    ABB_backup backup(path.string(), "tar");
+    ABB_backup backup = in_memory("R1.tar", Kind::tar,
+                                  test::tar_bytes({{"./system.xml", test::system_xml()}},
+                                                  {{"./RAPID/TASK1/PROGMOD/B.mod", "./RAPID/TASK1/PROGMOD/Gone.mod"}}));
     try {
         backup.lista_lini_w_pliku("RAPID/TASK1/PROGMOD/B.mod");
         FAIL() << "no error";
@@ -198,6 +202,7 @@ TEST(MemberReaderInMemory, EmptyOrDamagedBytesAndFoldersAreErrors)
         {"", "zip", "R1: empty file, not a ZIP archive"},
         {"", "tar", "R1: empty file, not a TAR archive"},
         {"PK no archive", "zip", "R1: not a readable ZIP archive: "}, // and libzip's words
+        {std::string(1024, 'x'), "tar", "R1: not a readable TAR archive: "},
         {"x", "folder", "R1: no backup kind \"folder\" is read from memory"},
     };
     for (const auto& c : cases) {
@@ -208,6 +213,27 @@ TEST(MemberReaderInMemory, EmptyOrDamagedBytesAndFoldersAreErrors)
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << e.what();
         }
+    }
+}
+
+// An archive read from memory lists and reads exactly as the same file on disk.
+TEST(ArchiveInMemory, ReadsAsTheFileOnDisk)
+{
+    const std::vector<test::Module> modules = {{"Main.mod", "MODULE Main\r\nMoveL_CollReq 4,p1,v100,fine,t;\r\n"},
+                                               {"Other.mod", "MODULE Other\n! caf\xE9\n"}};
+    for (Kind kind : {Kind::zip, Kind::tar}) {
+        SCOPED_TRACE(test::kind_name(kind));
+        test::TempDir dir;
+        const ABB_backup on_disk(test::make_backup(dir.path(), backup_name(kind), kind, {}, modules).string(),
+                                 test::kind_name(kind));
+        ABB_backup in_mem = in_memory(backup_name(kind), kind, test::read_file(dir / backup_name(kind)));
+        EXPECT_EQ(in_mem.nazwa_wpisu(), on_disk.nazwa_wpisu());
+        EXPECT_EQ(in_mem._nazwa_robota, on_disk._nazwa_robota);
+        EXPECT_EQ(in_mem._lista_plikow, on_disk._lista_plikow);
+        EXPECT_EQ(in_mem.lista_plikow(), on_disk.lista_plikow());
+        for (const std::string& member : on_disk._lista_plikow)
+            EXPECT_EQ(in_mem.lista_lini_w_pliku(member), on_disk.lista_lini_w_pliku(member)) << member;
+        ASSERT_EQ(in_mem.lista_antykolizji_w_robocie().size(), 1u);
     }
 }
 

@@ -34,27 +34,23 @@ ABB_backup::line_visitor collect(std::vector<Visit>& out)
 
 class ModuleScanTest : public ::testing::TestWithParam<Kind> {
 protected:
+    // An archive in memory, a folder on disk.
     ABB_backup make(const std::vector<Module>& modules, const std::vector<test::Entry>& extra = {})
     {
-        const auto path = test::make_backup(dir_.path(), name(), GetParam(), {}, modules);
-        if (!extra.empty()) {
-            // rebuild with the extra members added after the modules
-            std::vector<test::Entry> entries;
-            const std::string prefix = GetParam() == Kind::tar ? "./" : "";
-            entries.push_back({prefix + "system.xml", test::system_xml()});
-            for (const Module& m : modules)
-                entries.push_back({prefix + "RAPID/TASK1/PROGMOD/" + m.file, m.text});
-            for (const test::Entry& e : extra)
-                entries.push_back({prefix + e.name, e.content, e.directory});
-            std::filesystem::remove_all(path);
-            if (GetParam() == Kind::zip)
-                test::make_zip(path, entries);
-            else if (GetParam() == Kind::tar)
-                test::make_tar(path, entries);
-            else
-                test::make_folder(path, entries);
-        }
-        return ABB_backup(path.string(), test::kind_name(GetParam()));
+        // with extra members, the modules without a TAR's folders, the extra ones after them
+        std::vector<test::Entry> members;
+        if (extra.empty())
+            members = test::module_members(GetParam(), modules);
+        for (const Module& m : extra.empty() ? std::vector<Module>{} : modules)
+            members.push_back({"RAPID/TASK1/PROGMOD/" + m.file, m.text});
+        members.insert(members.end(), extra.begin(), extra.end());
+        const std::vector<test::Entry> entries = test::backup_entries(GetParam(), {}, members);
+        if (GetParam() != Kind::folder)
+            return ABB_backup(name(), test::kind_name(GetParam()),
+                              archive_bytes{test::archive_bytes(GetParam(), entries)});
+        const auto path = dir_ / name();
+        test::make_folder(path, entries);
+        return ABB_backup(path.string(), "folder");
     }
     std::string name() const
     {

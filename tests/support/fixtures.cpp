@@ -89,12 +89,10 @@ std::string read_file(const fs::path& file)
     return s.str();
 }
 
-void make_zip(const fs::path& file, const std::vector<Entry>& entries)
+namespace {
+
+void add_zip_entries(zip_t* za, const std::vector<Entry>& entries)
 {
-    int err = 0;
-    zip_t* za = zip_open(platform::path_to_utf8(file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za)
-        throw std::runtime_error("zip_open failed for " + file.string());
     for (const Entry& e : entries) {
         if (e.directory) {
             if (zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_RAW) < 0)
@@ -109,6 +107,10 @@ void make_zip(const fs::path& file, const std::vector<Entry>& entries)
             throw std::runtime_error("zip_file_add " + e.name + ": " + zip_strerror(za));
         }
     }
+}
+
+void close_zip(zip_t* za)
+{
     if (zip_close(za) < 0) {
         std::string msg = zip_strerror(za);
         zip_discard(za);
@@ -116,19 +118,55 @@ void make_zip(const fs::path& file, const std::vector<Entry>& entries)
     }
 }
 
-void make_tar(const fs::path& file, const std::vector<Entry>& entries)
+} // namespace
+
+void make_zip(const fs::path& file, const std::vector<Entry>& entries)
 {
-    make_tar(file, entries, {});
+    int err = 0;
+    zip_t* za = zip_open(platform::path_to_utf8(file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        throw std::runtime_error("zip_open failed for " + file.string());
+    add_zip_entries(za, entries);
+    close_zip(za);
 }
 
-void make_tar(const fs::path& file, const std::vector<Entry>& entries,
-              const std::vector<std::pair<std::string, std::string>>& hardlinks)
+std::string zip_bytes(const std::vector<Entry>& entries)
 {
-    archive* a = archive_write_new();
-    archive_write_set_format_ustar(a);
-    archive_write_add_filter_none(a);
-    if (archive_write_open_filename(a, file.string().c_str()) != ARCHIVE_OK)
-        throw std::runtime_error(std::string("tar open: ") + archive_error_string(a));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer)
+        throw std::runtime_error(std::string("zip buffer: ") + zip_error_strerror(&error));
+    // the buffer outlives the archive written into it
+    zip_source_keep(buffer);
+    zip_t* za = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!za) {
+        zip_source_free(buffer);
+        throw std::runtime_error(std::string("zip_open_from_source: ") + zip_error_strerror(&error));
+    }
+    add_zip_entries(za, entries);
+    close_zip(za);
+    std::string bytes;
+    zip_stat_t st;
+    if (zip_source_open(buffer) == 0) {
+        if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            bytes.resize(static_cast<std::size_t>(st.size));
+            if (zip_source_read(buffer, bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size()))
+                bytes.clear();
+        }
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+namespace {
+
+// Writes the entries, then closes and frees the writer.
+void write_tar_entries(archive* a, const std::vector<Entry>& entries,
+                       const std::vector<std::pair<std::string, std::string>>& hardlinks)
+{
     for (const Entry& e : entries) {
         archive_entry* ae = archive_entry_new();
         archive_entry_set_pathname(ae, e.name.c_str());
@@ -162,6 +200,42 @@ void make_tar(const fs::path& file, const std::vector<Entry>& entries,
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+} // namespace
+
+void make_tar(const fs::path& file, const std::vector<Entry>& entries)
+{
+    make_tar(file, entries, {});
+}
+
+void make_tar(const fs::path& file, const std::vector<Entry>& entries,
+              const std::vector<std::pair<std::string, std::string>>& hardlinks)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_ustar(a);
+    archive_write_add_filter_none(a);
+    if (archive_write_open_filename(a, file.string().c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(std::string("tar open: ") + archive_error_string(a));
+    write_tar_entries(a, entries, hardlinks);
+}
+
+std::string tar_bytes(const std::vector<Entry>& entries,
+                      const std::vector<std::pair<std::string, std::string>>& hardlinks)
+{
+    std::string bytes;
+    archive* a = archive_write_new();
+    archive_write_set_format_ustar(a);
+    archive_write_add_filter_none(a);
+    archive_write_set_bytes_in_last_block(a, 1);
+    const auto append = [](archive*, void* out, const void* data, size_t size) -> la_ssize_t {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+        return static_cast<la_ssize_t>(size);
+    };
+    if (archive_write_open(a, &bytes, nullptr, append, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error(std::string("tar open: ") + archive_error_string(a));
+    write_tar_entries(a, entries, hardlinks);
+    return bytes;
 }
 
 void make_folder(const fs::path& folder, const std::vector<Entry>& entries)
@@ -232,14 +306,40 @@ const char* kind_name(Kind kind)
     return "";
 }
 
-fs::path make_backup_with(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
-                          const std::vector<Entry>& members)
+std::vector<Entry> backup_entries(Kind kind, const SystemDesc& desc, const std::vector<Entry>& members)
 {
     const std::string prefix = kind == Kind::tar ? "./" : "";
     std::vector<Entry> entries;
     entries.push_back({prefix + "system.xml", system_xml(desc)});
     for (const Entry& e : members)
         entries.push_back({prefix + e.name, e.content, e.directory});
+    return entries;
+}
+
+std::vector<Entry> module_members(Kind kind, const std::vector<Module>& modules)
+{
+    std::vector<Entry> members;
+    if (kind == Kind::tar) {
+        members.push_back({"RAPID", "", true});
+        members.push_back({"RAPID/TASK1", "", true});
+        members.push_back({"RAPID/TASK1/PROGMOD", "", true});
+    }
+    for (const Module& m : modules)
+        members.push_back({"RAPID/TASK1/PROGMOD/" + m.file, m.text});
+    return members;
+}
+
+std::string archive_bytes(Kind kind, const std::vector<Entry>& entries)
+{
+    if (kind == Kind::folder)
+        throw std::invalid_argument("a folder backup has no archive bytes");
+    return kind == Kind::zip ? zip_bytes(entries) : tar_bytes(entries);
+}
+
+fs::path make_backup_with(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
+                          const std::vector<Entry>& members)
+{
+    const std::vector<Entry> entries = backup_entries(kind, desc, members);
     const fs::path full = dir / name;
     switch (kind) {
     case Kind::zip: make_zip(full, entries); break;
@@ -252,15 +352,7 @@ fs::path make_backup_with(const fs::path& dir, const std::string& name, Kind kin
 fs::path make_backup(const fs::path& dir, const std::string& name, Kind kind, const SystemDesc& desc,
                      const std::vector<Module>& modules)
 {
-    std::vector<Entry> members;
-    if (kind == Kind::tar) {
-        members.push_back({"RAPID", "", true});
-        members.push_back({"RAPID/TASK1", "", true});
-        members.push_back({"RAPID/TASK1/PROGMOD", "", true});
-    }
-    for (const Module& m : modules)
-        members.push_back({"RAPID/TASK1/PROGMOD/" + m.file, m.text});
-    return make_backup_with(dir, name, kind, desc, members);
+    return make_backup_with(dir, name, kind, desc, module_members(kind, modules));
 }
 
 void set_mtime(const fs::path& file, int year, int month, int day, int hour, int minute, int second)

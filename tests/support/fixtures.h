@@ -46,6 +46,10 @@ void make_tar(const std::filesystem::path& file, const std::vector<Entry>& entri
 // tar keeps a second name of a file, without bytes of their own.
 void make_tar(const std::filesystem::path& file, const std::vector<Entry>& entries,
               const std::vector<std::pair<std::string, std::string>>& hardlinks);
+// The same archives built in memory, for backups read without the disk.
+std::string zip_bytes(const std::vector<Entry>& entries);
+std::string tar_bytes(const std::vector<Entry>& entries,
+                      const std::vector<std::pair<std::string, std::string>>& hardlinks = {});
 // Files (and empty folders for directory entries) below `folder`.
 void make_folder(const std::filesystem::path& folder, const std::vector<Entry>& entries);
 
@@ -81,6 +85,14 @@ std::filesystem::path make_backup(const std::filesystem::path& dir, const std::s
 // Returns the full path.
 std::filesystem::path make_backup_with(const std::filesystem::path& dir, const std::string& name, Kind kind,
                                        const SystemDesc& desc, const std::vector<Entry>& members);
+
+// The entries of such a backup: system.xml first, then `members`, behind "./"
+// in a TAR.
+std::vector<Entry> backup_entries(Kind kind, const SystemDesc& desc, const std::vector<Entry>& members);
+// The members make_backup puts in for `modules`: a TAR also gets the folders.
+std::vector<Entry> module_members(Kind kind, const std::vector<Module>& modules);
+// `entries` as the bytes of a ZIP or TAR archive (a folder has none).
+std::string archive_bytes(Kind kind, const std::vector<Entry>& entries);
 
 // Sets the modification time of a file (the stand-in for a creation time where
 // the file system keeps no birth time). Tests of the newest flag use files
