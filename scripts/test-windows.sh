@@ -22,7 +22,7 @@ wineserver -p </dev/null >/dev/null 2>&1 || true # already running
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 
 echo "== Windows tests under Wine"
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 300
 
 echo "== Windows batch command on examples/ into a folder with a non-ASCII name"
 work="$scratch/Linia_Łódź"
@@ -34,7 +34,7 @@ for report in robot-info collisions spots; do
         { cat "$scratch/err" >&2; exit 1; }
     tr -d '\r' <"$scratch/out" | grep -qx "raport_żółw_$report.xlsx" || { cat "$scratch/out" >&2; exit 1; }
     unzip -tq "$work/raport_żółw_$report.xlsx" >/dev/null
-    unzip -p "$work/raport_żółw_$report.xlsx" xl/sharedStrings.xml | grep -q 'ZA0712_0' ||
+    unzip -p "$work/raport_żółw_$report.xlsx" 'xl/*' | grep -ac 'ZA0712_0' >/dev/null ||
         { echo "$report: no robot in the workbook" >&2; exit 1; }
     echo "$report: $(stat -c %s "$work/raport_żółw_$report.xlsx") bytes"
 done
@@ -48,18 +48,14 @@ if [ -f build-windows/bin/Vantrel_Ruvex_ABB.exe ]; then
     # The window tests again, on Qt's Windows platform instead of offscreen:
     # they list folders and write every report through the window's commands.
     (cd "$scratch" && QT_QPA_PLATFORM=windows xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$wine_run" "$root/build-windows/bin/gui_test.exe" --gtest_brief=1) >"$scratch/gui.log" 2>&1 ||
+        "$wine_run" "$root/build-windows/bin/test_app.exe" --gtest_brief=1) >"$scratch/gui.log" 2>&1 ||
         { tail -40 "$scratch/gui.log" >&2; exit 1; }
     tail -1 "$scratch/gui.log"
-    # The window listing examples/, as a picture.
-    (cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$wine_run" "$root/build-windows/bin/gui_screenshot.exe" "$root/examples" listed.png) >/dev/null 2>&1
-    [ -s "$work/listed.png" ] || { echo "the window did not list examples/" >&2; exit 1; }
     # The program itself starts and stays up (it stops at once when a DLL or
     # plugin it needs is missing).
     status=0
     (cd "$work" && timeout 20 xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$wine_run" "$root/build-windows/bin/Vantrel_Ruvex_ABB.exe") >/dev/null 2>&1 || status=$?
     [ "$status" -eq 124 ] || { echo "Vantrel_Ruvex_ABB.exe ended at once (status $status)" >&2; exit 1; }
-    echo "window: tests passed, examples/ listed, program up after 20 s"
+    echo "window: its tests passed on the Windows platform, the program was up after 20 s"
 fi

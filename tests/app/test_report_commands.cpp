@@ -3,6 +3,7 @@
 #include "app/okno.h"
 #include "lang/language.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "support/xlsx_reader.h"
 
 #include <QAction>
@@ -270,7 +271,8 @@ TEST_F(ReportCommandTest, RefusesABackupOfTheFolderAndAFifoAsTarget)
     EXPECT_EQ(read_file(backups / "R1_backup.zip"), backup_bytes);
 
     // the window's append probe would wait on a FIFO for a reader
-    ASSERT_EQ(::mkfifo((out / "pipe.xlsx").c_str(), 0644), 0);
+    if (const std::string why = platform::testing::make_fifo(out / "pipe.xlsx"); !why.empty())
+        GTEST_SKIP() << why;
     rec.save_answers.push_back(to_qstring(out / "pipe.xlsx"));
     rec.overwrite_answers.push_back(true);
     w->zapisz_info_o_robotach();

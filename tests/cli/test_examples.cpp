@@ -185,13 +185,15 @@ TEST(Examples, GeneratorReproducesTheCommittedLine)
 
     // A report saved into the folder is no difference; a changed or extra
     // file inside a backup is.
-    test::TempDir copy;
-    fs::copy(examples, copy.path(), fs::copy_options::recursive);
+    // (into a new folder: MinGW's copy refuses an existing one)
+    test::TempDir scratch;
+    const fs::path copy = scratch / "line";
+    fs::copy(examples, copy, fs::copy_options::recursive);
     test::write_file(copy / "Vantrel_RobotInfo_20240305090704.xlsx", "a report");
-    EXPECT_EQ(line_differences(copy.path(), fresh.path()), std::vector<std::string>{});
+    EXPECT_EQ(line_differences(copy, fresh.path()), std::vector<std::string>{});
     test::write_file(copy / "ZA0712_05R02_Backup_20240605" / "system.xml", "changed");
     test::write_file(copy / "ZA0712_05R02_Backup_20240605" / "extra.txt", "extra");
-    EXPECT_EQ(line_differences(copy.path(), fresh.path()),
+    EXPECT_EQ(line_differences(copy, fresh.path()),
               (std::vector<std::string>{"ZA0712_05R02_Backup_20240605/system.xml differs",
                                         "ZA0712_05R02_Backup_20240605/extra.txt is not made by the generator"}));
 }

@@ -998,6 +998,8 @@ TEST(HostileLinks, FolderBackupReadsNothingThroughALinkOutOfIt)
 
 TEST(HostileNames, BackslashInAFolderFileNameMakesNoSecondMember)
 {
+    if (fs::path("a\\b").has_parent_path())
+        GTEST_SKIP() << "a backslash is a path separator here, so no file name holds one";
     TempDir dir;
     const fs::path b = make_backup(dir.path(), "R1", Kind::folder, line_robot(), {collision_module});
     // possible on Linux: one file at the root whose name looks like the member path
