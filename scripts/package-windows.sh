@@ -22,7 +22,7 @@ mkdir -p "$top/translations"
 cp "$bin"/translations/*.qm "$top/translations/"
 # Both programs read language.xml and the pictures from their working
 # directory, which is the folder they are started in.
-cp data/* "$top/"
+cp data/*.xml data/*.png data/*.gif data/*.ico "$top/"
 x86_64-w64-mingw32-strip --strip-unneeded "$top"/*.exe "$top"/*.dll "$top"/*/*.dll
 
 version=$(sed -n 's/^project(ruvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
