@@ -191,7 +191,7 @@ TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
     choose_folder(w, empty.path());
     const QStringList expected{"Open folder", "Robot info", "Collision zones", "Spot list"};
     EXPECT_EQ(labels(w->subMenu), expected);
-    // The checks come beside the spec's menus, before Help.
+    // Our own checks stand beside the window's own menus, before Help.
     const QStringList titles{"File", "Language", "Checks", "Help"};
     EXPECT_EQ(menu_titles(w), titles);
     ASSERT_NE(w->checks_menu(), nullptr);
