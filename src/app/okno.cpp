@@ -417,7 +417,7 @@ void okno::write_report(const QString& name, const QString& path, report_command
     try {
         busy_cursor busy;
         // the window's data files are those of its working directory
-        pominiete = command({current_scan(), lista_wybranych_beckupow(), path.toStdString(), otworz, {}}).passed_over;
+        pominiete = command({current_scan(), lista_wybranych_beckupow(), path.toStdString(), otworz, {}, {}}).passed_over;
     } catch (...) {
         if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
             std::filesystem::remove(plik, ec);

@@ -92,20 +92,24 @@ void read_entry(const std::string& name, const std::string& full, std::vector<re
 
 } // namespace
 
-ABB_backups::ABB_backups(std::string sciezka, progress on_progress, damaged on_damaged)
-    : sciezka_do_folderu(std::move(sciezka)), on_progress_(std::move(on_progress)), on_damaged_(std::move(on_damaged))
+ABB_backups::ABB_backups(std::string sciezka, backup_progress progress, damaged on_damaged)
+    : sciezka_do_folderu(std::move(sciezka)), on_damaged_(std::move(on_damaged))
 {
-    _lista_backupow = lista_backupow();
+    _lista_backupow = scan(progress);
 }
 
 std::vector<rekord_backupu> ABB_backups::lista_backupow() const
+{
+    return scan({});
+}
+
+std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress) const
 {
     std::vector<rekord_backupu> result;
     const std::vector<std::string> names = folder_entries(sciezka_do_folderu);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (on_progress_)
-            on_progress_(i, names.size(), name);
+        progress.next(i, names.size(), name);
         const std::string full = entry_path(sciezka_do_folderu, name);
         try {
             read_entry(name, full, result);
@@ -148,7 +152,8 @@ ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_ba
 }
 
 ABB_backups::antykolizje_wybranych
-ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
+ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane,
+                                               const backup_progress& progress) const
 {
     antykolizje_wybranych wynik;
     struct z_backupu {
@@ -178,7 +183,8 @@ ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>
                 for (const std::string& modul : z.pominiete_moduly)
                     wynik.pominiete_moduly.push_back(passed_over_module(wybrane[i].nazwa_wpisu, modul));
             });
-        });
+        },
+        [&](std::size_t i) { progress.next(i, wybrane.size(), wybrane[i].nazwa_wpisu); });
     return wynik;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "platform/error.h"
 
@@ -13,15 +14,13 @@ namespace ruvex {
 // entries when it is built.
 class ABB_backups {
 public:
-    // Told before each entry of the folder is examined: entries done, entries
-    // in all, the entry's name.
-    using progress = std::function<void(std::size_t done, std::size_t total, const std::string& entry)>;
-
     // Told of an entry that cannot be read, which is then left out of the
     // list; without one, such an entry ends the scan with its error.
     using damaged = std::function<void(const Error& error)>;
 
-    explicit ABB_backups(std::string sciezka_do_folderu, progress on_progress = {}, damaged on_damaged = {});
+    // `progress` is told of each entry of the folder before it is examined
+    // and may stop the scan (work_cancelled).
+    explicit ABB_backups(std::string sciezka_do_folderu, backup_progress progress = {}, damaged on_damaged = {});
 
     // Scans the folder again and returns its backups in directory order with
     // the newest flags set. Throws Error naming the failing entry.
@@ -37,13 +36,16 @@ public:
         std::vector<std::string> pominiete_moduly; // passed_over_module of each
         std::vector<record_source> zrodla;         // backup and member of the records, for messages
     };
-    antykolizje_wybranych antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const;
+    // `progress` is told of each entry before its records are taken.
+    antykolizje_wybranych antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane,
+                                                            const backup_progress& progress = {}) const;
 
     std::string sciezka_do_folderu;
     std::vector<rekord_backupu> _lista_backupow;
 
 private:
-    progress on_progress_;
+    std::vector<rekord_backupu> scan(const backup_progress& progress) const;
+
     damaged on_damaged_;
 };
 

@@ -258,14 +258,28 @@ std::vector<rekord_backupu> select(const invocation& inv, const std::vector<reko
     return chosen;
 }
 
-ABB_backups::progress progress_line(const cli_environment& env, std::ostream& err)
+// One line on a terminal, written over in place: "ruvex: reading 12/300 R12.zip".
+backup_progress progress_line(const cli_environment& env, std::ostream& err, const char* doing)
 {
     if (!env.progress)
         return {};
-    return [&err](std::size_t done, std::size_t total, const std::string& entry) {
-        err << "\r\033[Kruvex: scanning " << done + 1 << "/" << total << " " << one_line(entry) << std::flush;
-    };
+    return {[&err, doing](std::size_t index, std::size_t count, const std::string& entry) {
+                err << "\r\033[Kruvex: " << doing << " " << index + 1 << "/" << count << " " << one_line(entry)
+                    << std::flush;
+            },
+            {}};
 }
+
+// Takes the progress line off the terminal when the work it follows ends.
+struct clear_progress {
+    bool on;
+    std::ostream& err;
+    ~clear_progress()
+    {
+        if (on)
+            err << "\r\033[K" << std::flush;
+    }
+};
 
 void report_skipped(const std::vector<std::string>& skipped, std::ostream& err)
 {
@@ -332,16 +346,8 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
             damaged_entries.push_back(*e.place().entry);
     };
     ABB_backups scan = [&] {
-        struct clear_progress {
-            bool on;
-            std::ostream& err;
-            ~clear_progress()
-            {
-                if (on)
-                    err << "\r\033[K" << std::flush;
-            }
-        } guard{env.progress, err};
-        return ABB_backups(inv.folder, progress_line(env, err),
+        const clear_progress guard{env.progress, err};
+        return ABB_backups(inv.folder, progress_line(env, err, "scanning"),
                            inv.skip_damaged ? ABB_backups::damaged(leave_out) : ABB_backups::damaged());
     }();
 
@@ -362,25 +368,29 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
                                               : domyslny_opener();
     // Writes the report on `chosen`; returns the exit status.
     const auto write = [&]() -> int {
-        const report_request request{scan, chosen, inv.output, opener, platform::path_from_utf8(inv.data)};
+        const report_request request{
+            scan, chosen, inv.output, opener, platform::path_from_utf8(inv.data), progress_line(env, err, "reading")};
         report_outcome outcome;
-        switch (inv.what) {
-        case command::robot_info: outcome = write_robot_info(request); break;
-        case command::collisions: outcome = write_collision_zones(request); break;
-        case command::spots: outcome = write_spot_list(request); break;
-        case command::audit: outcome = write_zone_audit(request); break;
-        case command::changes: {
-            changes_options options{std::nullopt, inv.tolerance};
-            if (inv.from) {
-                // unknown_entry has found both entries, and neither was left out
-                const rekord_backupu& older = *entry_named(scan._lista_backupow, *inv.from);
-                const rekord_backupu& newer = *entry_named(scan._lista_backupow, *inv.to);
-                options.pair = backup_pair{older, newer};
+        {
+            const clear_progress guard{env.progress, err};
+            switch (inv.what) {
+            case command::robot_info: outcome = write_robot_info(request); break;
+            case command::collisions: outcome = write_collision_zones(request); break;
+            case command::spots: outcome = write_spot_list(request); break;
+            case command::audit: outcome = write_zone_audit(request); break;
+            case command::changes: {
+                changes_options options{std::nullopt, inv.tolerance};
+                if (inv.from) {
+                    // unknown_entry has found both entries, and neither was left out
+                    const rekord_backupu& older = *entry_named(scan._lista_backupow, *inv.from);
+                    const rekord_backupu& newer = *entry_named(scan._lista_backupow, *inv.to);
+                    options.pair = backup_pair{older, newer};
+                }
+                outcome = write_changes(request, options);
+                break;
             }
-            outcome = write_changes(request, options);
-            break;
-        }
-        case command::list: break;
+            case command::list: break;
+            }
         }
         report_skipped(outcome.passed_over, err);
         out << inv.output << '\n';

@@ -332,11 +332,14 @@ private:
 } // namespace
 
 ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
-                                     double tolerancja_mm, report_opener otworz, std::filesystem::path folder_danych)
+                                     double tolerancja_mm, report_opener otworz, std::filesystem::path folder_danych,
+                                     const backup_progress& progress)
     : _folder(std::move(folder)), _pary(std::move(pary)), _tolerancja_mm(tolerancja_mm)
 {
     changes_workbook skoroszyt(plik_excel, _tolerancja_mm, folder_danych);
-    for (const backup_pair& para : _pary) {
+    for (std::size_t i = 0; i < _pary.size(); ++i) {
+        const backup_pair& para = _pary[i];
+        progress.next(i, _pary.size(), para.newer.nazwa_wpisu);
         if (!para.older) {
             skoroszyt.add(para, nullptr);
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/backup_changes.h"
+#include "backup/backup_progress.h"
 #include "backup/previous_backup.h"
 #include "reports/report_opener.h"
 
@@ -19,7 +20,7 @@ class ABB_Changes_Excel {
 public:
     ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
                       double tolerancja_mm = default_tolerance_mm, report_opener otworz = domyslny_opener(),
-                      std::filesystem::path folder_danych = {});
+                      std::filesystem::path folder_danych = {}, const backup_progress& progress = {});
 
     std::string _folder;
     std::vector<backup_pair> _pary;

@@ -67,7 +67,7 @@ void write_component(report_workbook& skoroszyt, lxw_worksheet* arkusz, lxw_row_
 
 ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_excel,
                                        std::vector<rekord_backupu> lista_backapow, report_opener otworz,
-                                       std::filesystem::path folder_danych)
+                                       std::filesystem::path folder_danych, const backup_progress& progress)
     : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
 {
     language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
@@ -104,6 +104,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
             return z;
         });
     };
+    const auto before = [&](std::size_t i) { progress.next(i, _lista_backapow.size(), _lista_backapow[i].nazwa_wpisu); };
     for_each_in_order(_lista_backapow.size(), skanuj, [&](std::size_t i, const z_backupu& z) {
         const rekord_backupu& wpis = _lista_backapow[i];
         reading_backup(wpis.nazwa_wpisu, [&] {
@@ -128,7 +129,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
                 ++wiersz;
             }
         });
-    });
+    }, before);
     skoroszyt.set_source({});
     skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "reports/report_opener.h"
 
@@ -14,7 +15,8 @@ namespace ruvex {
 class ABB_SpotInfo_Excel {
 public:
     ABB_SpotInfo_Excel(std::string folder, std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                       report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {});
+                       report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {},
+                       const backup_progress& progress = {});
 
     std::string _folder;
     std::vector<rekord_backupu> _lista_backapow;

@@ -244,10 +244,12 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
 }
 
 std::vector<audit_backup> audit_backups_of(const ABB_backups& skan, const std::vector<rekord_backupu>& wybrane,
-                                           std::vector<std::string>* pominiete)
+                                           std::vector<std::string>* pominiete, const backup_progress& progress)
 {
     std::vector<audit_backup> backupy;
-    for (const rekord_backupu& wpis : wybrane) {
+    for (std::size_t i = 0; i < wybrane.size(); ++i) {
+        const rekord_backupu& wpis = wybrane[i];
+        progress.next(i, wybrane.size(), wpis.nazwa_wpisu);
         auto zebrane = skan.antykolizje_dla_wybranych_robotow({wpis});
         backupy.push_back({wpis.nazwa_wpisu, std::move(zebrane.rekordy)});
         if (pominiete)

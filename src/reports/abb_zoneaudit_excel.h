@@ -27,7 +27,8 @@ public:
 // the collision workbook reads them; the binary modules passed over are added
 // to `pominiete` where given.
 std::vector<audit_backup> audit_backups_of(const ABB_backups& skan, const std::vector<rekord_backupu>& wybrane,
-                                           std::vector<std::string>* pominiete = nullptr);
+                                           std::vector<std::string>* pominiete = nullptr,
+                                           const backup_progress& progress = {});
 
 // "2 errors, 5 warnings"
 std::string audit_summary(const zone_audit& audyt);

@@ -16,7 +16,7 @@ report_outcome write_robot_info(const report_request& request)
 
 report_outcome write_collision_zones(const report_request& request)
 {
-    auto zebrane = request.scan.antykolizje_dla_wybranych_robotow(request.entries);
+    auto zebrane = request.scan.antykolizje_dla_wybranych_robotow(request.entries, request.progress);
     std::vector<tekst_opcjonalny> roboty;
     for (const rekord_backupu& wpis : request.entries)
         roboty.push_back(wpis.nazwa_robota);
@@ -30,7 +30,7 @@ report_outcome write_collision_zones(const report_request& request)
 report_outcome write_spot_list(const report_request& request)
 {
     const ABB_SpotInfo_Excel raport(request.scan.sciezka_do_folderu, request.path, request.entries, request.otworz,
-                                    request.data);
+                                    request.data, request.progress);
     report_outcome outcome;
     outcome.passed_over = raport.pominiete_moduly();
     return outcome;
@@ -39,8 +39,9 @@ report_outcome write_spot_list(const report_request& request)
 report_outcome write_zone_audit(const report_request& request)
 {
     report_outcome outcome;
-    const ABB_ZoneAudit_Excel raport(audit_backups_of(request.scan, request.entries, &outcome.passed_over),
-                                     request.path, request.otworz, request.data);
+    const ABB_ZoneAudit_Excel raport(
+        audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
+        request.otworz, request.data);
     outcome.summary = audit_summary(raport._audyt);
     outcome.found_errors = raport._audyt.count(audit_severity::error) > 0;
     return outcome;
@@ -54,7 +55,7 @@ report_outcome write_changes(const report_request& request, const changes_option
     else
         pary = pairs_with_previous(request.scan._lista_backupow, request.entries);
     ABB_Changes_Excel(request.scan.sciezka_do_folderu, request.path, std::move(pary), options.tolerance_mm,
-                      request.otworz, request.data);
+                      request.otworz, request.data, request.progress);
     return {};
 }
 

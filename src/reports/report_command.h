@@ -11,6 +11,7 @@
 
 #include "backup/abb_backups.h"
 #include "backup/backup_changes.h"
+#include "backup/backup_progress.h"
 #include "backup/previous_backup.h"
 #include "backup/records.h"
 #include "reports/report_opener.h"
@@ -29,6 +30,7 @@ struct report_request {
     std::string path;                         // the workbook to write
     report_opener otworz = domyslny_opener(); // hands the finished workbook over
     std::filesystem::path data;               // language.xml and the pictures; empty: the working directory
+    backup_progress progress;                 // told of each backup read; may stop the report (work_cancelled)
 };
 
 // What the caller shows after a report was written.

@@ -78,5 +78,34 @@ TEST(InOrder, FirstFailureInOrderIsReported)
     }
 }
 
+TEST(InOrder, BeforeIsToldOnTheCallingThreadInOrderAndCanStopTheWork)
+{
+    for (unsigned at_once : {1u, 4u}) {
+        SCOPED_TRACE("at once " + std::to_string(at_once));
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::size_t> told, consumed;
+        std::atomic<std::size_t> started{0};
+        const auto produce = [&](std::size_t i) {
+            ++started;
+            slow_first(i, 20);
+            return i;
+        };
+        const auto consume = [&](std::size_t i, std::size_t) { consumed.push_back(i); };
+        const auto before = [&](std::size_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            // told before its result is taken
+            EXPECT_EQ(consumed.size(), i);
+            told.push_back(i);
+            if (i == 5)
+                throw std::runtime_error("stop");
+        };
+        EXPECT_THROW(for_each_in_order(20, produce, consume, before, at_once), std::runtime_error);
+        EXPECT_EQ(told, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(consumed, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+        // nothing is started once the stop was met
+        EXPECT_LE(started.load(), 5 + std::size_t{at_once});
+    }
+}
+
 } // namespace
 } // namespace ruvex::test

@@ -117,18 +117,26 @@ TEST(Scan, DiscoveryRules)
     EXPECT_EQ(both[0], both[1]);
 }
 
-TEST(Scan, ProgressIsToldBeforeEachEntry)
+TEST(Scan, ProgressIsToldBeforeEachEntryAndCanStopTheScan)
 {
     test::TempDir dir;
     test::make_backup(dir.path(), "R1.zip", Kind::zip, {});
+    test::make_backup(dir.path(), "R2.zip", Kind::zip, {});
     test::write_file(dir / "other.txt", "x");
     std::vector<std::string> told;
-    ABB_backups scan(dir.str(), [&told](std::size_t done, std::size_t total, const std::string& entry) {
-        told.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + entry);
-    });
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0].substr(0, 4), "0/2 ");
-    EXPECT_EQ(told[1].substr(0, 4), "1/2 ");
+    const auto tell = [&told](std::size_t index, std::size_t count, const std::string& entry) {
+        told.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + entry);
+    };
+    const ABB_backups scan(dir.str(), {tell, {}});
+    ASSERT_EQ(told.size(), 3u);
+    for (std::size_t i = 0; i < told.size(); ++i)
+        EXPECT_EQ(told[i].substr(0, 4), std::to_string(i) + "/3 ");
+    EXPECT_EQ(scan._lista_backupow.size(), 2u);
+
+    // asked before each entry: a stop after the first entry ends the scan at the second
+    told.clear();
+    EXPECT_THROW(ABB_backups(dir.str(), {tell, [&told] { return told.size() >= 2; }}), work_cancelled);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(Scan, MissingFolderIsAnErrorNamingIt)

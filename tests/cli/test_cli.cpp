@@ -348,6 +348,20 @@ TEST_F(CliLine, ProgressGoesToStderrOnlyWhenAsked)
     EXPECT_EQ(shown.code, 0);
     EXPECT_NE(shown.err.find("scanning"), std::string::npos);
     EXPECT_EQ(shown.out, run({"list", folder()}).out);
+
+    // a report tells each backup it reads on the same line, and clears it before it ends
+    const fs::path out = out_ / "spots.xlsx";
+    const Result report = run({"spots", folder(), "-o", out.string(), "--all"}, env);
+    EXPECT_EQ(report.code, 0) << report.err;
+    const std::size_t count = lines_of(run({"list", folder()}).out).size();
+    EXPECT_NE(report.err.find("\r\033[Kruvex: reading 1/" + std::to_string(count) + " "), std::string::npos)
+        << report.err;
+    EXPECT_NE(report.err.find("ruvex: reading " + std::to_string(count) + "/" + std::to_string(count) + " "),
+              std::string::npos);
+    EXPECT_EQ(report.err.substr(report.err.size() - 4), "\r\033[K");
+    const Result quiet = run({"spots", folder(), "-o", out.string(), "--all"});
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 
 TEST(CliData, ReportsReadTheirDataFromTheDataFolderWithoutChangingDirectory)
