@@ -24,7 +24,7 @@ std::vector<audit_backup> nested_line(std::size_t records)
         audit_backup b{"R" + std::to_string(r) + ".zip", {}};
         const std::string robot = "ZA0712_05R" + std::to_string(r);
         int line_no = 1;
-        for (std::size_t p = 0; b.rekordy.size() + 6 <= per_robot; ++p) {
+        for (std::size_t p = 0; b.records.size() + 6 <= per_robot; ++p) {
             const std::string proc = "Weld" + std::to_string(p);
             int zones[3];
             for (int k = 0; k < 3; ++k)
@@ -32,9 +32,9 @@ std::vector<audit_backup> nested_line(std::size_t records)
             if (r % 2)
                 std::swap(zones[0], zones[2]);
             for (int z : zones)
-                b.rekordy.push_back({robot, "Station", proc, line_no++, "req", z});
+                b.records.push_back({robot, "Station", proc, line_no++, "req", z});
             for (int k = 2; k >= 0; --k)
-                b.rekordy.push_back({robot, "Station", proc, line_no++, "clr", zones[k]});
+                b.records.push_back({robot, "Station", proc, line_no++, "clr", zones[k]});
         }
         line.push_back(std::move(b));
     }
@@ -46,7 +46,7 @@ void BM_ZoneAudit(benchmark::State& state)
     const std::vector<audit_backup> line = nested_line(static_cast<std::size_t>(state.range(0)));
     std::size_t records = 0;
     for (const audit_backup& b : line)
-        records += b.rekordy.size();
+        records += b.records.size();
     std::size_t findings = 0, steps = 0;
     for (auto _ : state) {
         const zone_audit a = audit_zones(line);

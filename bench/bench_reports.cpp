@@ -65,7 +65,7 @@ void BM_SpotScanOnly(benchmark::State& state)
     const fs::path backup = spot_backup(dir.path(), static_cast<int>(state.range(0)));
     for (auto _ : state) {
         ruvex::ABB_backup b(backup.string(), "folder");
-        benchmark::DoNotOptimize(b.lista_spotow_w_robocie_z_plikami());
+        benchmark::DoNotOptimize(b.spots_with_members());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -76,8 +76,8 @@ void BM_SpotList(benchmark::State& state)
     ruvex::test::TempDir dir;
     spot_backup(dir.path(), static_cast<int>(state.range(0)));
     ruvex::rekord_backupu entry;
-    entry.nazwa_wpisu = "R1";
-    entry.typ_backupu = "folder";
+    entry.entry_name = "R1";
+    entry.container = "folder";
     const fs::path file = dir.path() / "spots.xlsx";
     for (auto _ : state)
         ruvex::ABB_SpotInfo_Excel(dir.str(), file.string(), {entry}, [](const fs::path&) {});
@@ -103,7 +103,7 @@ void BM_CollisionWorkbook(benchmark::State& state)
     ruvex::test::TempDir dir;
     const int robots = 10;
     const auto records = collision_records(static_cast<int>(state.range(0)), robots);
-    std::vector<ruvex::tekst_opcjonalny> names;
+    std::vector<ruvex::optional_text> names;
     for (int r = 0; r < robots; ++r)
         names.push_back("ZA0712_05R" + std::to_string(10 + r));
     const fs::path file = dir.path() / "collisions.xlsx";

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& member : backup.lista_plikow())
             ruvex::fuzz::expect_only_ruvex_errors([&] { backup.lista_lini_w_pliku(member); });
         std::size_t lines = 0;
-        backup.przegladaj_moduly(
-            [&](const ruvex::naglowek_rekordu&, const ruvex::linia_zkluczowana&, const std::string&) { ++lines; });
+        backup.walk_modules(
+            [&](const ruvex::record_header&, const ruvex::linia_zkluczowana&, const std::string&) { ++lines; });
     });
     return 0;
 }

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the same line classifies the same way every time
         if (!(ruvex::ABB_backup::klucz(line) == k))
             __builtin_trap();
-        ruvex::ABB_backup::jest_modulem_programu(line);
+        ruvex::ABB_backup::is_program_module(line);
     });
     return 0;
 }

@@ -18,7 +18,7 @@ std::set<std::string> all_codes(ruvex::language& table)
     for (const auto& [code, label] : table.dostepne_jezyki())
         codes.insert(code);
     // the marker asks for the active language, which the rewrite changes
-    codes.erase(ruvex::language::brak_jezyka);
+    codes.erase(ruvex::language::no_language);
     return codes;
 }
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         before = all_lookups(*first, codes);
         const auto offered = first->dostepne_jezyki();
         stored = first->aktywny_jezyk();
-        code = offered.empty() || offered.back().first == ruvex::language::brak_jezyka ? stored : offered.back().first;
+        code = offered.empty() || offered.back().first == ruvex::language::no_language ? stored : offered.back().first;
         first->aktywny_jezyk(code);
         stored = code;
     });

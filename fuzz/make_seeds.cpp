@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     int n = 0;
     for (const std::string& line : rapid_lines) {
         const std::string name = "seed" + std::to_string(n++);
-        for (const char* target : {"klucz", "antykolizja", "rapid_parse"})
+        for (const char* target : {"klucz", "antykolizja_info", "rapid_parse"})
             write(out / target / name, line);
     }
     n = 0;

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(klucz antykolizja rapid_parse robtarget system_xml language workbook_text zip tar)
+all=(klucz antykolizja_info rapid_parse robtarget system_xml language workbook_text zip tar)
 targets=("${@:-${all[@]}}")
 build=build-fuzz
 

@@ -30,8 +30,7 @@ namespace {
 
 std::map<std::string, double> seconds;
 
-template <class Work>
-void timed(benchmark::State& state, const std::string& name, Work work)
+template <class Work> void timed(benchmark::State& state, const std::string& name, Work work)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -70,7 +69,7 @@ int main(int argc, char** argv)
 
     window_services services = window_services::defaults();
     services.choose_folder = [folder](QWidget*) { return folder; };
-    services.otworz = [](const fs::path&) {};
+    services.open_workbook = [](const fs::path&) {};
     okno* w = start_main_window(services);
     if (!w)
         return 1;
@@ -78,27 +77,43 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     std::size_t rows = 0;
 
-    benchmark::RegisterBenchmark("listing", [&](benchmark::State& s) {
-        timed(s, "listing", [&] { rows = ABB_backups(folder_utf8)._lista_backupow.size(); });
-    })->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("listing_and_table", [&](benchmark::State& s) {
-        timed(s, "listing_and_table", [&] {
-            w->folder_open();
-            QApplication::processEvents();
-        });
-    })->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("first_paint", [&](benchmark::State& s) {
-        timed(s, "first_paint", [&] { w->canvas()->viewport()->repaint(); });
-    })->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("scroll_one_page", [&](benchmark::State& s) {
-        timed(s, "scroll_one_page", [&] {
-            QScrollBar* bar = w->canvas()->verticalScrollBar();
-            const int next = bar->value() + bar->pageStep();
-            bar->setValue(next > bar->maximum() ? bar->minimum() : next);
-            w->canvas()->viewport()->repaint();
-            QApplication::processEvents();
-        });
-    })->Iterations(50)->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("listing",
+                                 [&](benchmark::State& s) {
+                                     timed(s, "listing",
+                                           [&] { rows = ABB_backups(folder_utf8)._lista_backupow.size(); });
+                                 })
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("listing_and_table",
+                                 [&](benchmark::State& s) {
+                                     timed(s, "listing_and_table", [&] {
+                                         w->folder_open();
+                                         QApplication::processEvents();
+                                     });
+                                 })
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark(
+        "first_paint",
+        [&](benchmark::State& s) { timed(s, "first_paint", [&] { w->canvas()->viewport()->repaint(); }); })
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("scroll_one_page",
+                                 [&](benchmark::State& s) {
+                                     timed(s, "scroll_one_page", [&] {
+                                         QScrollBar* bar = w->canvas()->verticalScrollBar();
+                                         const int next = bar->value() + bar->pageStep();
+                                         bar->setValue(next > bar->maximum() ? bar->minimum() : next);
+                                         w->canvas()->viewport()->repaint();
+                                         QApplication::processEvents();
+                                     });
+                                 })
+        ->Iterations(50)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

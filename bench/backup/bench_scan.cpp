@@ -53,8 +53,8 @@ void BM_ModuleScan(benchmark::State& state)
     ruvex::ABB_backup backup(path.string(), ruvex::test::kind_name(kind));
     for (auto _ : state) {
         std::size_t lines = 0;
-        backup.przegladaj_moduly(
-            [&lines](const ruvex::naglowek_rekordu&, const ruvex::linia_zkluczowana&, const std::string&) { ++lines; });
+        backup.walk_modules(
+            [&lines](const ruvex::record_header&, const ruvex::linia_zkluczowana&, const std::string&) { ++lines; });
         benchmark::DoNotOptimize(lines);
     }
     state.SetLabel(ruvex::test::kind_name(kind));

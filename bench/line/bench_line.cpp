@@ -187,7 +187,7 @@ void generate(const plan& p, const fs::path& dir)
 
 bool progmod(const std::string& member)
 {
-    return ABB_backup::jest_modulem_programu(member);
+    return ABB_backup::is_program_module(member);
 }
 
 // Floor of reading: the members the core needs, inflated and dropped.
@@ -254,10 +254,10 @@ std::size_t read_folder(const fs::path& dir, bool modules)
 
 std::size_t read_backup(const fs::path& folder, const rekord_backupu& b, bool modules)
 {
-    const fs::path path = folder / b.nazwa_wpisu;
-    if (b.typ_backupu == "zip")
+    const fs::path path = folder / b.entry_name;
+    if (b.container == "zip")
         return read_zip(path, modules);
-    if (b.typ_backupu == "tar")
+    if (b.container == "tar")
         return read_tar(path, modules);
     return read_folder(path, modules);
 }
@@ -419,13 +419,13 @@ int run(int argc, char** argv)
     std::vector<rekord_backupu> newest;
     std::set<std::string> options;
     for (const rekord_backupu& b : all)
-        if (b.najnowszy) {
+        if (b.newest) {
             newest.push_back(b);
-            options.insert(b.opcje_software.begin(), b.opcje_software.end());
-            options.insert(b.opcje_hardware.begin(), b.opcje_hardware.end());
+            options.insert(b.software_options.begin(), b.software_options.end());
+            options.insert(b.hardware_options.begin(), b.hardware_options.end());
         }
     const std::size_t info_cells = newest.size() * (8 + options.size());
-    std::vector<tekst_opcjonalny> robots;
+    std::vector<optional_text> robots;
     for (const rekord_backupu& b : newest)
         robots.push_back(b.nazwa_robota);
     auto read_newest = [&] {
@@ -464,7 +464,7 @@ int run(int argc, char** argv)
             // most records one robot has there, four cells per robot and band row
             std::map<int, std::map<std::string, int>> per_zone;
             for (const rekord_antykolizji& r : records)
-                ++per_zone[r.strefa][r.nazwa_robota.value_or("")];
+                ++per_zone[r.zone][r.nazwa_robota.value_or("")];
             std::size_t band_rows = 0;
             for (const auto& [zone, counts] : per_zone)
                 band_rows += std::max_element(counts.begin(), counts.end(), [](auto& x, auto& y) {
@@ -477,7 +477,7 @@ int run(int argc, char** argv)
         timed(s, "spot_records", [&] {
             std::size_t rows = 0;
             for (const rekord_backupu& b : newest)
-                rows += ABB_backup(dir + "/" + b.nazwa_wpisu, b.typ_backupu).lista_spotow_w_robocie().size();
+                rows += ABB_backup(dir + "/" + b.entry_name, b.container).lista_spotow_w_robocie().size();
             return rows * 10;
         });
     });
@@ -504,13 +504,13 @@ int run(int argc, char** argv)
     }();
     std::size_t audit_records = 0;
     for (const audit_backup& b : audit_input)
-        audit_records += b.rekordy.size();
+        audit_records += b.records.size();
     once("zone_audit", [&](benchmark::State& s) {
         timed(s, "zone_audit", [&] {
             ABB_backups scan(dir);
             const ABB_ZoneAudit_Excel report(audit_backups_of(scan, newest), (work / "audit.xlsx").string(),
                                              [](const fs::path&) {});
-            return report._audyt.findings.size();
+            return report._audit.findings.size();
         });
     });
     once("zone_audit_analysis", [&](benchmark::State& s) {
@@ -528,7 +528,7 @@ int run(int argc, char** argv)
     std::size_t compared_pairs = 0;
     for (const backup_pair& pair : pairs)
         compared_pairs += pair.older.has_value();
-    auto open = [&](const rekord_backupu& b) { return ABB_backup(dir + "/" + b.nazwa_wpisu, b.typ_backupu); };
+    auto open = [&](const rekord_backupu& b) { return ABB_backup(dir + "/" + b.entry_name, b.container); };
     once("changes", [&](benchmark::State& s) {
         timed(s, "changes", [&] {
             ABB_Changes_Excel(dir, (work / "changes.xlsx").string(), pairs, default_tolerance_mm,
@@ -552,11 +552,11 @@ int run(int argc, char** argv)
         timed(s, "changes_floor", [&] {
             std::size_t lines = 0;
             std::vector<std::string> passed_over;
-            const widok_visitor count = [&](const naglowek_rekordu&, const klucz_linii&, std::string_view) { ++lines; };
+            const view_visitor count = [&](const record_header&, const keyed_view&, std::string_view) { ++lines; };
             for (const backup_pair& pair : pairs)
                 if (pair.older)
                     for (const rekord_backupu* b : {&*pair.older, &pair.newer})
-                        skanuj_moduly(open(*b), passed_over, wszystkie_rodzaje, count);
+                        scan_modules(open(*b), passed_over, all_kinds, count);
             return lines;
         });
     });
@@ -604,9 +604,9 @@ int run(int argc, char** argv)
     {
         const figure& f = figures["spots"];
         const figure& floor = figures["spots_library_floor"];
-        std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld  (floor: the library's, cells and comments)\n",
-                    "spots", f.seconds * 1e3, floor.seconds * 1e3, floor.seconds > 0 ? f.seconds / floor.seconds : 0.0,
-                    2.0, f.peak_mb, floor.peak_mb);
+        std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld  (floor: the library's, cells and comments)\n", "spots",
+                    f.seconds * 1e3, floor.seconds * 1e3, floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, 2.0,
+                    f.peak_mb, floor.peak_mb);
     }
     for (const char* name : {"collision_records", "spot_records"})
         std::printf("%-18s %10.1f ms, peak MB %ld\n", name, figures[name].seconds * 1e3, figures[name].peak_mb);

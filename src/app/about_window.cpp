@@ -21,12 +21,12 @@ QPoint about_position(const QRect& main_window, const QSize& screen)
 {
     const int cx = main_window.x() + main_window.width() / 2;
     const int cy = main_window.y() + main_window.height() / 2;
-    int x = std::max(cx - about_window::bok / 2, 0);
-    int y = std::max(cy - about_window::bok / 2, 0);
-    if (y > screen.height() - about_window::bok)
-        y = screen.height() - about_window::bok - 20;
-    if (x > screen.width() - about_window::bok)
-        x = screen.width() - about_window::bok - 10;
+    int x = std::max(cx - about_window::side / 2, 0);
+    int y = std::max(cy - about_window::side / 2, 0);
+    if (y > screen.height() - about_window::side)
+        y = screen.height() - about_window::side - 20;
+    if (x > screen.width() - about_window::side)
+        x = screen.width() - about_window::side - 10;
     return {x, y};
 }
 
@@ -34,11 +34,11 @@ about_window::about_window(QWidget* parent) : QDialog(parent), scene_(new QGraph
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(bok, bok);
+    setFixedSize(side, side);
     setFocusPolicy(Qt::StrongFocus);
     setSizeGripEnabled(false);
 
-    scene_->setSceneRect(0, 0, bok, bok);
+    scene_->setSceneRect(0, 0, side, side);
     auto* view = new QGraphicsView(scene_, this);
     view->setObjectName(QStringLiteral("about_canvas"));
     view->setFrameShape(QFrame::NoFrame);
@@ -77,12 +77,13 @@ void about_window::draw(const std::filesystem::path& logo, const QStringList& te
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Error({platform::path_to_utf8(logo.filename())}, "cannot read the picture: " + reader.errorString().toStdString());
+        throw Error({platform::path_to_utf8(logo.filename())},
+                    "cannot read the picture: " + reader.errorString().toStdString());
 
     auto* picture = scene_->addPixmap(QPixmap::fromImage(image));
-    picture->setPos(bok / 2.0 - image.width() / 2.0, 60 - image.height() / 2.0);
-    add_centred_lines(scene_, text_block, {bok / 2.0, 160});
-    add_centred_lines(scene_, address_block, {bok / 2.0, 230});
+    picture->setPos(side / 2.0 - image.width() / 2.0, 60 - image.height() / 2.0);
+    add_centred_lines(scene_, text_block, {side / 2.0, 160});
+    add_centred_lines(scene_, address_block, {side / 2.0, 230});
 }
 
 } // namespace ruvex

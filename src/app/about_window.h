@@ -22,7 +22,7 @@ QPoint about_position(const QRect& main_window, const QSize& screen);
 class about_window : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int bok = 300;
+    static constexpr int side = 300;
 
     explicit about_window(QWidget* parent);
 

@@ -38,16 +38,16 @@ namespace ruvex {
 
 namespace {
 
-constexpr int wysokosc_wiersza = 18;
-constexpr int szerokosc_tabeli = 1000;
-constexpr int y_naglowkow = 15;
-constexpr int y_pierwszego_wiersza = 30;
+constexpr int row_height = 18;
+constexpr int table_width = 1000;
+constexpr int header_y = 15;
+constexpr int first_row_y = 30;
 
-struct naglowek_kolumny {
+struct column_header {
     int x;
     int indeks;
 };
-constexpr naglowek_kolumny naglowki[] = {{2, 10}, {50, 11}, {150, 12}, {250, 13}, {350, 17}, {500, 14}, {550, 15}};
+constexpr column_header headers[] = {{2, 10}, {50, 11}, {150, 12}, {250, 13}, {350, 17}, {500, 14}, {550, 15}};
 
 // Scans and reports block the window; the cursor says so.
 class busy_cursor {
@@ -63,7 +63,7 @@ QString from_utf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QString from_optional(const tekst_opcjonalny& text)
+QString from_optional(const optional_text& text)
 {
     return text ? from_utf8(*text) : QString();
 }
@@ -89,7 +89,8 @@ QIcon load_icon(const std::filesystem::path& file)
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Error({platform::path_to_utf8(file)}, "cannot read the window icon: " + reader.errorString().toStdString());
+        throw Error({platform::path_to_utf8(file)},
+                    "cannot read the window icon: " + reader.errorString().toStdString());
     // every size the icon file holds
     QIcon icon(QPixmap::fromImage(image));
     while (reader.jumpToNextImage())
@@ -100,23 +101,23 @@ QIcon load_icon(const std::filesystem::path& file)
 
 } // namespace
 
-QString timestamp_text(const platform::LocalTime& czas)
+QString timestamp_text(const platform::LocalTime& time)
 {
-    QString text = QString::number(czas[0]);
-    for (std::size_t i = 1; i < czas.size(); ++i)
-        text += QStringLiteral("%1").arg(czas[i], 2, 10, QLatin1Char('0'));
+    QString text = QString::number(time[0]);
+    for (std::size_t i = 1; i < time.size(); ++i)
+        text += QStringLiteral("%1").arg(time[i], 2, 10, QLatin1Char('0'));
     return text;
 }
 
 QString okno::otwarty_folder;
 
 okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optional<int> pol_x,
-           std::optional<int> pol_y, window_services uslugi)
-    : uslugi_(std::move(uslugi)), jezyk_okna_(language::sciezka_domyslna())
+           std::optional<int> pol_y, window_services services)
+    : services_(std::move(services)), window_language_(language::default_path())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Qt's dialogs and buttons follow the window's language.
-    use_qt_translation(jezyk_okna_.aktywny_jezyk());
+    use_qt_translation(window_language_.aktywny_jezyk());
 
     const QSize screen = QGuiApplication::primaryScreen()->size();
     resize(szerokosc.value_or(screen.width() / 2), wysokosc.value_or(screen.height() / 2));
@@ -149,7 +150,7 @@ okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optio
 
 QString okno::tekst(int indeks)
 {
-    return from_utf8(jezyk_okna_[indeks]);
+    return from_utf8(window_language_[indeks]);
 }
 
 QString okno::title_of(int indeks)
@@ -169,13 +170,13 @@ void okno::build_menus()
 
     language_menu_ = menuBar()->addMenu(tekst(16));
     language_menu_->setTearOffEnabled(false);
-    const std::string aktywny = jezyk_okna_.aktywny_jezyk();
-    for (const auto& [kod, etykieta] : jezyk_okna_.dostepne_jezyki()) {
-        QAction* action = language_menu_->addAction(from_utf8(etykieta));
-        if (kod == aktywny)
+    const std::string active = window_language_.aktywny_jezyk();
+    for (const auto& [code, label] : window_language_.dostepne_jezyki()) {
+        QAction* action = language_menu_->addAction(from_utf8(label));
+        if (code == active)
             action->setEnabled(false);
         else
-            connect(action, &QAction::triggered, this, [this, kod] { zmiana_jezyka_aplikacji(kod); });
+            connect(action, &QAction::triggered, this, [this, code] { zmiana_jezyka_aplikacji(code); });
     }
 
     help_menu_ = menuBar()->addMenu(tekst(3));
@@ -211,40 +212,40 @@ void okno::run_command(const QString& title, const QString& lead, const std::fun
 void okno::report_failure(const QString& title, const QString& lead, const std::string& message)
 {
     std::cerr << lead.toStdString() << (lead.endsWith(QLatin1Char(':')) ? " " : ": ") << message << std::endl;
-    uslugi_.show_message(this, message_kind::error, title, lead + QStringLiteral("\n\n") + from_utf8(message));
+    services_.show_message(this, message_kind::error, title, lead + QStringLiteral("\n\n") + from_utf8(message));
 }
 
 void okno::folder_open(bool ponowne_otwarcie)
 {
-    QString sciezka;
+    QString path;
     if (ponowne_otwarcie) {
-        sciezka = otwarty_folder;
+        path = otwarty_folder;
     } else {
-        sciezka = uslugi_.choose_folder(this);
-        if (sciezka.isEmpty())
+        path = services_.choose_folder(this);
+        if (path.isEmpty())
             return;
-        otwarty_folder = sciezka;
+        otwarty_folder = path;
     }
-    if (sciezka.isEmpty())
+    if (path.isEmpty())
         return;
-    folder_path.set(sciezka);
-    run_command(title_of(2), tekst(67) + QStringLiteral(" ") + sciezka, [this] { wypisz_backupy(); });
+    folder_path.set(path);
+    run_command(title_of(2), tekst(67) + QStringLiteral(" ") + path, [this] { wypisz_backupy(); });
 }
 
 void okno::wypisz_backupy()
 {
-    std::unique_ptr<ABB_backups> skan;
+    std::unique_ptr<ABB_backups> scan;
     {
         busy_cursor busy;
-        skan = std::make_unique<ABB_backups>(folder_path.get().toStdString());
+        scan = std::make_unique<ABB_backups>(folder_path.get().toStdString());
     }
-    backupy = std::move(skan);
+    backupy = std::move(scan);
 
     tabela_checkow.clear();
     tabela_checkow_var.clear();
     delete canvas_;
 
-    const auto& lista = backupy->_lista_backupow;
+    const auto& list = backupy->_lista_backupow;
     canvas_ = new QGraphicsView(data_area_);
     canvas_->setObjectName(QStringLiteral("backup_table"));
     canvas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -258,22 +259,22 @@ void okno::wypisz_backupy()
     canvas_->setFrameShape(QFrame::NoFrame);
     build_table_menu();
     auto* scene = new QGraphicsScene(canvas_);
-    scene->setSceneRect(0, 0, szerokosc_tabeli, wysokosc_wiersza * static_cast<int>(lista.size()) + 35);
+    scene->setSceneRect(0, 0, table_width, row_height * static_cast<int>(list.size()) + 35);
     canvas_->setScene(scene);
     data_area_->layout()->addWidget(canvas_);
 
-    for (const auto& naglowek : naglowki)
-        add_text(scene, tekst(naglowek.indeks), naglowek.x, y_naglowkow, true);
+    for (const auto& header : headers)
+        add_text(scene, tekst(header.indeks), header.x, header_y, true);
 
-    int y = y_pierwszego_wiersza;
-    for (std::size_t i = 0; i < lista.size(); ++i, y += wysokosc_wiersza) {
-        const rekord_backupu& wpis = lista[i];
-        add_text(scene, from_optional(wpis.nazwa_robota), 50, y, false);
-        add_text(scene, from_optional(wpis.wersja_oprogramowania[2]), 150, y, false);
-        add_text(scene, from_optional(wpis.numer_seryjny), 250, y, false);
-        add_text(scene, from_utf8(data_tekst(wpis.czas)), 350, y, false);
-        add_text(scene, from_utf8(wpis.typ_backupu), 500, y, false);
-        add_text(scene, from_utf8(wpis.nazwa_wpisu), 550, y, false);
+    int y = first_row_y;
+    for (std::size_t i = 0; i < list.size(); ++i, y += row_height) {
+        const rekord_backupu& entry = list[i];
+        add_text(scene, from_optional(entry.nazwa_robota), 50, y, false);
+        add_text(scene, from_optional(entry.wersja_oprogramowania[2]), 150, y, false);
+        add_text(scene, from_optional(entry.numer_seryjny), 250, y, false);
+        add_text(scene, from_utf8(date_text(entry.time)), 350, y, false);
+        add_text(scene, from_utf8(entry.container), 500, y, false);
+        add_text(scene, from_utf8(entry.entry_name), 550, y, false);
 
         tabela_checkow_var.push_back(0);
         auto* tick = new QCheckBox;
@@ -282,7 +283,7 @@ void okno::wypisz_backupy()
         const QSizeF size = proxy->size();
         proxy->setPos(10 - size.width() / 2, y - size.height() / 2);
         tabela_checkow.push_back(tick);
-        tick->setChecked(wpis.najnowszy);
+        tick->setChecked(entry.newest);
     }
     canvas_->show();
     canvas_->horizontalScrollBar()->setValue(canvas_->horizontalScrollBar()->minimum());
@@ -298,7 +299,7 @@ void okno::build_table_menu()
     table_menu_->setObjectName(QStringLiteral("table_menu"));
     table_menu_->addAction(tekst(58), this, [this] { tick_rows([](const rekord_backupu&) { return true; }); });
     table_menu_->addAction(tekst(59), this, [this] { tick_rows([](const rekord_backupu&) { return false; }); });
-    table_menu_->addAction(tekst(60), this, [this] { tick_rows([](const rekord_backupu& b) { return b.najnowszy; }); });
+    table_menu_->addAction(tekst(60), this, [this] { tick_rows([](const rekord_backupu& b) { return b.newest; }); });
     canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas_, &QWidget::customContextMenuRequested, table_menu_,
             [this](const QPoint& at) { table_menu_->popup(canvas_->viewport()->mapToGlobal(at)); });
@@ -308,31 +309,31 @@ void okno::tick_rows(const std::function<bool(const rekord_backupu&)>& wanted)
 {
     if (!backupy)
         return;
-    const auto& lista = backupy->_lista_backupow;
-    for (std::size_t i = 0; i < tabela_checkow.size() && i < lista.size(); ++i)
-        tabela_checkow[i]->setChecked(wanted(lista[i]));
+    const auto& list = backupy->_lista_backupow;
+    for (std::size_t i = 0; i < tabela_checkow.size() && i < list.size(); ++i)
+        tabela_checkow[i]->setChecked(wanted(list[i]));
 }
 
 std::vector<rekord_backupu> okno::lista_wybranych_beckupow() const
 {
-    std::vector<rekord_backupu> wybrane;
+    std::vector<rekord_backupu> selected;
     if (!backupy)
-        return wybrane;
+        return selected;
     for (std::size_t i = 0; i < tabela_checkow_var.size() && i < backupy->_lista_backupow.size(); ++i)
         if (tabela_checkow_var[i] == 1)
-            wybrane.push_back(backupy->_lista_backupow[i]);
-    return wybrane;
+            selected.push_back(backupy->_lista_backupow[i]);
+    return selected;
 }
 
 void okno::zmiana_jezyka_aplikacji(const std::string& jezyk)
 {
     // Both texts are taken before the change, in the language the user reads.
     run_command(tekst(16), tekst(69), [&] {
-        jezyk_okna_.aktywny_jezyk(jezyk);
+        window_language_.aktywny_jezyk(jezyk);
         // Built before this one closes: should the rebuild fail, the old window stays.
-        auto* nowe = new okno(height(), width(), x(), y(), uslugi_);
-        nowe->show();
-        emit przebudowane(nowe);
+        auto* fresh = new okno(height(), width(), x(), y(), services_);
+        fresh->show();
+        emit rebuilt(fresh);
         close();
     });
 }
@@ -359,7 +360,7 @@ void okno::add_checks_menu()
 
 QString okno::data_godzina_tekst() const
 {
-    return timestamp_text(uslugi_.clock());
+    return timestamp_text(services_.clock());
 }
 
 std::optional<QString> okno::ask_report_path(const QString& prefix)
@@ -367,13 +368,13 @@ std::optional<QString> okno::ask_report_path(const QString& prefix)
     QString folder = folder_path.get();
     QString proposed = prefix + data_godzina_tekst();
     for (;;) {
-        const QString typed = uslugi_.choose_save_file(this, tekst(19), folder, proposed);
+        const QString typed = services_.choose_save_file(this, tekst(19), folder, proposed);
         if (typed.isEmpty())
             return std::nullopt;
         QString path = typed;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".xlsx");
-        if (!QFileInfo::exists(path) || uslugi_.confirm_overwrite(this, path))
+        if (!QFileInfo::exists(path) || services_.confirm_overwrite(this, path))
             return path;
         // "No" to replacing: back into the dialog with the name as typed.
         folder = QFileInfo(typed).absolutePath();
@@ -406,43 +407,44 @@ void okno::write_report(const QString& name, const QString& path, report_command
     }
 
     bool handed_over = false;
-    const report_opener otworz = [&](const std::filesystem::path& workbook) {
+    const report_opener open_workbook = [&](const std::filesystem::path& workbook) {
         // Asked at every report: a program may have been installed meanwhile.
-        if (!uslugi_.spreadsheet_program_found())
+        if (!services_.spreadsheet_program_found())
             return;
-        uslugi_.otworz(workbook);
+        services_.open_workbook(workbook);
         handed_over = true;
     };
-    std::vector<std::string> pominiete;
+    std::vector<std::string> passed_over;
     try {
         busy_cursor busy;
         // the window's data files are those of its working directory
-        pominiete = command({current_scan(), lista_wybranych_beckupow(), path.toStdString(), otworz, {}, {}}).passed_over;
+        passed_over = command({current_scan(), lista_wybranych_beckupow(), path.toStdString(), open_workbook, {}, {}})
+                          .passed_over;
     } catch (...) {
         if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
             std::filesystem::remove(plik, ec);
         throw;
     }
 
-    show_report_notes(name, path, pominiete, handed_over);
+    show_report_notes(name, path, passed_over, handed_over);
 }
 
-void okno::show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& pominiete,
+void okno::show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& passed_over,
                              bool handed_over)
 {
     QStringList parts;
     if (!handed_over)
         parts << tekst(66);
-    if (!pominiete.empty()) {
+    if (!passed_over.empty()) {
         QString list = tekst(64);
-        for (const std::string& modul : pominiete)
-            list += QStringLiteral("\n") + from_utf8(modul);
+        for (const std::string& module : passed_over)
+            list += QStringLiteral("\n") + from_utf8(module);
         parts << list;
     }
     if (parts.isEmpty())
         return;
     parts << tekst(65) + QStringLiteral("\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    uslugi_.show_message(this, message_kind::information, name, parts.join(QStringLiteral("\n\n")));
+    services_.show_message(this, message_kind::information, name, parts.join(QStringLiteral("\n\n")));
 }
 
 void okno::run_report(const QString& name, const QString& prefix, report_command command)
@@ -480,36 +482,36 @@ void okno::write_changes()
 
 void okno::about_vantrel()
 {
-    auto* okienko = new about_window(this);
+    auto* about = new about_window(this);
     const QRect main_window(x(), y(), width(), height());
-    okienko->move(about_position(main_window, QGuiApplication::primaryScreen()->size()));
-    okienko->show();
+    about->move(about_position(main_window, QGuiApplication::primaryScreen()->size()));
+    about->show();
 
     run_command(title_of(4), title_of(4) + QStringLiteral(":"), [&] {
         const QStringList text_block = {
             tekst(5),
             tekst(6),
             tekst(7) + QStringLiteral(": ") + QString::fromUtf8(settings::wersja),
-            tekst(8) + QStringLiteral(": ") + QString::fromUtf8(settings::autor) + QStringLiteral(" "),
-            QStringLiteral(" ") + QString::fromUtf8(settings::nota_prawna),
+            tekst(8) + QStringLiteral(": ") + QString::fromUtf8(settings::author) + QStringLiteral(" "),
+            QStringLiteral(" ") + QString::fromUtf8(settings::legal_notice),
         };
         const QStringList address_block = {
-            QString::fromUtf8(settings::adres_strony_programu) + QStringLiteral(" "),
+            QString::fromUtf8(settings::program_page_address) + QStringLiteral(" "),
             QStringLiteral(" ") + QString::fromUtf8(settings::adres_email),
         };
-        okienko->draw(platform::working_dir_file("vantrel_full_dark_logo_small.gif"), text_block, address_block);
+        about->draw(platform::working_dir_file("vantrel_full_dark_logo_small.gif"), text_block, address_block);
     });
 }
 
-okno* start_main_window(window_services uslugi)
+okno* start_main_window(window_services services)
 {
     try {
-        auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, uslugi);
+        auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, services);
         w->show();
         return w;
     } catch (const std::exception& e) {
         std::cerr << "Cannot start: " << e.what() << std::endl;
-        uslugi.show_message(nullptr, message_kind::error, QStringLiteral("Cannot start"), from_utf8(e.what()));
+        services.show_message(nullptr, message_kind::error, QStringLiteral("Cannot start"), from_utf8(e.what()));
         return nullptr;
     }
 }

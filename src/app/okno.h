@@ -25,7 +25,7 @@ class QVBoxLayout;
 namespace ruvex {
 
 // "20240305090704": the time stamp of proposed report names.
-QString timestamp_text(const platform::LocalTime& czas);
+QString timestamp_text(const platform::LocalTime& time);
 
 // The main window: menus, the header strip with the listed folder, and the
 // table of backups with their tick boxes. Deletes itself when closed.
@@ -35,7 +35,7 @@ public:
     // Throws Error when the language file or the icon cannot be read.
     explicit okno(std::optional<int> wysokosc = std::nullopt, std::optional<int> szerokosc = std::nullopt,
                   std::optional<int> pol_x = std::nullopt, std::optional<int> pol_y = std::nullopt,
-                  window_services uslugi = window_services::defaults());
+                  window_services services = window_services::defaults());
 
     void folder_open(bool ponowne_otwarcie = false);
     void wypisz_backupy();
@@ -78,8 +78,8 @@ public:
     void tick_rows(const std::function<bool(const rekord_backupu&)>& wanted);
 
 signals:
-    // A change of language built `nowe` in this window's place; this one is closing.
-    void przebudowane(okno* nowe);
+    // A change of language built `fresh` in this window's place; this one is closing.
+    void rebuilt(okno* fresh);
 
 private:
     // Runs one command; an error that ends it goes to stderr and to a message
@@ -97,7 +97,7 @@ private:
     // where the workbook was saved when modules were passed over or no program
     // could open it.
     void write_report(const QString& name, const QString& path, report_command command);
-    void show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& pominiete,
+    void show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& passed_over,
                            bool handed_over);
     const ABB_backups& current_scan() const;
 
@@ -108,8 +108,8 @@ private:
     void build_table_menu();
     void build_header_strip(QWidget* parent, QVBoxLayout* layout);
 
-    window_services uslugi_;
-    language jezyk_okna_;
+    window_services services_;
+    language window_language_;
     QMenu* language_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
     QMenu* checks_menu_ = nullptr;
@@ -121,6 +121,6 @@ private:
 
 // Builds and shows the first main window. A failure is reported on stderr and
 // in a message box, and gives no window.
-okno* start_main_window(window_services uslugi = window_services::defaults());
+okno* start_main_window(window_services services = window_services::defaults());
 
 } // namespace ruvex

@@ -39,7 +39,7 @@ window_services window_services::defaults()
             QMessageBox::information(parent, title, text);
     };
     s.spreadsheet_program_found = [] { return platform::spreadsheet_program_found(); };
-    s.otworz = domyslny_opener();
+    s.open_workbook = default_opener();
     s.clock = [] { return platform::now(); };
     return s;
 }

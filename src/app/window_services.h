@@ -24,9 +24,9 @@ struct window_services {
     // True when the existing `file` may be replaced.
     std::function<bool(QWidget* parent, const QString& file)> confirm_overwrite;
     std::function<void(QWidget* parent, message_kind kind, const QString& title, const QString& text)> show_message;
-    // Whether `otworz` can reach a program that opens workbooks.
+    // Whether `open_workbook` can reach a program that opens workbooks.
     std::function<bool()> spreadsheet_program_found;
-    report_opener otworz;
+    report_opener open_workbook;
     std::function<platform::LocalTime()> clock;
 
     // The real dialogs, message boxes, spreadsheet program and clock.

@@ -31,12 +31,12 @@ template <class Read> auto reading_backup(const std::string& entry, Read&& read)
 class member_reader;
 
 // Kind of a classified program line; no kind is std::nullopt.
-enum class rodzaj_linii { comment, module, endmodule, proc, endproc, data, coll, spot };
+enum class line_kind { comment, module, endmodule, proc, endproc, data, coll, spot };
 
 // The classifier's result: a kind and a payload (name or line, or no value).
 struct linia_zkluczowana {
-    std::optional<rodzaj_linii> rodzaj;
-    tekst_opcjonalny tresc;
+    std::optional<line_kind> kind;
+    optional_text payload;
 
     bool operator==(const linia_zkluczowana&) const = default;
 };
@@ -44,11 +44,11 @@ struct linia_zkluczowana {
 // Result of antykolizja_info for a collision instruction: "req" or "clr" and
 // the zone numbers in the order read. A line that is no such instruction gives
 // std::nullopt.
-struct antykolizja {
-    std::string rodzaj;
-    std::vector<int> strefy;
+struct collision_instruction {
+    std::string kind;
+    std::vector<int> zones;
 
-    bool operator==(const antykolizja&) const = default;
+    bool operator==(const collision_instruction&) const = default;
 };
 
 // One robot controller backup: a ZIP or TAR archive, or a folder, with a
@@ -57,22 +57,22 @@ struct antykolizja {
 // read opens the container again and closes it right after.
 class ABB_backup {
 public:
-    // `sciezka` is the full path of the archive file or folder; `typ_backupu`
+    // `path` is the full path of the archive file or folder; `container`
     // is "zip", "tar" or "folder". Throws Error naming the backup.
-    ABB_backup(std::string sciezka, std::string typ_backupu);
+    ABB_backup(std::string path, std::string container);
 
     // The same from a container the caller has already opened (the folder
     // scan opens each archive once for its test, system.xml and member list).
-    ABB_backup(std::string sciezka, std::string typ_backupu, const member_reader& reader);
+    ABB_backup(std::string path, std::string container, const member_reader& reader);
 
     // A ZIP or TAR backup whose archive bytes are held in memory (tests, fuzzing);
-    // `sciezka` then only names it. Every later read opens those bytes.
-    ABB_backup(std::string sciezka, std::string typ_backupu, archive_bytes bytes);
+    // `path` then only names it. Every later read opens those bytes.
+    ABB_backup(std::string path, std::string container, archive_bytes bytes);
 
     // system description
-    tekst_opcjonalny nazwa_robota() const;
-    tekst_opcjonalny numer_seryjny() const;
-    wersja_systemu wersja_oprogramowania() const;
+    optional_text nazwa_robota() const;
+    optional_text numer_seryjny() const;
+    system_version wersja_oprogramowania() const;
     std::vector<std::string> zainstalowane_opcje_software() const;
     std::vector<std::string> zainstalowane_opcje_hardware() const;
 
@@ -81,16 +81,16 @@ public:
     std::vector<std::string> lista_lini_w_pliku(const std::string& plik) const;
 
     // line classification
-    static linia_zkluczowana klucz(std::string_view linia);
+    static linia_zkluczowana klucz(std::string_view line);
 
     // collision-zone instructions
-    static std::optional<antykolizja> antykolizja_info(std::string_view linia);
+    static std::optional<collision_instruction> antykolizja_info(std::string_view line);
     std::vector<rekord_antykolizji> lista_antykolizji_w_pliku(const std::string& plik) const;
     std::vector<rekord_antykolizji> lista_antykolizji_w_robocie();
     // The same, telling `on_member` of each program module before its records
     // follow, with the number of records collected before them.
     std::vector<rekord_antykolizji>
-    lista_antykolizji_w_robocie(const std::function<void(const std::string& plik, std::size_t od)>& on_member);
+    lista_antykolizji_w_robocie(const std::function<void(const std::string& plik, std::size_t from)>& on_member);
 
     // data declarations
     std::vector<rekord_danych> lista_danych_w_pliku(const std::string& plik) const;
@@ -103,39 +103,38 @@ public:
     std::vector<rekord_spotu> lista_spotow_w_pliku(const std::string& plik) const;
     std::vector<rekord_spotu> lista_spotow_w_robocie();
     // The same spots, each with the member path it stands in (for messages).
-    std::vector<std::pair<std::string, rekord_spotu>> lista_spotow_w_robocie_z_plikami();
+    std::vector<std::pair<std::string, rekord_spotu>> spots_with_members();
 
     // True for a member path below RAPID/TASK1/PROGMOD (either separator).
-    static bool jest_modulem_programu(std::string_view plik);
+    static bool is_program_module(std::string_view plik);
 
     // Called for every line of a member with the record head and the line's
-    // classification; `linia` is the line as read, line end included.
+    // classification; `line` is the line as read, line end included.
     using line_visitor =
-        std::function<void(const naglowek_rekordu& naglowek, const linia_zkluczowana& klucz, const std::string& linia)>;
+        std::function<void(const record_header& header, const linia_zkluczowana& klucz, const std::string& line)>;
 
     // The shared file scan: reads one member and walks its lines, keeping the
     // current module and procedure. An Error without a place thrown by the visitor comes back
     // as an Error naming backup, member and line.
-    void przegladaj_plik(const std::string& plik, const line_visitor& visitor) const;
+    void walk_member(const std::string& plik, const line_visitor& visitor) const;
 
     // The shared backup scan: every program module of task 1 in member-list
     // order, each starting with empty names. The container is opened once for
     // all modules. A plainly binary member (vendor-encrypted module) is passed
-    // over and recorded in _pominiete_moduly. `on_member` is told each member
+    // over and recorded in _passed_over_modules. `on_member` is told each member
     // before its lines.
-    void przegladaj_moduly(const line_visitor& visitor,
-                           const std::function<void(const std::string& plik)>& on_member = {});
+    void walk_modules(const line_visitor& visitor, const std::function<void(const std::string& plik)>& on_member = {});
 
     // Name of the backup for messages: the last part of _sciezka.
-    std::string nazwa_wpisu() const;
+    std::string entry_name() const;
 
     std::string _sciezka;
     std::string _typ_backupu;
-    pugi::xml_document _dokument;
+    pugi::xml_document _document;
     pugi::xml_node glowna_galaz;
-    tekst_opcjonalny _nazwa_robota;
-    tekst_opcjonalny _numer_seryjny;
-    wersja_systemu _wersja_oprogramowania;
+    optional_text _nazwa_robota;
+    optional_text _numer_seryjny;
+    system_version _wersja_oprogramowania;
     std::vector<std::string> _zainstalowane_opcje_software;
     std::vector<std::string> _zainstalowane_opcje_hardware;
     std::vector<std::string> _lista_plikow;
@@ -144,7 +143,7 @@ public:
     std::shared_ptr<const archive_bytes> archive_in_memory;
 
     // program modules passed over by the backup scans as binary (encrypted)
-    std::vector<std::string> _pominiete_moduly;
+    std::vector<std::string> _passed_over_modules;
 };
 
 } // namespace ruvex

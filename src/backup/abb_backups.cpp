@@ -34,38 +34,38 @@ std::vector<std::string> folder_entries(const std::string& folder)
     return names;
 }
 
-rekord_backupu entry_of(const std::string& name, const std::string& typ, const ABB_backup& backup,
-                        const platform::LocalTime& czas)
+rekord_backupu entry_of(const std::string& name, const std::string& type, const ABB_backup& backup,
+                        const platform::LocalTime& time)
 {
     return {name,
-            typ,
+            type,
             backup._nazwa_robota,
             backup._numer_seryjny,
             backup._wersja_oprogramowania,
             backup._zainstalowane_opcje_software,
             backup._zainstalowane_opcje_hardware,
-            czas,
+            time,
             false};
 }
 
 // One entry per root member named system.xml in any letter case (TAR: with
 // "./"); all of them read the member of the exact name. The archive is opened
 // once for the test, system.xml and the member list.
-void scan_archive(const std::string& full, const std::string& name, const std::string& typ,
+void scan_archive(const std::string& full, const std::string& name, const std::string& type,
                   std::vector<rekord_backupu>& out)
 {
-    const std::string wanted = system_xml_name(typ);
-    const member_reader reader(full, typ, name, [&wanted](std::string_view stored) { return stored == wanted; });
+    const std::string wanted = system_xml_name(type);
+    const member_reader reader(full, type, name, [&wanted](std::string_view stored) { return stored == wanted; });
     std::size_t matches = 0;
     for (const member_reader::stored_entry& e : reader.stored_entries())
         if (ascii_lower(e.name) == wanted)
             ++matches;
     if (matches == 0)
         return;
-    const ABB_backup backup(full, typ, reader);
-    const platform::LocalTime czas = platform::creation_time(platform::path_from_utf8(full));
+    const ABB_backup backup(full, type, reader);
+    const platform::LocalTime time = platform::creation_time(platform::path_from_utf8(full));
     for (std::size_t i = 0; i < matches; ++i)
-        out.push_back(entry_of(name, typ, backup, czas));
+        out.push_back(entry_of(name, type, backup, time));
 }
 
 // Adds the backups of one entry of the folder to `result`; one that cannot
@@ -92,8 +92,8 @@ void read_entry(const std::string& name, const std::string& full, std::vector<re
 
 } // namespace
 
-ABB_backups::ABB_backups(std::string sciezka, backup_progress progress, damaged on_damaged)
-    : sciezka_do_folderu(std::move(sciezka)), on_damaged_(std::move(on_damaged))
+ABB_backups::ABB_backups(std::string path, backup_progress progress, damaged on_damaged)
+    : sciezka_do_folderu(std::move(path)), on_damaged_(std::move(on_damaged))
 {
     _lista_backupow = scan(progress);
 }
@@ -123,69 +123,68 @@ std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress) c
     return result;
 }
 
-std::string entry_path(const std::string& folder, const std::string& wpis)
+std::string entry_path(const std::string& folder, const std::string& entry)
 {
-    return folder + "/" + wpis;
+    return folder + "/" + entry;
 }
 
-std::string passed_over_module(const std::string& wpis, const std::string& plik)
+std::string passed_over_module(const std::string& entry, const std::string& plik)
 {
-    return wpis + ": " + plik;
+    return entry + ": " + plik;
 }
 
-void mark_newest(std::vector<rekord_backupu>& lista)
+void mark_newest(std::vector<rekord_backupu>& list)
 {
-    std::map<tekst_opcjonalny, znacznik_czasu> latest;
-    for (const rekord_backupu& r : lista) {
-        auto [it, added] = latest.emplace(r.nazwa_robota, r.czas);
-        if (!added && it->second < r.czas)
-            it->second = r.czas;
+    std::map<optional_text, timestamp> latest;
+    for (const rekord_backupu& r : list) {
+        auto [it, added] = latest.emplace(r.nazwa_robota, r.time);
+        if (!added && it->second < r.time)
+            it->second = r.time;
     }
-    for (rekord_backupu& r : lista)
-        r.najnowszy = !(r.czas < latest.at(r.nazwa_robota));
+    for (rekord_backupu& r : list)
+        r.newest = !(r.time < latest.at(r.nazwa_robota));
 }
 
 std::vector<rekord_antykolizji>
-ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const
+ABB_backups::lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& selected) const
 {
-    return antykolizje_dla_wybranych_robotow(wybrane).rekordy;
+    return collisions_of_selected_robots(selected).records;
 }
 
-ABB_backups::antykolizje_wybranych
-ABB_backups::antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane,
-                                               const backup_progress& progress) const
+ABB_backups::selected_collisions ABB_backups::collisions_of_selected_robots(const std::vector<rekord_backupu>& selected,
+                                                                            const backup_progress& progress) const
 {
-    antykolizje_wybranych wynik;
-    struct z_backupu {
-        std::vector<rekord_antykolizji> rekordy;
-        std::vector<std::string> pominiete_moduly;
+    selected_collisions result;
+    struct from_backup {
+        std::vector<rekord_antykolizji> records;
+        std::vector<std::string> passed_over_modules;
         // member and the number of records before it
-        std::vector<std::pair<std::string, std::size_t>> pliki;
+        std::vector<std::pair<std::string, std::size_t>> members;
     };
     for_each_in_order(
-        wybrane.size(),
+        selected.size(),
         [&](std::size_t i) {
-            return reading_backup(wybrane[i].nazwa_wpisu, [&] {
-                ABB_backup backup(entry_path(sciezka_do_folderu, wybrane[i].nazwa_wpisu), wybrane[i].typ_backupu);
-                z_backupu z;
-                z.rekordy = backup.lista_antykolizji_w_robocie(
-                    [&z](const std::string& plik, std::size_t od) { z.pliki.emplace_back(plik, od); });
-                z.pominiete_moduly = std::move(backup._pominiete_moduly);
+            return reading_backup(selected[i].entry_name, [&] {
+                ABB_backup backup(entry_path(sciezka_do_folderu, selected[i].entry_name), selected[i].container);
+                from_backup z;
+                z.records = backup.lista_antykolizji_w_robocie(
+                    [&z](const std::string& plik, std::size_t from) { z.members.emplace_back(plik, from); });
+                z.passed_over_modules = std::move(backup._passed_over_modules);
                 return z;
             });
         },
-        [&](std::size_t i, z_backupu z) {
-            reading_backup(wybrane[i].nazwa_wpisu, [&] {
-                for (auto& [plik, od] : z.pliki)
-                    wynik.zrodla.push_back({wynik.rekordy.size() + od, wybrane[i].nazwa_wpisu, std::move(plik)});
-                wynik.rekordy.insert(wynik.rekordy.end(), std::make_move_iterator(z.rekordy.begin()),
-                                     std::make_move_iterator(z.rekordy.end()));
-                for (const std::string& modul : z.pominiete_moduly)
-                    wynik.pominiete_moduly.push_back(passed_over_module(wybrane[i].nazwa_wpisu, modul));
+        [&](std::size_t i, from_backup z) {
+            reading_backup(selected[i].entry_name, [&] {
+                for (auto& [plik, from] : z.members)
+                    result.sources.push_back({result.records.size() + from, selected[i].entry_name, std::move(plik)});
+                result.records.insert(result.records.end(), std::make_move_iterator(z.records.begin()),
+                                      std::make_move_iterator(z.records.end()));
+                for (const std::string& module : z.passed_over_modules)
+                    result.passed_over_modules.push_back(passed_over_module(selected[i].entry_name, module));
             });
         },
-        [&](std::size_t i) { progress.next(i, wybrane.size(), wybrane[i].nazwa_wpisu); });
-    return wynik;
+        [&](std::size_t i) { progress.next(i, selected.size(), selected[i].entry_name); });
+    return result;
 }
 
 } // namespace ruvex

@@ -28,17 +28,17 @@ public:
 
     // The collision records of the given entries of this folder, entry after entry.
     std::vector<rekord_antykolizji>
-    lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane) const;
+    lista_antykolizji_dla_wybranych_robotow(const std::vector<rekord_backupu>& selected) const;
 
     // The same records, with the binary program modules passed over.
-    struct antykolizje_wybranych {
-        std::vector<rekord_antykolizji> rekordy;
-        std::vector<std::string> pominiete_moduly; // passed_over_module of each
-        std::vector<record_source> zrodla;         // backup and member of the records, for messages
+    struct selected_collisions {
+        std::vector<rekord_antykolizji> records;
+        std::vector<std::string> passed_over_modules; // passed_over_module of each
+        std::vector<record_source> sources;           // backup and member of the records, for messages
     };
     // `progress` is told of each entry before its records are taken.
-    antykolizje_wybranych antykolizje_dla_wybranych_robotow(const std::vector<rekord_backupu>& wybrane,
-                                                            const backup_progress& progress = {}) const;
+    selected_collisions collisions_of_selected_robots(const std::vector<rekord_backupu>& selected,
+                                                      const backup_progress& progress = {}) const;
 
     std::string sciezka_do_folderu;
     std::vector<rekord_backupu> _lista_backupow;
@@ -50,13 +50,13 @@ private:
 };
 
 // The full path of an entry of a scanned folder: the folder, "/" and the entry name.
-std::string entry_path(const std::string& folder, const std::string& wpis);
+std::string entry_path(const std::string& folder, const std::string& entry);
 
 // How a report names a binary program module it passed over: "entry: member".
-std::string passed_over_module(const std::string& wpis, const std::string& plik);
+std::string passed_over_module(const std::string& entry, const std::string& plik);
 
 // Sets the newest flag of every entry: set unless another entry with the same
 // robot name (no name counting as one robot) has a later time stamp.
-void mark_newest(std::vector<rekord_backupu>& lista);
+void mark_newest(std::vector<rekord_backupu>& list);
 
 } // namespace ruvex

@@ -9,7 +9,7 @@ namespace ruvex {
 
 namespace {
 
-constexpr std::size_t liczba_nazwanych = 17;
+constexpr std::size_t named_count = 17;
 
 bool is_digit(char c)
 {
@@ -46,68 +46,67 @@ bool is_decimal(std::string_view s)
     return i == s.size();
 }
 
-skladowa_robtargetu component_of(std::string_view kawalek)
+robtarget_component component_of(std::string_view piece)
 {
-    const std::string_view tekst = trim_blanks(kawalek);
+    const std::string_view tekst = trim_blanks(piece);
     if (ascii_lower(tekst) == "9e+09")
-        return std::string(znacznik_9e09);
+        return std::string(marker_9e09);
     if (!is_decimal(tekst))
         throw Error("robtarget component \"" + std::string(tekst) + "\" is not a number");
-    std::string_view liczba = tekst;
-    if (liczba.front() == '+')
-        liczba.remove_prefix(1);
-    double wartosc = 0;
-    const auto [end, ec] = std::from_chars(liczba.data(), liczba.data() + liczba.size(), wartosc);
-    if (ec != std::errc{} || end != liczba.data() + liczba.size())
+    std::string_view number = tekst;
+    if (number.front() == '+')
+        number.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc{} || end != number.data() + number.size())
         throw Error("robtarget component \"" + std::string(tekst) + "\" is out of range");
-    return wartosc;
+    return value;
 }
 
 } // namespace
 
-std::vector<skladowa_robtargetu> ABB_robtarget::tabala_koordynat(std::string_view string_wejsciowy)
+std::vector<robtarget_component> ABB_robtarget::tabala_koordynat(std::string_view string_wejsciowy)
 {
-    std::string bez_nawiasow;
-    bez_nawiasow.reserve(string_wejsciowy.size());
+    std::string without_brackets;
+    without_brackets.reserve(string_wejsciowy.size());
     for (char c : string_wejsciowy)
         if (c != '[' && c != ']')
-            bez_nawiasow += c;
+            without_brackets += c;
 
-    std::vector<skladowa_robtargetu> wynik;
-    std::string_view reszta = bez_nawiasow;
+    std::vector<robtarget_component> result;
+    std::string_view rest = without_brackets;
     for (;;) {
-        const auto przecinek = reszta.find(',');
-        wynik.push_back(component_of(reszta.substr(0, przecinek)));
-        if (przecinek == std::string_view::npos)
+        const auto comma = rest.find(',');
+        result.push_back(component_of(rest.substr(0, comma)));
+        if (comma == std::string_view::npos)
             break;
-        reszta.remove_prefix(przecinek + 1);
+        rest.remove_prefix(comma + 1);
     }
-    return wynik;
+    return result;
 }
 
 ABB_robtarget::ABB_robtarget(std::string_view string_z_koordynatami)
     : _tabala_koordynat(tabala_koordynat(string_z_koordynatami))
 {
-    if (_tabala_koordynat.size() < liczba_nazwanych)
+    if (_tabala_koordynat.size() < named_count)
         throw Error("robtarget value \"" + std::string(trim_blanks(string_z_koordynatami)) + "\" has " +
-                        std::to_string(_tabala_koordynat.size()) + " components, not 17");
-    skladowa_robtargetu* nazwane[liczba_nazwanych] = {&_x,     &_y,     &_z,     &_q1,    &_q2,   &_q3,
-                                                      &_q4,    &_cf1,   &_cf4,   &_cf6,   &_cfx,  &_eax_a,
-                                                      &_eax_b, &_eax_c, &_eax_d, &_eax_e, &_eax_f};
-    for (std::size_t i = 0; i < liczba_nazwanych; ++i)
-        *nazwane[i] = _tabala_koordynat[i];
+                    std::to_string(_tabala_koordynat.size()) + " components, not 17");
+    robtarget_component* named[named_count] = {&_x,   &_y,   &_z,     &_q1,    &_q2,    &_q3,    &_q4,    &_cf1,  &_cf4,
+                                               &_cf6, &_cfx, &_eax_a, &_eax_b, &_eax_c, &_eax_d, &_eax_e, &_eax_f};
+    for (std::size_t i = 0; i < named_count; ++i)
+        *named[i] = _tabala_koordynat[i];
 }
 
-ABB_robtarget robtarget_spotu(const std::string& wpis, const std::string& plik, const rekord_spotu& spot)
+ABB_robtarget spot_target(const std::string& entry, const std::string& plik, const rekord_spotu& spot)
 {
-    const error_place miejsce{wpis, plik, spot.linia};
-    const std::string nazwa = "spot \"" + spot.nazwa_spotu + "\": ";
-    if (!spot.wartosc)
-        throw Error(miejsce, nazwa + "target has no robtarget value in the program modules");
+    const error_place place{entry, plik, spot.line};
+    const std::string name = "spot \"" + spot.spot_name + "\": ";
+    if (!spot.value)
+        throw Error(place, name + "target has no robtarget value in the program modules");
     try {
-        return ABB_robtarget(*spot.wartosc);
+        return ABB_robtarget(*spot.value);
     } catch (const Error& e) {
-        throw Error(miejsce, nazwa + e.reason());
+        throw Error(place, name + e.reason());
     }
 }
 

@@ -35,14 +35,14 @@ struct module_content {
 struct declared_point {
     std::string module;
     std::string name;
-    tekst_opcjonalny value;
+    optional_text value;
 };
 
 struct collision_line {
     std::string module;
     std::string procedure;
     int line = 0;
-    antykolizja info;
+    collision_instruction info;
 };
 
 struct backup_content {
@@ -52,36 +52,34 @@ struct backup_content {
     std::vector<collision_line> zones;
 };
 
-constexpr unsigned compared_kinds =
-    bit_rodzaju(rodzaj_linii::data) | bit_rodzaju(rodzaj_linii::spot) | bit_rodzaju(rodzaj_linii::coll);
+constexpr unsigned compared_kinds = kind_bit(line_kind::data) | kind_bit(line_kind::spot) | kind_bit(line_kind::coll);
 
 backup_content read_content(const ABB_backup& backup)
 {
     backup_content content;
     // Spot targets resolve as the spot scan resolves them: the first
     // declaration of a name in the whole backup.
-    std::unordered_map<std::string, tekst_opcjonalny> targets;
-    const widok_visitor visitor = [&](const naglowek_rekordu& naglowek, const klucz_linii& klucz,
-                                      std::string_view linia) {
-        switch (*klucz.rodzaj) {
-        case rodzaj_linii::data: {
-            const rekord_danych dane{naglowek.nazwa_robota, naglowek.modul, naglowek.procedura, naglowek.linia,
-                                     std::string(klucz.tresc)};
-            if (auto deklaracja = parse_declaration(dane, typ_robtarget)) {
-                targets.try_emplace(ascii_lower(deklaracja->nazwa), deklaracja->wartosc);
-                content.points.push_back({naglowek.modul, deklaracja->nazwa, std::move(deklaracja->wartosc)});
+    std::unordered_map<std::string, optional_text> targets;
+    const view_visitor visitor = [&](const record_header& header, const keyed_view& klucz, std::string_view line) {
+        switch (*klucz.kind) {
+        case line_kind::data: {
+            const rekord_danych data{header.nazwa_robota, header.module, header.procedura, header.line,
+                                     std::string(klucz.payload)};
+            if (auto declaration = parse_declaration(data, robtarget_type)) {
+                targets.try_emplace(ascii_lower(declaration->name), declaration->value);
+                content.points.push_back({header.module, declaration->name, std::move(declaration->value)});
             }
             break;
         }
-        case rodzaj_linii::spot: content.spots.push_back(parse_spot(naglowek, std::string(klucz.tresc))); break;
-        case rodzaj_linii::coll:
-            if (auto info = ABB_backup::antykolizja_info(linia))
-                content.zones.push_back({naglowek.modul, naglowek.procedura, naglowek.linia, std::move(*info)});
+        case line_kind::spot: content.spots.push_back(parse_spot(header, std::string(klucz.payload))); break;
+        case line_kind::coll:
+            if (auto info = ABB_backup::antykolizja_info(line))
+                content.zones.push_back({header.module, header.procedura, header.line, std::move(*info)});
             break;
         default: break;
         }
     };
-    czytaj_moduly(backup, [&](const std::string& plik, std::string bytes) {
+    read_modules(backup, [&](const std::string& plik, std::string bytes) {
         // ZIP directory entries below PROGMOD are no modules
         if (plik.ends_with('/') || plik.ends_with('\\'))
             return;
@@ -96,11 +94,11 @@ backup_content read_content(const ABB_backup& backup)
         module.bytes = std::move(bytes);
         module.binary = looks_binary(module.bytes);
         if (!module.binary)
-            skanuj_tresc(backup, plik, module.bytes, compared_kinds, visitor);
+            scan_bytes(backup, plik, module.bytes, compared_kinds, visitor);
     });
     for (rekord_spotu& spot : content.spots) {
-        const auto it = targets.find(ascii_lower(spot.nazwa_spotu));
-        spot.wartosc = it == targets.end() ? std::nullopt : it->second;
+        const auto it = targets.find(ascii_lower(spot.spot_name));
+        spot.value = it == targets.end() ? std::nullopt : it->second;
     }
     return content;
 }
@@ -124,7 +122,7 @@ void compare_options(system_field field, const std::vector<std::string>& older, 
 std::vector<system_change> compare_system(const ABB_backup& older, const ABB_backup& newer)
 {
     std::vector<system_change> out;
-    auto field = [&](system_field what, const tekst_opcjonalny& a, const tekst_opcjonalny& b) {
+    auto field = [&](system_field what, const optional_text& a, const optional_text& b) {
         if (a != b)
             out.push_back({what, change_kind::changed, a, b});
     };
@@ -143,7 +141,7 @@ std::vector<system_change> compare_system(const ABB_backup& older, const ABB_bac
 std::vector<std::string> text_lines(const ABB_backup& backup, const module_content& module)
 {
     std::vector<std::string> lines =
-        member_lines(module.bytes, universal_newlines(backup._typ_backupu), backup.nazwa_wpisu(), module.member);
+        member_lines(module.bytes, universal_newlines(backup._typ_backupu), backup.entry_name(), module.member);
     for (std::string& line : lines) {
         if (line.ends_with('\n'))
             line.pop_back();
@@ -281,7 +279,7 @@ std::map<std::string, matched<T>> match(const std::vector<T>& older, const std::
     return by_key;
 }
 
-std::optional<std::vector<skladowa_robtargetu>> components(const tekst_opcjonalny& value)
+std::optional<std::vector<robtarget_component>> components(const optional_text& value)
 {
     if (!value)
         return std::nullopt;
@@ -292,9 +290,9 @@ std::optional<std::vector<skladowa_robtargetu>> components(const tekst_opcjonaln
     }
 }
 
-tekst_opcjonalny trimmed(const tekst_opcjonalny& value)
+optional_text trimmed(const optional_text& value)
 {
-    return value ? tekst_opcjonalny(std::string(trim_blanks(*value))) : std::nullopt;
+    return value ? optional_text(std::string(trim_blanks(*value))) : std::nullopt;
 }
 
 bool moved_beyond(const std::optional<position>& a, const std::optional<position>& b, double tolerance_mm)
@@ -347,29 +345,29 @@ void compare_points(const backup_content& a, const backup_content& b, double tol
 
 void compare_spots(const backup_content& a, const backup_content& b, double tolerance_mm, backup_changes& out)
 {
-    const auto by_key = match(a.spots, b.spots, [](const rekord_spotu& s) { return name_key(s.modul, s.nazwa_spotu); });
+    const auto by_key = match(a.spots, b.spots, [](const rekord_spotu& s) { return name_key(s.module, s.spot_name); });
     for (const auto& [key, items] : by_key) {
         const std::size_t both = std::min(items.older.size(), items.newer.size());
         for (std::size_t i = 0; i < both; ++i) {
             const rekord_spotu& sa = *items.older[i];
             const rekord_spotu& sb = *items.newer[i];
-            if (sa.wartosc == sb.wartosc)
+            if (sa.value == sb.value)
                 continue;
-            const auto xa = position_of(sa.wartosc);
-            const auto xb = position_of(sb.wartosc);
+            const auto xa = position_of(sa.value);
+            const auto xb = position_of(sb.value);
             if (moved_beyond(xa, xb, tolerance_mm))
                 out.spots.push_back(
-                    {sb.modul, sb.procedura, sb.nazwa_spotu, change_kind::moved, sa.linia, sb.linia, xa, xb});
+                    {sb.module, sb.procedura, sb.spot_name, change_kind::moved, sa.line, sb.line, xa, xb});
         }
         for (std::size_t i = both; i < items.older.size(); ++i) {
             const rekord_spotu& s = *items.older[i];
-            out.spots.push_back({s.modul, s.procedura, s.nazwa_spotu, change_kind::removed, s.linia, std::nullopt,
-                                 position_of(s.wartosc), std::nullopt});
+            out.spots.push_back({s.module, s.procedura, s.spot_name, change_kind::removed, s.line, std::nullopt,
+                                 position_of(s.value), std::nullopt});
         }
         for (std::size_t i = both; i < items.newer.size(); ++i) {
             const rekord_spotu& s = *items.newer[i];
-            out.spots.push_back({s.modul, s.procedura, s.nazwa_spotu, change_kind::added, std::nullopt, s.linia,
-                                 std::nullopt, position_of(s.wartosc)});
+            out.spots.push_back({s.module, s.procedura, s.spot_name, change_kind::added, std::nullopt, s.line,
+                                 std::nullopt, position_of(s.value)});
         }
     }
 }
@@ -377,9 +375,9 @@ void compare_spots(const backup_content& a, const backup_content& b, double tole
 void compare_zones(const backup_content& a, const backup_content& b, backup_changes& out)
 {
     const auto by_key = match(a.zones, b.zones, [](const collision_line& z) {
-        std::string key = name_key(z.module, z.procedure) + '\n' + z.info.rodzaj;
-        for (int strefa : z.info.strefy)
-            key += '\n' + std::to_string(strefa);
+        std::string key = name_key(z.module, z.procedure) + '\n' + z.info.kind;
+        for (int zone : z.info.zones)
+            key += '\n' + std::to_string(zone);
         return key;
     });
     for (const auto& [key, items] : by_key) {
@@ -387,19 +385,19 @@ void compare_zones(const backup_content& a, const backup_content& b, backup_chan
         for (std::size_t i = both; i < items.older.size(); ++i) {
             const collision_line& z = *items.older[i];
             out.zones.push_back(
-                {z.module, z.procedure, z.info.rodzaj, z.info.strefy, change_kind::removed, z.line, std::nullopt});
+                {z.module, z.procedure, z.info.kind, z.info.zones, change_kind::removed, z.line, std::nullopt});
         }
         for (std::size_t i = both; i < items.newer.size(); ++i) {
             const collision_line& z = *items.newer[i];
             out.zones.push_back(
-                {z.module, z.procedure, z.info.rodzaj, z.info.strefy, change_kind::added, std::nullopt, z.line});
+                {z.module, z.procedure, z.info.kind, z.info.zones, change_kind::added, std::nullopt, z.line});
         }
     }
 }
 
 } // namespace
 
-std::optional<position> position_of(const tekst_opcjonalny& value)
+std::optional<position> position_of(const optional_text& value)
 {
     if (!value)
         return std::nullopt;

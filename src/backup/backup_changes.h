@@ -20,8 +20,8 @@ enum class system_field { robot_name, version, serial_number, software_option, h
 struct system_change {
     system_field field;
     change_kind kind; // changed for name, version and serial number; added or removed for options
-    tekst_opcjonalny older;
-    tekst_opcjonalny newer;
+    optional_text older;
+    optional_text newer;
 
     bool operator==(const system_change&) const = default;
 };
@@ -55,7 +55,7 @@ struct position {
 };
 
 // X, Y, Z of a robtarget value; nullopt when there is none or it does not parse.
-std::optional<position> position_of(const tekst_opcjonalny& value);
+std::optional<position> position_of(const optional_text& value);
 
 // A robtarget declaration, matched by module and name in any letter case.
 struct point_change {
@@ -64,8 +64,8 @@ struct point_change {
     change_kind kind; // added, removed, moved, or changed (the rest of the value only)
     std::optional<position> older;
     std::optional<position> newer;
-    tekst_opcjonalny older_value;
-    tekst_opcjonalny newer_value;
+    optional_text older_value;
+    optional_text newer_value;
 
     bool operator==(const point_change&) const = default;
 };
@@ -88,8 +88,8 @@ struct spot_change {
 struct zone_change {
     std::string module;
     std::string procedure;
-    std::string rodzaj; // "req" or "clr"
-    std::vector<int> strefy;
+    std::string instruction_kind; // "req" or "clr"
+    std::vector<int> zones;
     change_kind kind; // added or removed
     std::optional<int> older_line;
     std::optional<int> newer_line;

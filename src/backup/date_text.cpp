@@ -2,10 +2,10 @@
 
 namespace ruvex {
 
-std::string data_tekst(const znacznik_czasu& czas)
+std::string date_text(const timestamp& time)
 {
-    return std::to_string(czas[0]) + "-" + std::to_string(czas[1]) + "-" + std::to_string(czas[2]) + " " +
-           std::to_string(czas[3]) + ":" + std::to_string(czas[4]) + " " + std::to_string(czas[5]) + "'";
+    return std::to_string(time[0]) + "-" + std::to_string(time[1]) + "-" + std::to_string(time[2]) + " " +
+           std::to_string(time[3]) + ":" + std::to_string(time[4]) + " " + std::to_string(time[5]) + "'";
 }
 
 } // namespace ruvex

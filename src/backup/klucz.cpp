@@ -17,64 +17,64 @@ std::string_view before(std::string_view s, char delimiter)
 
 } // namespace
 
-klucz_linii klucz_widok(std::string_view linia)
+keyed_view classify_view(std::string_view line)
 {
-    std::string_view line = trim_blanks(linia);
-    if (starts_with_nocase(line, "local"))
-        line = trim_blanks(line.substr(5));
+    std::string_view trimmed = trim_blanks(line);
+    if (starts_with_nocase(trimmed, "local"))
+        trimmed = trim_blanks(trimmed.substr(5));
 
-    if (line.empty())
-        return {std::nullopt, line, true};
+    if (trimmed.empty())
+        return {std::nullopt, trimmed, true};
 
     struct prefix_kind {
         std::string_view prefix;
-        rodzaj_linii rodzaj;
+        line_kind kind;
     };
-    auto first_of = [line](std::initializer_list<prefix_kind> prefixes) -> klucz_linii {
+    auto first_of = [trimmed](std::initializer_list<prefix_kind> prefixes) -> keyed_view {
         for (const prefix_kind& p : prefixes)
-            if (starts_with_nocase(line, p.prefix))
-                return {p.rodzaj, line, true};
-        return {std::nullopt, line, true};
+            if (starts_with_nocase(trimmed, p.prefix))
+                return {p.kind, trimmed, true};
+        return {std::nullopt, trimmed, true};
     };
     // Most lines are told apart by their first character alone.
-    switch (line.front()) {
-    case '!': return {rodzaj_linii::comment, {}, false};
+    switch (trimmed.front()) {
+    case '!': return {line_kind::comment, {}, false};
     case 'M':
     case 'm':
-        if (starts_with_nocase(line, "module")) {
+        if (starts_with_nocase(trimmed, "module")) {
             // the character after the keyword (normally a space) is not part of the name
-            const std::string_view rest = trim_blanks(skip_character(line.substr(6)));
-            return {rodzaj_linii::module, before(rest, '!'), true};
+            const std::string_view rest = trim_blanks(skip_character(trimmed.substr(6)));
+            return {line_kind::module, before(rest, '!'), true};
         }
-        return first_of({{"movej_collreq", rodzaj_linii::coll},
-                         {"movel_collreq", rodzaj_linii::coll},
-                         {"movej_collclr", rodzaj_linii::coll},
-                         {"movel_collclr", rodzaj_linii::coll}});
+        return first_of({{"movej_collreq", line_kind::coll},
+                         {"movel_collreq", line_kind::coll},
+                         {"movej_collclr", line_kind::coll},
+                         {"movel_collclr", line_kind::coll}});
     case 'E':
     case 'e':
-        if (starts_with_nocase(line, "endmodule"))
-            return {rodzaj_linii::endmodule, {}, false};
-        if (starts_with_nocase(line, "endproc"))
-            return {rodzaj_linii::endproc, {}, false};
-        return {std::nullopt, line, true};
+        if (starts_with_nocase(trimmed, "endmodule"))
+            return {line_kind::endmodule, {}, false};
+        if (starts_with_nocase(trimmed, "endproc"))
+            return {line_kind::endproc, {}, false};
+        return {std::nullopt, trimmed, true};
     case 'P':
     case 'p':
-        if (starts_with_nocase(line, "proc "))
-            return {rodzaj_linii::proc, before(trim_blanks(line.substr(5)), '('), true};
-        return first_of({{"pers", rodzaj_linii::data}});
+        if (starts_with_nocase(trimmed, "proc "))
+            return {line_kind::proc, before(trim_blanks(trimmed.substr(5)), '('), true};
+        return first_of({{"pers", line_kind::data}});
     case 'V':
-    case 'v': return first_of({{"var", rodzaj_linii::data}});
+    case 'v': return first_of({{"var", line_kind::data}});
     case 'C':
-    case 'c': return first_of({{"const", rodzaj_linii::data}});
+    case 'c': return first_of({{"const", line_kind::data}});
     case 'S':
-    case 's': return first_of({{"spotl", rodzaj_linii::spot}});
-    default: return {std::nullopt, line, true};
+    case 's': return first_of({{"spotl", line_kind::spot}});
+    default: return {std::nullopt, trimmed, true};
     }
 }
 
-linia_zkluczowana do_klucza(const klucz_linii& klucz)
+linia_zkluczowana to_keyed_line(const keyed_view& klucz)
 {
-    return {klucz.rodzaj, klucz.ma_tresc ? tekst_opcjonalny(std::string(klucz.tresc)) : std::nullopt};
+    return {klucz.kind, klucz.has_payload ? optional_text(std::string(klucz.payload)) : std::nullopt};
 }
 
 } // namespace ruvex

@@ -11,13 +11,13 @@
 namespace ruvex {
 
 // The classifier's result with the payload as a view into the line.
-struct klucz_linii {
-    std::optional<rodzaj_linii> rodzaj;
-    std::string_view tresc;
-    bool ma_tresc = false;
+struct keyed_view {
+    std::optional<line_kind> kind;
+    std::string_view payload;
+    bool has_payload = false;
 };
 
-klucz_linii klucz_widok(std::string_view linia);
-linia_zkluczowana do_klucza(const klucz_linii& klucz);
+keyed_view classify_view(std::string_view line);
+linia_zkluczowana to_keyed_line(const keyed_view& klucz);
 
 } // namespace ruvex

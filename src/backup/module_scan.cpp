@@ -13,8 +13,8 @@ member_reader open_backup(const ABB_backup& backup, const std::function<bool(std
 {
     // each opening reads its own copy of the bytes
     if (backup.archive_in_memory)
-        return member_reader(*backup.archive_in_memory, backup._typ_backupu, backup.nazwa_wpisu(), keep);
-    return member_reader(backup._sciezka, backup._typ_backupu, backup.nazwa_wpisu(), keep);
+        return member_reader(*backup.archive_in_memory, backup._typ_backupu, backup.entry_name(), keep);
+    return member_reader(backup._sciezka, backup._typ_backupu, backup.entry_name(), keep);
 }
 
 member_reader reader_of_member(const ABB_backup& backup, const std::string& plik)
@@ -38,7 +38,7 @@ struct member_text {
           in_place(is_plain_ascii(member_bytes))
     {
         if (!in_place)
-            decoded = member_lines(std::string(member_bytes), universal_newlines, backup.nazwa_wpisu(), plik);
+            decoded = member_lines(std::string(member_bytes), universal_newlines, backup.entry_name(), plik);
     }
 
     // Every line in the shape member_lines gives it, line end included.
@@ -53,78 +53,77 @@ struct member_text {
     }
 };
 
-void walk_lines(const ABB_backup& backup, const std::string& plik, const member_text& text, unsigned rodzaje,
-                const widok_visitor& visitor)
+void walk_lines(const ABB_backup& backup, const std::string& plik, const member_text& text, unsigned kinds,
+                const view_visitor& visitor)
 {
-    naglowek_rekordu naglowek{backup._nazwa_robota, "", "", 0};
-    text.for_each_line([&](std::string_view linia) {
-        ++naglowek.linia;
-        const klucz_linii k = klucz_widok(linia);
-        if (k.rodzaj == rodzaj_linii::module)
-            naglowek.modul = k.tresc;
-        else if (k.rodzaj == rodzaj_linii::endmodule)
-            naglowek.modul.clear();
-        else if (k.rodzaj == rodzaj_linii::proc)
-            naglowek.procedura = k.tresc;
-        else if (k.rodzaj == rodzaj_linii::endproc)
-            naglowek.procedura.clear();
-        if (!(rodzaje & (k.rodzaj ? bit_rodzaju(*k.rodzaj) : bez_rodzaju)))
+    record_header header{backup._nazwa_robota, "", "", 0};
+    text.for_each_line([&](std::string_view line) {
+        ++header.line;
+        const keyed_view k = classify_view(line);
+        if (k.kind == line_kind::module)
+            header.module = k.payload;
+        else if (k.kind == line_kind::endmodule)
+            header.module.clear();
+        else if (k.kind == line_kind::proc)
+            header.procedura = k.payload;
+        else if (k.kind == line_kind::endproc)
+            header.procedura.clear();
+        if (!(kinds & (k.kind ? kind_bit(*k.kind) : no_kind)))
             return;
         try {
-            visitor(naglowek, k, linia);
+            visitor(header, k, line);
         } catch (const Error& e) {
             if (!e.unplaced())
                 throw;
-            throw Error({backup.nazwa_wpisu(), plik, naglowek.linia}, e.reason());
+            throw Error({backup.entry_name(), plik, header.line}, e.reason());
         }
     });
 }
 
 } // namespace
 
-void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor)
+void scan_member(const ABB_backup& backup, const std::string& plik, unsigned kinds, const view_visitor& visitor)
 {
-    skanuj_tresc(backup, plik, reader_of_member(backup, plik).read_member(plik), rodzaje, visitor);
+    scan_bytes(backup, plik, reader_of_member(backup, plik).read_member(plik), kinds, visitor);
 }
 
-void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
-                  const widok_visitor& visitor)
+void scan_bytes(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned kinds,
+                const view_visitor& visitor)
 {
-    walk_lines(backup, plik, member_text(backup, plik, bytes), rodzaje, visitor);
+    walk_lines(backup, plik, member_text(backup, plik, bytes), kinds, visitor);
 }
 
-void czytaj_moduly(const ABB_backup& backup,
-                   const std::function<void(const std::string& plik, std::string bytes)>& each)
+void read_modules(const ABB_backup& backup, const std::function<void(const std::string& plik, std::string bytes)>& each)
 {
     const member_reader reader = open_backup(
-        backup, [](std::string_view stored) { return ABB_backup::jest_modulem_programu(tar_member_path(stored)); });
+        backup, [](std::string_view stored) { return ABB_backup::is_program_module(tar_member_path(stored)); });
     for (const std::string& plik : backup._lista_plikow)
-        if (ABB_backup::jest_modulem_programu(plik))
+        if (ABB_backup::is_program_module(plik))
             each(plik, reader.read_member(plik));
 }
 
-void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
-                   const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
+void scan_modules(const ABB_backup& backup, std::vector<std::string>& passed_over, unsigned kinds,
+                  const view_visitor& visitor, const std::function<void(const std::string& plik)>& on_member)
 {
     // the modules already passed over, so that a long list is not searched per module
-    std::unordered_set<std::string> passed_over(pominiete.begin(), pominiete.end());
-    czytaj_moduly(backup, [&](const std::string& plik, std::string bytes) {
+    std::unordered_set<std::string> known(passed_over.begin(), passed_over.end());
+    read_modules(backup, [&](const std::string& plik, std::string bytes) {
         if (looks_binary(bytes)) {
-            if (passed_over.insert(plik).second)
-                pominiete.push_back(plik);
+            if (known.insert(plik).second)
+                passed_over.push_back(plik);
             return;
         }
         const member_text text(backup, plik, bytes);
         if (on_member)
             on_member(plik);
-        walk_lines(backup, plik, text, rodzaje, visitor);
+        walk_lines(backup, plik, text, kinds, visitor);
     });
 }
 
-void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
-                   const std::function<void(const std::string& plik)>& on_member)
+void scan_modules(ABB_backup& backup, unsigned kinds, const view_visitor& visitor,
+                  const std::function<void(const std::string& plik)>& on_member)
 {
-    skanuj_moduly(backup, backup._pominiete_moduly, rodzaje, visitor, on_member);
+    scan_modules(backup, backup._passed_over_modules, kinds, visitor, on_member);
 }
 
 } // namespace ruvex

@@ -15,26 +15,25 @@
 
 namespace ruvex {
 
-// Kind masks: one bit per rodzaj_linii, one for lines of no kind.
-constexpr unsigned bit_rodzaju(rodzaj_linii rodzaj)
+// Kind masks: one bit per line_kind, one for lines of no kind.
+constexpr unsigned kind_bit(line_kind kind)
 {
-    return 1u << static_cast<unsigned>(rodzaj);
+    return 1u << static_cast<unsigned>(kind);
 }
-inline constexpr unsigned bez_rodzaju = 1u << 8;
-inline constexpr unsigned wszystkie_rodzaje = (1u << 9) - 1;
+inline constexpr unsigned no_kind = 1u << 8;
+inline constexpr unsigned all_kinds = (1u << 9) - 1;
 
-// `linia` is the line as read, line end included; the views live for the call.
-using widok_visitor =
-    std::function<void(const naglowek_rekordu& naglowek, const klucz_linii& klucz, std::string_view linia)>;
+// `line` is the line as read, line end included; the views live for the call.
+using view_visitor = std::function<void(const record_header& header, const keyed_view& klucz, std::string_view line)>;
 
-// As przegladaj_plik and przegladaj_moduly, telling the visitor only about
-// lines whose kind is in `rodzaje`.
-void skanuj_plik(const ABB_backup& backup, const std::string& plik, unsigned rodzaje, const widok_visitor& visitor);
-void skanuj_moduly(ABB_backup& backup, unsigned rodzaje, const widok_visitor& visitor,
-                   const std::function<void(const std::string& plik)>& on_member = {});
+// As walk_member and walk_modules, telling the visitor only about
+// lines whose kind is in `kinds`.
+void scan_member(const ABB_backup& backup, const std::string& plik, unsigned kinds, const view_visitor& visitor);
+void scan_modules(ABB_backup& backup, unsigned kinds, const view_visitor& visitor,
+                  const std::function<void(const std::string& plik)>& on_member = {});
 // The file scan over bytes already read from member `plik`.
-void skanuj_tresc(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned rodzaje,
-                  const widok_visitor& visitor);
+void scan_bytes(const ABB_backup& backup, const std::string& plik, std::string_view bytes, unsigned kinds,
+                const view_visitor& visitor);
 // An opening of the backup, from its path or from the bytes it holds in
 // memory; a TAR keeps the members `keep` chooses.
 member_reader open_backup(const ABB_backup& backup, const std::function<bool(std::string_view)>& keep = {});
@@ -42,10 +41,10 @@ member_reader open_backup(const ABB_backup& backup, const std::function<bool(std
 member_reader reader_of_member(const ABB_backup& backup, const std::string& plik);
 // Every program module of task 1 with its bytes, binary ones included, in
 // member-list order; the container is opened once.
-void czytaj_moduly(const ABB_backup& backup,
-                   const std::function<void(const std::string& plik, std::string bytes)>& each);
-// The same, adding the binary modules passed over to `pominiete` instead.
-void skanuj_moduly(const ABB_backup& backup, std::vector<std::string>& pominiete, unsigned rodzaje,
-                   const widok_visitor& visitor, const std::function<void(const std::string& plik)>& on_member = {});
+void read_modules(const ABB_backup& backup,
+                  const std::function<void(const std::string& plik, std::string bytes)>& each);
+// The same, adding the binary modules passed over to `passed_over` instead.
+void scan_modules(const ABB_backup& backup, std::vector<std::string>& passed_over, unsigned kinds,
+                  const view_visitor& visitor, const std::function<void(const std::string& plik)>& on_member = {});
 
 } // namespace ruvex

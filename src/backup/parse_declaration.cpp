@@ -5,43 +5,43 @@
 
 namespace ruvex {
 
-std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& dane, std::string_view type_word)
+std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& data, std::string_view type_word)
 {
     // A comment may hold ":", "=" or ";" of its own.
-    const std::string_view tekst = strip_comment(dane.deklaracja);
+    const std::string_view tekst = strip_comment(data.declaration);
 
-    std::string klasa;
-    for (std::string_view slowo : {"pers", "var", "const"}) {
-        if (starts_with_nocase(tekst, slowo)) {
-            klasa = slowo;
+    std::string storage;
+    for (std::string_view word : {"pers", "var", "const"}) {
+        if (starts_with_nocase(tekst, word)) {
+            storage = word;
             break;
         }
     }
-    if (klasa.empty())
+    if (storage.empty())
         return std::nullopt;
 
-    const std::string_view reszta = trim_blanks(tekst.substr(klasa.size()));
-    if (!starts_with_nocase(reszta, type_word))
+    const std::string_view rest = trim_blanks(tekst.substr(storage.size()));
+    if (!starts_with_nocase(rest, type_word))
         return std::nullopt;
-    const std::string_view po_typie = reszta.substr(type_word.size());
+    const std::string_view after_type = rest.substr(type_word.size());
 
-    rekord_deklaracji wynik{dane.nazwa_robota, dane.modul, dane.procedura, klasa, {}, std::nullopt};
-    const auto dwukropek = po_typie.find(':');
-    if (dwukropek == std::string_view::npos) {
-        wynik.nazwa = trim_blanks(po_typie.substr(0, po_typie.find(';')));
-        return wynik;
+    rekord_deklaracji result{data.nazwa_robota, data.module, data.procedura, storage, {}, std::nullopt};
+    const auto colon = after_type.find(':');
+    if (colon == std::string_view::npos) {
+        result.name = trim_blanks(after_type.substr(0, after_type.find(';')));
+        return result;
     }
-    wynik.nazwa = trim_blanks(po_typie.substr(0, dwukropek));
+    result.name = trim_blanks(after_type.substr(0, colon));
     // Without "=" the value is taken from just after the ":".
-    auto poczatek = po_typie.find('=');
-    if (poczatek == std::string_view::npos)
-        poczatek = dwukropek;
-    ++poczatek;
-    auto koniec = po_typie.rfind(';');
-    if (koniec == std::string_view::npos || koniec < poczatek)
-        koniec = po_typie.size();
-    wynik.wartosc = std::string(po_typie.substr(poczatek, koniec - poczatek));
-    return wynik;
+    auto start = after_type.find('=');
+    if (start == std::string_view::npos)
+        start = colon;
+    ++start;
+    auto end = after_type.rfind(';');
+    if (end == std::string_view::npos || end < start)
+        end = after_type.size();
+    result.value = std::string(after_type.substr(start, end - start));
+    return result;
 }
 
 } // namespace ruvex

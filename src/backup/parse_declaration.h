@@ -11,12 +11,12 @@
 namespace ruvex {
 
 // The type words of the three declaration lists.
-inline constexpr std::string_view typ_wobjdata = "wobjdata";
-inline constexpr std::string_view typ_tooldata = "tooldata";
-inline constexpr std::string_view typ_robtarget = "robtarget";
+inline constexpr std::string_view wobjdata_type = "wobjdata";
+inline constexpr std::string_view tooldata_type = "tooldata";
+inline constexpr std::string_view robtarget_type = "robtarget";
 
 // One data line taken apart as a declaration of `type_word` (lower case);
 // nullopt when it declares another type. Never throws.
-std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& dane, std::string_view type_word);
+std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& data, std::string_view type_word);
 
 } // namespace ruvex

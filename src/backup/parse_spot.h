@@ -10,7 +10,7 @@
 namespace ruvex {
 
 // One SpotL line taken apart; the target's value (field 5) is left empty for
-// the caller to resolve. `instrukcja` is the classifier's payload. Never throws.
-rekord_spotu parse_spot(const naglowek_rekordu& naglowek, const std::string& instrukcja);
+// the caller to resolve. `instruction` is the classifier's payload. Never throws.
+rekord_spotu parse_spot(const record_header& header, const std::string& instruction);
 
 } // namespace ruvex

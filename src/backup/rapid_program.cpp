@@ -34,7 +34,7 @@ enum class keyword : std::uint8_t {
     default_,
     endtest_,
     while_,
-    do_,
+    to,
     endwhile_,
     for_,
     endfor_,
@@ -58,23 +58,40 @@ enum class keyword : std::uint8_t {
 keyword keyword_of(std::string_view word)
 {
     static const std::unordered_map<std::string_view, keyword> words{
-        {"if", keyword::if_},           {"then", keyword::then_},
-        {"elseif", keyword::elseif_},   {"else", keyword::else_},
-        {"endif", keyword::endif_},     {"test", keyword::test_},
-        {"case", keyword::case_},       {"default", keyword::default_},
-        {"endtest", keyword::endtest_}, {"while", keyword::while_},
-        {"do", keyword::do_},           {"endwhile", keyword::endwhile_},
-        {"for", keyword::for_},         {"endfor", keyword::endfor_},
-        {"return", keyword::return_},   {"exit", keyword::exit_},
-        {"raise", keyword::raise_},     {"proc", keyword::proc_},
-        {"func", keyword::func_},       {"trap", keyword::trap_},
-        {"endproc", keyword::endproc_}, {"endfunc", keyword::endfunc_},
-        {"endtrap", keyword::endtrap_}, {"endmodule", keyword::endmodule_},
-        {"local", keyword::local_},     {"error", keyword::error_},
-        {"undo", keyword::undo_},       {"backward", keyword::backward_},
-        {"and", keyword::operator_},    {"or", keyword::operator_},
-        {"xor", keyword::operator_},    {"not", keyword::operator_},
-        {"div", keyword::operator_},    {"mod", keyword::operator_},
+        {"if", keyword::if_},
+        {"then", keyword::then_},
+        {"elseif", keyword::elseif_},
+        {"else", keyword::else_},
+        {"endif", keyword::endif_},
+        {"test", keyword::test_},
+        {"case", keyword::case_},
+        {"default", keyword::default_},
+        {"endtest", keyword::endtest_},
+        {"while", keyword::while_},
+        {"do", keyword::to},
+        {"endwhile", keyword::endwhile_},
+        {"for", keyword::for_},
+        {"endfor", keyword::endfor_},
+        {"return", keyword::return_},
+        {"exit", keyword::exit_},
+        {"raise", keyword::raise_},
+        {"proc", keyword::proc_},
+        {"func", keyword::func_},
+        {"trap", keyword::trap_},
+        {"endproc", keyword::endproc_},
+        {"endfunc", keyword::endfunc_},
+        {"endtrap", keyword::endtrap_},
+        {"endmodule", keyword::endmodule_},
+        {"local", keyword::local_},
+        {"error", keyword::error_},
+        {"undo", keyword::undo_},
+        {"backward", keyword::backward_},
+        {"and", keyword::operator_},
+        {"or", keyword::operator_},
+        {"xor", keyword::operator_},
+        {"not", keyword::operator_},
+        {"div", keyword::operator_},
+        {"mod", keyword::operator_},
     };
     std::array<char, 10> lower{};
     if (word.size() > lower.size())
@@ -178,16 +195,16 @@ struct rapid_program_reader::state {
     std::vector<open_construct> open;
 
     std::vector<token> pending;
-    std::vector<antykolizja> colls; // of the pending statement
-    int depth = 0;                  // brackets open in the pending statement
+    std::vector<collision_instruction> colls; // of the pending statement
+    int depth = 0;                            // brackets open in the pending statement
 
     void read_line(int number, std::string_view text)
     {
-        const klucz_linii k = klucz_widok(text);
-        if (k.rodzaj == rodzaj_linii::module) {
-            module_name = std::string(k.tresc);
+        const keyed_view k = classify_view(text);
+        if (k.kind == line_kind::module) {
+            module_name = std::string(k.payload);
             module = none;
-        } else if (k.rodzaj == rodzaj_linii::endmodule) {
+        } else if (k.kind == line_kind::endmodule) {
             module_name.clear();
             module = none;
         }
@@ -281,7 +298,7 @@ struct rapid_program_reader::state {
         }
         pending.push_back(std::move(t));
         const token& last = pending.back();
-        if (is_symbol(last, ";") || last.key == keyword::then_ || last.key == keyword::do_)
+        if (is_symbol(last, ";") || last.key == keyword::then_ || last.key == keyword::to)
             flush();
         else if (is_symbol(last, ":") && depth == 0 &&
                  (pending[0].key == keyword::case_ || pending[0].key == keyword::default_ ||
@@ -416,12 +433,12 @@ struct rapid_program_reader::state {
         const std::size_t n = pending.size();
         auto at = [&](std::size_t i) -> const token* { return s + i < n ? &pending[s + i] : nullptr; };
         if (f.coll != none) {
-            const antykolizja& a = colls[f.coll];
+            const collision_instruction& a = colls[f.coll];
             const auto first = static_cast<std::uint32_t>(program.zones.size());
-            for (int zone : a.strefy)
+            for (int zone : a.zones)
                 if (std::find(program.zones.begin() + first, program.zones.end(), zone) == program.zones.end())
                     program.zones.push_back(zone);
-            add(a.rodzaj == "req" ? statement_kind::request : statement_kind::clearance, f.line, first,
+            add(a.kind == "req" ? statement_kind::request : statement_kind::clearance, f.line, first,
                 static_cast<std::uint32_t>(program.zones.size()));
             return;
         }
@@ -679,9 +696,9 @@ std::size_t rapid_program::bytes_held() const
 rapid_program read_rapid_program(const ABB_backup& backup, std::vector<std::string>& passed_over)
 {
     rapid_program_reader reader;
-    skanuj_moduly(
-        backup, passed_over, wszystkie_rodzaje,
-        [&](const naglowek_rekordu& head, const klucz_linii&, std::string_view line) { reader.line(head.linia, line); },
+    scan_modules(
+        backup, passed_over, all_kinds,
+        [&](const record_header& head, const keyed_view&, std::string_view line) { reader.line(head.line, line); },
         [&](const std::string& member) { reader.begin_member(member); });
     return reader.finish();
 }

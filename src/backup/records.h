@@ -11,38 +11,38 @@
 
 namespace ruvex {
 
-using tekst_opcjonalny = std::optional<std::string>;
+using optional_text = std::optional<std::string>;
 
 // year, month, day, hour, minute, second in local time; compares field by
 // field from the year down.
-using znacznik_czasu = std::array<int, 6>;
+using timestamp = std::array<int, 6>;
 
 // path, name, version attributes of the system version element
-using wersja_systemu = std::array<tekst_opcjonalny, 3>;
+using system_version = std::array<optional_text, 3>;
 
 // One backup found by a scan of a folder.
 struct rekord_backupu {
-    std::string nazwa_wpisu;                 // 0: entry name in the scanned folder
-    std::string typ_backupu;                 // 1: "zip", "tar" or "folder"
-    tekst_opcjonalny nazwa_robota;           // 2
-    tekst_opcjonalny numer_seryjny;          // 3
-    wersja_systemu wersja_oprogramowania;    // 4
-    std::vector<std::string> opcje_software; // 5
-    std::vector<std::string> opcje_hardware; // 6
-    znacznik_czasu czas;                     // 7
-    bool najnowszy = false;                  // 8: no other entry of this robot is later
+    std::string entry_name;                    // 0: entry name in the scanned folder
+    std::string container;                     // 1: "zip", "tar" or "folder"
+    optional_text nazwa_robota;                // 2
+    optional_text numer_seryjny;               // 3
+    system_version wersja_oprogramowania;      // 4
+    std::vector<std::string> software_options; // 5
+    std::vector<std::string> hardware_options; // 6
+    timestamp time;                            // 7
+    bool newest = false;                       // 8: no other entry of this robot is later
 
     bool operator==(const rekord_backupu&) const = default;
 };
 
 // Where a line of a program module stands; every scan record begins with it.
-struct naglowek_rekordu {
-    tekst_opcjonalny nazwa_robota;
-    std::string modul;
+struct record_header {
+    optional_text nazwa_robota;
+    std::string module;
     std::string procedura;
-    int linia = 0; // counted from 1
+    int line = 0; // counted from 1
 
-    bool operator==(const naglowek_rekordu&) const = default;
+    bool operator==(const record_header&) const = default;
 };
 
 // Where a run of collected records was read: the records from position
@@ -70,54 +70,54 @@ inline const record_source* source_of(const std::vector<record_source>& sources,
 
 // One collision zone named by a MoveJ/MoveL_CollReq/CollClr instruction.
 struct rekord_antykolizji {
-    tekst_opcjonalny nazwa_robota; // 0
-    std::string modul;             // 1
-    std::string procedura;         // 2
-    int linia = 0;                 // 3
-    std::string rodzaj;            // 4: "req" or "clr"
-    int strefa = 0;                // 5: zone number
+    optional_text nazwa_robota; // 0
+    std::string module;         // 1
+    std::string procedura;      // 2
+    int line = 0;               // 3
+    std::string kind;           // 4: "req" or "clr"
+    int zone = 0;               // 5: zone number
 
     bool operator==(const rekord_antykolizji&) const = default;
 };
 
 // One data declaration line of a program module.
 struct rekord_danych {
-    tekst_opcjonalny nazwa_robota; // 0
-    std::string modul;             // 1
-    std::string procedura;         // 2
-    int linia = 0;                 // 3
-    std::string deklaracja;        // 4: trimmed line without a leading "local"
+    optional_text nazwa_robota; // 0
+    std::string module;         // 1
+    std::string procedura;      // 2
+    int line = 0;               // 3
+    std::string declaration;    // 4: trimmed line without a leading "local"
 
     bool operator==(const rekord_danych&) const = default;
 };
 
 // One parsed wobjdata, tooldata or robtarget declaration.
 struct rekord_deklaracji {
-    tekst_opcjonalny nazwa_robota; // 0
-    std::string modul;             // 1
-    std::string procedura;         // 2
-    std::string klasa;             // 3: "pers", "var" or "const"
-    std::string nazwa;             // 4: declared name, trimmed
-    tekst_opcjonalny wartosc;      // 5: value text, only when the line has a ":"
+    optional_text nazwa_robota; // 0
+    std::string module;         // 1
+    std::string procedura;      // 2
+    std::string storage;        // 3: "pers", "var" or "const"
+    std::string name;           // 4: declared name, trimmed
+    optional_text value;        // 5: value text, only when the line has a ":"
 
     bool operator==(const rekord_deklaracji&) const = default;
 };
 
 // One SpotL instruction with its resolved target value.
 struct rekord_spotu {
-    tekst_opcjonalny nazwa_robota; // 0
-    std::string modul;             // 1
-    std::string procedura;         // 2
-    int linia = 0;                 // 3
-    std::string nazwa_spotu;       // 4: target point name
-    tekst_opcjonalny wartosc;      // 5: robtarget value text of the target
-    std::string pistolet;          // 6: gun
-    std::string identyfikator;     // 7: spot identifier
-    std::string otwarcie;          // 8: gun opening
-    std::string predkosc;          // 9: speed
-    std::string narzedzie;         // 10: tool
-    tekst_opcjonalny workobject;   // 11: work object
-    std::string instrukcja;        // 12: whole instruction, trailing comment included
+    optional_text nazwa_robota; // 0
+    std::string module;         // 1
+    std::string procedura;      // 2
+    int line = 0;               // 3
+    std::string spot_name;      // 4: target point name
+    optional_text value;        // 5: robtarget value text of the target
+    std::string gun;            // 6: gun
+    std::string identifier;     // 7: spot identifier
+    std::string opening;        // 8: gun opening
+    std::string speed;          // 9: speed
+    std::string tool;           // 10: tool
+    optional_text workobject;   // 11: work object
+    std::string instruction;    // 12: whole instruction, trailing comment included
 
     bool operator==(const rekord_spotu&) const = default;
 };

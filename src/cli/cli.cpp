@@ -173,7 +173,7 @@ parsed parse(const std::vector<std::string>& args)
 }
 
 // A field of the list output must not break its line or its columns.
-std::string field(const tekst_opcjonalny& text)
+std::string field(const optional_text& text)
 {
     std::string s = text.value_or("");
     std::replace_if(
@@ -206,9 +206,9 @@ std::string one_line(const std::string& message)
 void print_list(const std::vector<rekord_backupu>& backups, std::ostream& out)
 {
     for (const rekord_backupu& b : backups) {
-        out << (b.najnowszy ? "1" : "0") << '\t' << field(b.nazwa_robota) << '\t' << field(b.wersja_oprogramowania[2])
-            << '\t' << field(b.numer_seryjny) << '\t' << data_tekst(b.czas) << '\t' << field(b.typ_backupu) << '\t'
-            << field(b.nazwa_wpisu) << '\n';
+        out << (b.newest ? "1" : "0") << '\t' << field(b.nazwa_robota) << '\t' << field(b.wersja_oprogramowania[2])
+            << '\t' << field(b.numer_seryjny) << '\t' << date_text(b.time) << '\t' << field(b.container) << '\t'
+            << field(b.entry_name) << '\n';
     }
 }
 
@@ -223,7 +223,7 @@ int usage_mistake(const std::string& mistake, std::ostream& err)
 const rekord_backupu* entry_named(const std::vector<rekord_backupu>& backups, const std::string& name)
 {
     const auto it =
-        std::find_if(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == name; });
+        std::find_if(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.entry_name == name; });
     return it == backups.end() ? nullptr : &*it;
 }
 
@@ -250,8 +250,8 @@ std::vector<rekord_backupu> select(const invocation& inv, const std::vector<reko
     for (const rekord_backupu& b : backups) {
         const bool wanted = inv.all ? true
                             : inv.entries.empty()
-                                ? b.najnowszy
-                                : std::find(inv.entries.begin(), inv.entries.end(), b.nazwa_wpisu) != inv.entries.end();
+                                ? b.newest
+                                : std::find(inv.entries.begin(), inv.entries.end(), b.entry_name) != inv.entries.end();
         if (wanted)
             chosen.push_back(b);
     }
@@ -365,7 +365,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
     std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
     const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
                                  : env.opener ? env.opener
-                                              : domyslny_opener();
+                                              : default_opener();
     // Writes the report on `chosen`; returns the exit status.
     const auto write = [&]() -> int {
         const report_request request{
@@ -406,7 +406,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         if (!entry || !entry_named(scan._lista_backupow, *entry) ||
             (inv.from && (*entry == *inv.from || *entry == *inv.to)))
             return false;
-        const auto named = [&](const rekord_backupu& b) { return b.nazwa_wpisu == *entry; };
+        const auto named = [&](const rekord_backupu& b) { return b.entry_name == *entry; };
         std::erase_if(scan._lista_backupow, named);
         std::erase_if(chosen, named);
         return true;

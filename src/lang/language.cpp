@@ -154,8 +154,8 @@ private:
         for (std::size_t i = 0; i < text.size();) {
             const auto cp = next_code_point(text, i);
             if (!cp)
-                throw Error({file_}, "the text \"" + std::string(text) +
-                            "\" is not valid UTF-8 and cannot be written back");
+                throw Error({file_},
+                            "the text \"" + std::string(text) + "\" is not valid UTF-8 and cannot be written back");
             switch (*cp) {
             case '&': out_ += "&amp;"; break;
             case '<': out_ += "&lt;"; break;
@@ -218,12 +218,12 @@ int line_of_offset(std::string_view bytes, std::ptrdiff_t offset)
 
 } // namespace
 
-language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sciezka_pliku_z_jezykami))
+language::language(std::string sciezka_pliku_z_jezykami) : path_(std::move(sciezka_pliku_z_jezykami))
 {
     // Read as bytes first: a folder, FIFO or device in the file's place is
     // refused before the parser sees it.
-    const std::string bytes = platform::read_regular_file(platform::path_from_utf8(sciezka_));
-    const pugi::xml_parse_result result = dokument_.load_buffer(bytes.data(), bytes.size(), parse_flags);
+    const std::string bytes = platform::read_regular_file(platform::path_from_utf8(path_));
+    const pugi::xml_parse_result result = document_.load_buffer(bytes.data(), bytes.size(), parse_flags);
     if (result) {
         // Other encodings are converted by the parser; a file it took as UTF-8 must be UTF-8.
         if (result.encoding != pugi::encoding_utf8)
@@ -231,19 +231,19 @@ language::language(std::string sciezka_pliku_z_jezykami) : sciezka_(std::move(sc
         // The parser takes bytes that are no UTF-8 as they are, and they
         // would reach the window and the workbooks.
         if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos)
-            throw Error({sciezka_, std::nullopt, line_of_offset(bytes, static_cast<std::ptrdiff_t>(bad))},
+            throw Error({path_, std::nullopt, line_of_offset(bytes, static_cast<std::ptrdiff_t>(bad))},
                         "not valid UTF-8 (offset " + std::to_string(bad) + ")");
         return;
     }
     if (result.status == pugi::status_out_of_memory)
-        throw Error({sciezka_}, result.description());
-    error_place where{sciezka_};
+        throw Error({path_}, result.description());
+    error_place where{path_};
     if (result.encoding == pugi::encoding_utf8)
         where.line = line_of_offset(bytes, result.offset);
     throw Error(where, result.description() + std::string(" (offset ") + std::to_string(result.offset) + ")");
 }
 
-std::string language::sciezka_domyslna()
+std::string language::default_path()
 {
     return platform::path_to_utf8(platform::working_dir_file("language.xml"));
 }
@@ -252,12 +252,12 @@ pugi::xml_node language::root_child(int position) const
 {
     static const char* const roles[] = {"first child (the language list)", "second child (the active language)",
                                         "third child (the text list)"};
-    pugi::xml_node child = first_element(dokument_.document_element());
+    pugi::xml_node child = first_element(document_.document_element());
     for (int i = 0; child && i < position; ++i)
         child = following_element(child);
     if (child)
         return child;
-    throw Error({sciezka_}, std::string("the root element has no ") + roles[position]);
+    throw Error({path_}, std::string("the root element has no ") + roles[position]);
 }
 
 std::string language::operator[](int indeks)
@@ -267,10 +267,10 @@ std::string language::operator[](int indeks)
 
 std::string language::napis_index(int indeks, const std::string& jezyk_docelowy)
 {
-    const std::string target = jezyk_docelowy == brak_jezyka ? aktywny_jezyk() : jezyk_docelowy;
+    const std::string target = jezyk_docelowy == no_language ? aktywny_jezyk() : jezyk_docelowy;
     if (indeks != 0)
-        biezacy_indeks_ = indeks;
-    const std::string wanted = std::to_string(biezacy_indeks_);
+        current_index_ = indeks;
+    const std::string wanted = std::to_string(current_index_);
     for (pugi::xml_node entry = first_element(root_child(text_list)); entry; entry = following_element(entry)) {
         const pugi::xml_attribute index = entry.attribute("index");
         if (!index || wanted != index.value())
@@ -278,26 +278,27 @@ std::string language::napis_index(int indeks, const std::string& jezyk_docelowy)
         if (const pugi::xml_node translation = entry.child(target.c_str()))
             return element_text(translation).value_or("");
     }
-    return brak_tekstu;
+    return no_text;
 }
 
 int language::indeks(int index)
 {
     if (index != 0)
-        biezacy_indeks_ = index;
-    return biezacy_indeks_;
+        current_index_ = index;
+    return current_index_;
 }
 
 std::string language::aktywny_jezyk(const std::string& kod_jezyka)
 {
     pugi::xml_node active = root_child(active_language);
-    if (kod_jezyka == brak_jezyka)
+    if (kod_jezyka == no_language)
         return element_text(active).value_or("");
 
     const auto refuse = [&](const std::string& what) {
-        throw Error({sciezka_}, what +
-                    " cannot be stored: it must be ASCII letters, digits, '-', '_' or '.', beginning with a letter "
-                    "or '_'; the file was left as it was");
+        throw Error({path_},
+                    what +
+                        " cannot be stored: it must be ASCII letters, digits, '-', '_' or '.', beginning with a letter "
+                        "or '_'; the file was left as it was");
     };
     if (!is_plain_name(kod_jezyka))
         refuse("language code \"" + kod_jezyka + "\"");
@@ -305,15 +306,15 @@ std::string language::aktywny_jezyk(const std::string& kod_jezyka)
         if (!is_plain_name(label))
             refuse("menu label \"" + label + "\" of language \"" + code + "\"");
     NameCheck names;
-    dokument_.traverse(names);
+    document_.traverse(names);
     if (names.bad())
-        throw Error({sciezka_}, "the name \"" + *names.bad() +
-                    "\" is not ASCII and cannot be written back; the file was left as it was");
+        throw Error({path_}, "the name \"" + *names.bad() +
+                                 "\" is not ASCII and cannot be written back; the file was left as it was");
 
     set_element_text(active, kod_jezyka);
-    AsciiWriter writer(sciezka_, platform::line_end);
-    dokument_.traverse(writer);
-    platform::replace_file_atomically(platform::path_from_utf8(sciezka_), writer.finish());
+    AsciiWriter writer(path_, platform::line_end);
+    document_.traverse(writer);
+    platform::replace_file_atomically(platform::path_from_utf8(path_), writer.finish());
     return kod_jezyka;
 }
 
@@ -328,8 +329,8 @@ std::vector<std::pair<std::string, std::string>> language::dostepne_jezyki() con
 std::string language::napis(const std::string& tekst, const std::string& jezyk_oryginalu,
                             const std::string& jezyk_docelowy)
 {
-    const std::string source = jezyk_oryginalu == brak_jezyka ? aktywny_jezyk() : jezyk_oryginalu;
-    const std::string target = jezyk_docelowy == brak_jezyka ? aktywny_jezyk() : jezyk_docelowy;
+    const std::string source = jezyk_oryginalu == no_language ? aktywny_jezyk() : jezyk_oryginalu;
+    const std::string target = jezyk_docelowy == no_language ? aktywny_jezyk() : jezyk_docelowy;
     const std::string wanted = lower_case(tekst);
     for (pugi::xml_node entry = first_element(root_child(text_list)); entry; entry = following_element(entry)) {
         for (pugi::xml_node translation : entry.children(source.c_str())) {
@@ -339,7 +340,7 @@ std::string language::napis(const std::string& tekst, const std::string& jezyk_o
                 return element_text(result).value_or("");
         }
     }
-    return brak_tekstu;
+    return no_text;
 }
 
 } // namespace ruvex

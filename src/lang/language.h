@@ -19,7 +19,7 @@ public:
     explicit language(std::string sciezka_pliku_z_jezykami);
 
     // "language.xml" in the current working directory.
-    static std::string sciezka_domyslna();
+    static std::string default_path();
 
     // napis_index(indeks) in the active language.
     std::string operator[](int indeks);
@@ -43,17 +43,17 @@ public:
     std::string napis(const std::string& tekst, const std::string& jezyk_oryginalu = "XX",
                       const std::string& jezyk_docelowy = "XX");
 
-    static constexpr const char* brak_tekstu = "-----";
-    static constexpr const char* brak_jezyka = "XX";
+    static constexpr const char* no_text = "-----";
+    static constexpr const char* no_language = "XX";
 
 private:
     // The root's child at `position` (0 to 2) among its elements; throws Error
     // naming the file when the root has fewer.
     pugi::xml_node root_child(int position) const;
 
-    std::string sciezka_;
-    pugi::xml_document dokument_;
-    int biezacy_indeks_ = 0;
+    std::string path_;
+    pugi::xml_document document_;
+    int current_index_ = 0;
 };
 
 } // namespace ruvex

@@ -10,11 +10,11 @@ inline constexpr const char* wersja = "0.7.3";
 // host name without scheme: banner link text, workbook comments, window title
 inline constexpr const char* adres_www = "www.vantrel.example";
 // the banner link target
-inline constexpr const char* adres_www_pelny = "https://www.vantrel.example";
-inline constexpr const char* adres_strony_programu = "www.vantrel.example/software";
+inline constexpr const char* full_web_address = "https://www.vantrel.example";
+inline constexpr const char* program_page_address = "www.vantrel.example/software";
 inline constexpr const char* adres_email = "ruvex@vantrel.example";
-inline constexpr const char* autor = "Ruvex team";
-inline constexpr const char* nota_prawna = "(c) Vantrel";
+inline constexpr const char* author = "Ruvex team";
+inline constexpr const char* legal_notice = "(c) Vantrel";
 
 // The files the programs read from their working directory.
 inline constexpr const char* data_files[] = {"language.xml", "vantrel_full_dark_logo_small.png",

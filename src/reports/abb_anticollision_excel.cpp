@@ -17,93 +17,93 @@ namespace ruvex {
 namespace {
 
 // The six name fields cut from a robot name such as ZA0712_05R03.
-struct pola_nazwy {
+struct name_parts {
     std::string a, b;
     int c = 0, d = 0, e = 0, f = 0;
 };
 
-std::string opis_rekordu(const rekord_antykolizji& rekord)
+std::string record_description(const rekord_antykolizji& record)
 {
-    std::string opis = "module \"" + rekord.modul + "\"";
-    if (!rekord.procedura.empty())
-        opis += ", procedure \"" + rekord.procedura + "\"";
-    return opis + ", line " + std::to_string(rekord.linia) + ", zone " + std::to_string(rekord.strefa);
+    std::string description = "module \"" + record.module + "\"";
+    if (!record.procedura.empty())
+        description += ", procedure \"" + record.procedura + "\"";
+    return description + ", line " + std::to_string(record.line) + ", zone " + std::to_string(record.zone);
 }
 
 // Backup, member and line of record `i`, where its source is known.
-error_place miejsce_rekordu(const std::vector<record_source>& zrodla, std::size_t i, const rekord_antykolizji& rekord)
+error_place record_place(const std::vector<record_source>& sources, std::size_t i, const rekord_antykolizji& record)
 {
-    const record_source* zrodlo = source_of(zrodla, i);
-    if (!zrodlo)
+    const record_source* source = source_of(sources, i);
+    if (!source)
         return {};
-    return {zrodlo->entry, zrodlo->member, rekord.linia};
+    return {source->entry, source->member, record.line};
 }
 
-pola_nazwy potnij_nazwe(const std::vector<rekord_antykolizji>& rekordy, std::size_t i,
-                        const std::vector<record_source>& zrodla)
+name_parts split_name(const std::vector<rekord_antykolizji>& records, std::size_t i,
+                      const std::vector<record_source>& sources)
 {
-    const rekord_antykolizji& rekord = rekordy[i];
-    if (!rekord.nazwa_robota)
-        throw Error(miejsce_rekordu(zrodla, i, rekord), "collision record without a robot name (" +
-                                                            opis_rekordu(rekord) +
-                                                            "): the name fields cannot be filled");
-    const std::string& nazwa = *rekord.nazwa_robota;
-    auto blad = [&](const std::string& dlaczego) {
-        return Error(miejsce_rekordu(zrodla, i, rekord), "robot \"" + nazwa + "\" (" + opis_rekordu(rekord) +
-                                                             "): the name does not fit the name fields: " + dlaczego);
+    const rekord_antykolizji& record = records[i];
+    if (!record.nazwa_robota)
+        throw Error(record_place(sources, i, record), "collision record without a robot name (" +
+                                                          record_description(record) +
+                                                          "): the name fields cannot be filled");
+    const std::string& name = *record.nazwa_robota;
+    auto fail = [&](const std::string& why) {
+        return Error(record_place(sources, i, record), "robot \"" + name + "\" (" + record_description(record) +
+                                                           "): the name does not fit the name fields: " + why);
     };
-    const std::vector<std::string_view> znaki = utf8_characters(nazwa);
-    if (znaki.size() < 11)
-        throw blad("it has " + std::to_string(znaki.size()) + " characters, at least 11 are needed");
-    auto zakres = [&](std::size_t od, std::size_t ile) {
+    const std::vector<std::string_view> characters = utf8_characters(name);
+    if (characters.size() < 11)
+        throw fail("it has " + std::to_string(characters.size()) + " characters, at least 11 are needed");
+    auto range = [&](std::size_t from, std::size_t count) {
         std::string tekst;
-        for (std::size_t i = od; i < std::min(znaki.size(), od + ile); ++i)
-            tekst += znaki[i];
+        for (std::size_t i = from; i < std::min(characters.size(), from + count); ++i)
+            tekst += characters[i];
         return tekst;
     };
-    auto cyfra = [&](std::size_t pozycja) {
-        const std::string_view z = znaki[pozycja];
+    auto digit = [&](std::size_t pos) {
+        const std::string_view z = characters[pos];
         if (z.size() != 1 || z[0] < '0' || z[0] > '9')
-            throw blad("character " + std::to_string(pozycja + 1) + " \"" + std::string(z) +
-                       "\" is not a decimal digit");
+            throw fail("character " + std::to_string(pos + 1) + " \"" + std::string(z) + "\" is not a decimal digit");
         return z[0] - '0';
     };
-    auto liczba = [&](std::size_t od, std::size_t ile) {
-        const std::string tekst = zakres(od, ile);
-        const std::optional<int> wartosc = parse_whole_number(tekst);
-        if (!wartosc)
-            throw blad("characters " + std::to_string(od + 1) + " to " +
-                       std::to_string(std::min(znaki.size(), od + ile)) + " \"" + tekst + "\" are not a whole number");
-        return *wartosc;
+    auto number = [&](std::size_t from, std::size_t count) {
+        const std::string tekst = range(from, count);
+        const std::optional<int> value = parse_whole_number(tekst);
+        if (!value)
+            throw fail("characters " + std::to_string(from + 1) + " to " +
+                       std::to_string(std::min(characters.size(), from + count)) + " \"" + tekst +
+                       "\" are not a whole number");
+        return *value;
     };
-    pola_nazwy pola;
-    pola.a = zakres(0, 2);
-    pola.b = zakres(2, 2);
-    pola.c = cyfra(4);
-    pola.d = cyfra(5);
-    pola.e = liczba(7, 2);
-    pola.f = liczba(10, 2);
-    return pola;
+    name_parts fields;
+    fields.a = range(0, 2);
+    fields.b = range(2, 2);
+    fields.c = digit(4);
+    fields.d = digit(5);
+    fields.e = number(7, 2);
+    fields.f = number(10, 2);
+    return fields;
 }
 
 // Robots of the matrix printed side by side on one page width.
-constexpr std::size_t robotow_na_strone = 3;
+constexpr std::size_t robots_per_page = 3;
 
-std::string nazwa_do_komunikatu(const tekst_opcjonalny& nazwa)
+std::string name_for_message(const optional_text& name)
 {
-    return nazwa ? "\"" + *nazwa + "\"" : "(no name)";
+    return name ? "\"" + *name + "\"" : "(no name)";
 }
 
 } // namespace
 
 struct ABB_Anticollision_Excel::sheets {
-    sheets(report_workbook& wb, language& lang) : skoroszyt(wb), jezyk(lang) {}
+    sheets(report_workbook& wb, language& lang) : workbook(wb), jezyk(lang) {}
 
-    report_workbook& skoroszyt;
+    report_workbook& workbook;
     language& jezyk;
-    lxw_worksheet* macierz = nullptr;
+    lxw_worksheet* matrix = nullptr;
     // block (counted from 0) of the first occurrence of each robot name
-    std::map<tekst_opcjonalny, std::size_t> pierwszy_blok;
+    std::map<optional_text, std::size_t> first_block;
 
     lxw_format* do_nazwy_robota = nullptr;
     lxw_format* kratka_z_obramowaniem_all = nullptr;
@@ -116,7 +116,7 @@ struct ABB_Anticollision_Excel::sheets {
     lxw_format* format1 = nullptr;
     lxw_format* format2 = nullptr;
     // the name fields of each record, in record order
-    std::vector<pola_nazwy> pola;
+    std::vector<name_parts> fields;
 
     // The instruction cells of the matrix, by their column in the block (0 the
     // module name, 3 the type cell): runs of rows in one column, in the order
@@ -125,127 +125,126 @@ struct ABB_Anticollision_Excel::sheets {
         lxw_row_t first, last;
         lxw_col_t col;
     };
-    std::vector<run> komorki_instrukcji[4];
+    std::vector<run> instruction_cells[4];
 };
 
 ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
-                                                 std::string plik_excela, std::vector<tekst_opcjonalny> lista_robotow,
-                                                 report_opener otworz, std::vector<record_source> zrodla,
-                                                 std::filesystem::path folder_danych)
-    : _lista_antykolizji(std::move(lista_antykolizji)), _zrodla(std::move(zrodla))
+                                                 std::string plik_excela, std::vector<optional_text> lista_robotow,
+                                                 report_opener open_workbook, std::vector<record_source> sources,
+                                                 std::filesystem::path data_folder)
+    : _lista_antykolizji(std::move(lista_antykolizji)), _sources(std::move(sources))
 {
-    language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
+    language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
     _lista_antykolizji_do_excela = lista_antykolizji_do_excela();
     _plik_excela = std::move(plik_excela);
     _lista_robotow = std::move(lista_robotow);
 
-    report_workbook skoroszyt(platform::path_from_utf8(_plik_excela), cell_storage::streamed, folder_danych);
-    arkusze_ = std::make_unique<sheets>(skoroszyt, jezyk);
-    wypelnianie_excela(otworz);
-    arkusze_.reset();
+    report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::streamed, data_folder);
+    sheets_ = std::make_unique<sheets>(workbook, jezyk);
+    wypelnianie_excela(open_workbook);
+    sheets_.reset();
 }
 
 ABB_Anticollision_Excel::~ABB_Anticollision_Excel() = default;
 
-std::vector<wpis_strefy> ABB_Anticollision_Excel::lista_antykolizji_do_excela(const std::string& filtr) const
+std::vector<zone_entry> ABB_Anticollision_Excel::lista_antykolizji_do_excela(const std::string& filtr) const
 {
-    std::vector<wpis_strefy> strefy(liczba_stref);
-    std::vector<std::map<tekst_opcjonalny, std::size_t>> indeks_grupy(liczba_stref);
-    for (int z = 0; z < liczba_stref; ++z)
-        strefy[z].strefa = z + 1;
-    const std::string filtr_male = ascii_lower(filtr);
-    auto pasuje = [&](const tekst_opcjonalny& nazwa) {
-        return filtr.empty() || (nazwa && starts_with_nocase(*nazwa, filtr_male));
+    std::vector<zone_entry> zones(zone_count);
+    std::vector<std::map<optional_text, std::size_t>> group_index(zone_count);
+    for (int z = 0; z < zone_count; ++z)
+        zones[z].zone = z + 1;
+    const std::string filter_lower = ascii_lower(filtr);
+    auto matches = [&](const optional_text& name) {
+        return filtr.empty() || (name && starts_with_nocase(*name, filter_lower));
     };
-    for (const rekord_antykolizji& rekord : _lista_antykolizji) {
-        if (rekord.strefa < 1 || rekord.strefa > liczba_stref || !pasuje(rekord.nazwa_robota))
+    for (const rekord_antykolizji& record : _lista_antykolizji) {
+        if (record.zone < 1 || record.zone > zone_count || !matches(record.nazwa_robota))
             continue;
-        wpis_strefy& strefa = strefy[rekord.strefa - 1];
-        auto [miejsce, nowa] = indeks_grupy[rekord.strefa - 1].try_emplace(rekord.nazwa_robota, strefa.roboty.size());
-        if (nowa)
-            strefa.roboty.push_back({rekord.nazwa_robota, {}});
-        strefa.roboty[miejsce->second].instrukcje.push_back(
-            {rekord.modul, rekord.procedura, rekord.linia, rekord.rodzaj});
+        zone_entry& zone = zones[record.zone - 1];
+        auto [place, inserted] = group_index[record.zone - 1].try_emplace(record.nazwa_robota, zone.robots.size());
+        if (inserted)
+            zone.robots.push_back({record.nazwa_robota, {}});
+        zone.robots[place->second].instructions.push_back({record.module, record.procedura, record.line, record.kind});
     }
-    return strefy;
+    return zones;
 }
 
-void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& otworz)
+void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& open_workbook)
 {
-    sprawdz_dane();
-    wpisz_arkusz_listy();
-    dodaj_formaty_macierzy();
-    wpisz_arkusz_macierzy();
-    report_workbook& wb = arkusze_->skoroszyt;
+    check_data();
+    write_list_sheet();
+    add_matrix_formats();
+    write_matrix_sheet();
+    report_workbook& wb = sheets_->workbook;
     wb.set_properties({"Ruvex robots info with anticollision", "package/anticollision",
                        "package, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
-    wb.close_and_open(otworz);
+    wb.close_and_open(open_workbook);
 }
 
 // Everything that can refuse the data is checked before the first cell.
-void ABB_Anticollision_Excel::sprawdz_dane()
+void ABB_Anticollision_Excel::check_data()
 {
-    sheets& s = *arkusze_;
-    std::vector<pola_nazwy>& pola = s.pola;
-    pola.reserve(_lista_antykolizji.size());
+    sheets& s = *sheets_;
+    std::vector<name_parts>& fields = s.fields;
+    fields.reserve(_lista_antykolizji.size());
     for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i)
-        pola.push_back(potnij_nazwe(_lista_antykolizji, i, _zrodla));
+        fields.push_back(split_name(_lista_antykolizji, i, _sources));
     for (std::size_t k = 0; k < _lista_robotow.size(); ++k)
-        s.pierwszy_blok.try_emplace(_lista_robotow[k], k);
-    for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)
-        for (const grupa_robota& grupa : strefa.roboty)
-            if (!s.pierwszy_blok.count(grupa.nazwa_robota))
-                throw Error("robot " + nazwa_do_komunikatu(grupa.nazwa_robota) + " (zone " +
-                            std::to_string(strefa.strefa) + ", module \"" + grupa.instrukcje.front().modul +
-                            "\", line " + std::to_string(grupa.instrukcje.front().linia) +
+        s.first_block.try_emplace(_lista_robotow[k], k);
+    for (const zone_entry& zone : _lista_antykolizji_do_excela)
+        for (const robot_group& group : zone.robots)
+            if (!s.first_block.count(group.nazwa_robota))
+                throw Error("robot " + name_for_message(group.nazwa_robota) + " (zone " + std::to_string(zone.zone) +
+                            ", module \"" + group.instructions.front().module + "\", line " +
+                            std::to_string(group.instructions.front().line) +
                             ") is not among the robots of the report");
 }
 
 // The list sheet: one row per record with the name fields cut from the robot name.
-void ABB_Anticollision_Excel::wpisz_arkusz_listy()
+void ABB_Anticollision_Excel::write_list_sheet()
 {
-    sheets& s = *arkusze_;
-    report_workbook& wb = s.skoroszyt;
-    lxw_worksheet* lista = wb.add_sheet(s.jezyk[40]);
-    worksheet_freeze_panes(lista, 2, 0);
-    wb.write_banner(lista, {0, {{4, banner_last_col}}, 1, 0});
-    const int naglowki[] = {29, 30, 46, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+    sheets& s = *sheets_;
+    report_workbook& wb = s.workbook;
+    lxw_worksheet* list = wb.add_sheet(s.jezyk[40]);
+    worksheet_freeze_panes(list, 2, 0);
+    wb.write_banner(list, {0, {{4, banner_last_col}}, 1, 0});
+    const int headers[] = {29, 30, 46, 31, 32, 33, 34, 35, 36, 37, 38, 39};
     for (lxw_col_t k = 0; k < 12; ++k)
-        wb.write_text(lista, 1, k, s.jezyk[naglowki[k]], wb.pionowy_tekst);
-    wb.check(worksheet_autofilter(lista, 1, 0, 1, 11), "autofilter");
-    wb.set_columns(lista, 0, 5, 5);
-    wb.set_columns(lista, 6, 7, 13);
-    wb.set_columns(lista, 8, 8, 25);
-    wb.set_columns(lista, 9, 11, 5);
-    lxw_row_t wiersz = 2;
-    for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i, ++wiersz) {
-        const rekord_antykolizji& rekord = _lista_antykolizji[i];
-        const pola_nazwy& p = s.pola[i];
-        wb.set_source({"robot " + nazwa_do_komunikatu(rekord.nazwa_robota) + " (" + opis_rekordu(rekord) + ")"});
-        wb.write_text(lista, wiersz, 0, p.a);
-        wb.write_text(lista, wiersz, 1, p.b);
-        wb.write_number(lista, wiersz, 2, static_cast<double>(p.c));
-        wb.write_number(lista, wiersz, 3, static_cast<double>(p.d));
-        wb.write_number(lista, wiersz, 4, static_cast<double>(p.e));
-        wb.write_number(lista, wiersz, 5, static_cast<double>(p.f));
-        wb.write_optional(lista, wiersz, 6, rekord.nazwa_robota);
-        wb.write_text(lista, wiersz, 7, rekord.modul);
-        wb.write_text(lista, wiersz, 8, rekord.procedura);
-        wb.write_number(lista, wiersz, 9, rekord.linia);
-        wb.write_text(lista, wiersz, 10, rekord.rodzaj);
-        wb.write_number(lista, wiersz, 11, rekord.strefa);
+        wb.write_text(list, 1, k, s.jezyk[headers[k]], wb.pionowy_tekst);
+    wb.check(worksheet_autofilter(list, 1, 0, 1, 11), "autofilter");
+    wb.set_columns(list, 0, 5, 5);
+    wb.set_columns(list, 6, 7, 13);
+    wb.set_columns(list, 8, 8, 25);
+    wb.set_columns(list, 9, 11, 5);
+    lxw_row_t row = 2;
+    for (std::size_t i = 0; i < _lista_antykolizji.size(); ++i, ++row) {
+        const rekord_antykolizji& record = _lista_antykolizji[i];
+        const name_parts& p = s.fields[i];
+        wb.set_source({"robot " + name_for_message(record.nazwa_robota) + " (" + record_description(record) + ")"});
+        wb.write_text(list, row, 0, p.a);
+        wb.write_text(list, row, 1, p.b);
+        wb.write_number(list, row, 2, static_cast<double>(p.c));
+        wb.write_number(list, row, 3, static_cast<double>(p.d));
+        wb.write_number(list, row, 4, static_cast<double>(p.e));
+        wb.write_number(list, row, 5, static_cast<double>(p.f));
+        wb.write_optional(list, row, 6, record.nazwa_robota);
+        wb.write_text(list, row, 7, record.module);
+        wb.write_text(list, row, 8, record.procedura);
+        wb.write_number(list, row, 9, record.line);
+        wb.write_text(list, row, 10, record.kind);
+        wb.write_number(list, row, 11, record.zone);
     }
     wb.set_source({});
-    wb.set_printing(lista, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 11});
+    wb.set_printing(list, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 11});
 }
 
-void ABB_Anticollision_Excel::dodaj_formaty_macierzy()
+void ABB_Anticollision_Excel::add_matrix_formats()
 {
-    sheets& s = *arkusze_;
-    report_workbook& wb = s.skoroszyt;
-    auto format = [&](auto... ustawienia) {
+    sheets& s = *sheets_;
+    report_workbook& wb = s.workbook;
+    auto format = [&](auto... properties) {
         lxw_format* f = wb.add_format();
-        (ustawienia(f), ...);
+        (properties(f), ...);
         return f;
     };
     auto bold = [](lxw_format* f) { format_set_bold(f); };
@@ -266,122 +265,122 @@ void ABB_Anticollision_Excel::dodaj_formaty_macierzy()
     s.kratka_z_obramowaniem_bottom = format(bottom);
     s.kratka_z_obramowaniem_bottom_left = format(bottom, left);
     s.kratka_z_obramowaniem_bottom_right = format(bottom, right);
-    auto dxf = [&](lxw_color_t tlo, lxw_color_t czcionka) {
-        return format([&](lxw_format* f) { format_set_bg_color(f, tlo); },
-                      [&](lxw_format* f) { format_set_font_color(f, czcionka); });
+    auto dxf = [&](lxw_color_t background, lxw_color_t font) {
+        return format([&](lxw_format* f) { format_set_bg_color(f, background); },
+                      [&](lxw_format* f) { format_set_font_color(f, font); });
     };
     s.format1 = dxf(0xC6EFCE, 0x006100);
     s.format2 = dxf(0xFFC7CE, 0x9C0006);
 }
 
 // The matrix sheet: robot names over their blocks, then a band per zone.
-void ABB_Anticollision_Excel::wpisz_arkusz_macierzy()
+void ABB_Anticollision_Excel::write_matrix_sheet()
 {
-    sheets& s = *arkusze_;
-    report_workbook& wb = s.skoroszyt;
-    s.macierz = wb.add_sheet(s.jezyk[41]);
-    worksheet_freeze_panes(s.macierz, 3, 1);
-    worksheet_gridlines(s.macierz, LXW_HIDE_ALL_GRIDLINES);
-    wb.write_banner(s.macierz, {1, {{1, 2}, {3, banner_last_col}}, 1, 0});
+    sheets& s = *sheets_;
+    report_workbook& wb = s.workbook;
+    s.matrix = wb.add_sheet(s.jezyk[41]);
+    worksheet_freeze_panes(s.matrix, 3, 1);
+    worksheet_gridlines(s.matrix, LXW_HIDE_ALL_GRIDLINES);
+    wb.write_banner(s.matrix, {1, {{1, 2}, {3, banner_last_col}}, 1, 0});
     wpisz_pasek_tytulowy();
-    int wiersz_macierzy = 4;
-    for (const wpis_strefy& strefa : _lista_antykolizji_do_excela)
-        wiersz_macierzy = wpisz_pojedyncza_kolizje(wiersz_macierzy, strefa);
-    wpisz_reguly_kolorow();
+    int matrix_row = 4;
+    for (const zone_entry& zone : _lista_antykolizji_do_excela)
+        matrix_row = wpisz_pojedyncza_kolizje(matrix_row, zone);
+    write_colour_rules();
     // One page across would shrink a line of robots to nothing; a few robots
     // per page width stay readable, each page with the zone column.
-    const std::size_t roboty = _lista_robotow.size();
-    const auto strony =
-        static_cast<uint16_t>(std::max<std::size_t>(1, (roboty + robotow_na_strone - 1) / robotow_na_strone));
-    wb.set_printing(s.macierz, {.header_first = 1,
-                                .header_last = 2,
-                                .last_row = static_cast<lxw_row_t>(wiersz_macierzy - 2),
-                                .last_col = static_cast<lxw_col_t>(4 * roboty),
-                                .repeated_col = 0,
-                                .pages_wide = strony});
-    worksheet_activate(s.macierz);
+    const std::size_t robots = _lista_robotow.size();
+    const auto pages =
+        static_cast<uint16_t>(std::max<std::size_t>(1, (robots + robots_per_page - 1) / robots_per_page));
+    wb.set_printing(s.matrix, {.header_first = 1,
+                               .header_last = 2,
+                               .last_row = static_cast<lxw_row_t>(matrix_row - 2),
+                               .last_col = static_cast<lxw_col_t>(4 * robots),
+                               .repeated_col = 0,
+                               .pages_wide = pages});
+    worksheet_activate(s.matrix);
 }
 
 void ABB_Anticollision_Excel::wpisz_pasek_tytulowy()
 {
-    sheets& s = *arkusze_;
-    report_workbook& wb = s.skoroszyt;
+    sheets& s = *sheets_;
+    report_workbook& wb = s.workbook;
     for (std::size_t k = 0; k < _lista_robotow.size(); ++k) {
         const auto c = static_cast<lxw_col_t>(4 * k + 1);
-        wb.merge(s.macierz, 1, c, 1, c + 3, _lista_robotow[k].value_or(""), s.do_nazwy_robota);
+        wb.merge(s.matrix, 1, c, 1, c + 3, _lista_robotow[k].value_or(""), s.do_nazwy_robota);
     }
-    wb.set_row_height(s.macierz, 1, 80);
+    wb.set_row_height(s.matrix, 1, 80);
     for (std::size_t k = 0; k < _lista_robotow.size(); ++k) {
         const auto c = static_cast<lxw_col_t>(4 * k + 1);
         for (lxw_col_t i = 0; i < 4; ++i)
-            wb.write_text(s.macierz, 2, c + i, s.jezyk[42 + static_cast<int>(i)], s.kratka_z_obramowaniem_all);
-        wb.set_columns(s.macierz, c, c, 14);
-        wb.set_columns(s.macierz, c + 1, c + 1, 24);
-        wb.set_columns(s.macierz, c + 2, c + 3, 5);
+            wb.write_text(s.matrix, 2, c + i, s.jezyk[42 + static_cast<int>(i)], s.kratka_z_obramowaniem_all);
+        wb.set_columns(s.matrix, c, c, 14);
+        wb.set_columns(s.matrix, c + 1, c + 1, 24);
+        wb.set_columns(s.matrix, c + 2, c + 3, 5);
     }
 }
 
-int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const wpis_strefy& lista_z_kolizja)
+int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const zone_entry& lista_z_kolizja)
 {
-    if (lista_z_kolizja.roboty.empty())
+    if (lista_z_kolizja.robots.empty())
         return wiersz_startu;
-    sheets& s = *arkusze_;
-    report_workbook& wb = s.skoroszyt;
+    sheets& s = *sheets_;
+    report_workbook& wb = s.workbook;
 
     std::size_t h = 1;
-    std::vector<const grupa_robota*> w_bloku(_lista_robotow.size(), nullptr);
-    for (const grupa_robota& grupa : lista_z_kolizja.roboty) {
-        h = std::max(h, grupa.instrukcje.size());
-        w_bloku[s.pierwszy_blok.at(grupa.nazwa_robota)] = &grupa;
+    std::vector<const robot_group*> in_block(_lista_robotow.size(), nullptr);
+    for (const robot_group& group : lista_z_kolizja.robots) {
+        h = std::max(h, group.instructions.size());
+        in_block[s.first_block.at(group.nazwa_robota)] = &group;
     }
 
-    const auto pierwszy = static_cast<lxw_row_t>(wiersz_startu - 1);
+    const auto first_row = static_cast<lxw_row_t>(wiersz_startu - 1);
     for (std::size_t i = 0; i < h; ++i) {
-        const lxw_row_t wiersz = pierwszy + static_cast<lxw_row_t>(i);
-        const bool ostatni = i + 1 == h;
+        const lxw_row_t row = first_row + static_cast<lxw_row_t>(i);
+        const bool last = i + 1 == h;
         if (i == 0)
-            wb.write_number(s.macierz, wiersz, 0, lista_z_kolizja.strefa, s.kratka_z_nr_kolizji);
+            wb.write_number(s.matrix, row, 0, lista_z_kolizja.zone, s.kratka_z_nr_kolizji);
         else
-            wb.write_blank(s.macierz, wiersz, 0, s.kratka_z_nr_kolizji);
+            wb.write_blank(s.matrix, row, 0, s.kratka_z_nr_kolizji);
         // the rows go out in order: column A is merged once its last row is reached
-        if (ostatni && h > 1)
-            wb.merge_down(s.macierz, pierwszy, wiersz, 0, s.kratka_z_nr_kolizji);
-        lxw_format* lewa = ostatni ? s.kratka_z_obramowaniem_bottom_left : s.kratka_z_obramowaniem_left;
-        lxw_format* srodek = ostatni ? s.kratka_z_obramowaniem_bottom : nullptr;
-        lxw_format* prawa = ostatni ? s.kratka_z_obramowaniem_bottom_right : s.kratka_z_obramowaniem_right;
-        for (std::size_t k = 0; k < w_bloku.size(); ++k) {
+        if (last && h > 1)
+            wb.merge_down(s.matrix, first_row, row, 0, s.kratka_z_nr_kolizji);
+        lxw_format* left = last ? s.kratka_z_obramowaniem_bottom_left : s.kratka_z_obramowaniem_left;
+        lxw_format* middle = last ? s.kratka_z_obramowaniem_bottom : nullptr;
+        lxw_format* right = last ? s.kratka_z_obramowaniem_bottom_right : s.kratka_z_obramowaniem_right;
+        for (std::size_t k = 0; k < in_block.size(); ++k) {
             const auto c = static_cast<lxw_col_t>(4 * k + 1);
-            const grupa_robota* grupa = w_bloku[k];
-            if (!grupa || i >= grupa->instrukcje.size()) {
-                wb.write_blank(s.macierz, wiersz, c, lewa);
-                if (srodek) {
-                    wb.write_blank(s.macierz, wiersz, c + 1, srodek);
-                    wb.write_blank(s.macierz, wiersz, c + 2, srodek);
+            const robot_group* group = in_block[k];
+            if (!group || i >= group->instructions.size()) {
+                wb.write_blank(s.matrix, row, c, left);
+                if (middle) {
+                    wb.write_blank(s.matrix, row, c + 1, middle);
+                    wb.write_blank(s.matrix, row, c + 2, middle);
                 }
-                wb.write_blank(s.macierz, wiersz, c + 3, prawa);
+                wb.write_blank(s.matrix, row, c + 3, right);
                 continue;
             }
-            const wpis_instrukcji& instrukcja = grupa->instrukcje[i];
-            wb.write_text(s.macierz, wiersz, c, instrukcja.modul, lewa);
-            wb.write_text(s.macierz, wiersz, c + 1, instrukcja.procedura, srodek);
-            wb.write_number(s.macierz, wiersz, c + 2, instrukcja.linia, srodek);
-            wb.write_text(s.macierz, wiersz, c + 3, instrukcja.rodzaj, prawa);
+            const instruction_entry& instruction = group->instructions[i];
+            wb.write_text(s.matrix, row, c, instruction.module, left);
+            wb.write_text(s.matrix, row, c + 1, instruction.procedura, middle);
+            wb.write_number(s.matrix, row, c + 2, instruction.line, middle);
+            wb.write_text(s.matrix, row, c + 3, instruction.kind, right);
         }
     }
-    for (std::size_t k = 0; k < w_bloku.size(); ++k)
-        if (const grupa_robota* grupa = w_bloku[k])
-            for (lxw_col_t przesuniecie = 0; przesuniecie < 4; ++przesuniecie)
-                s.komorki_instrukcji[przesuniecie].push_back(
-                    {pierwszy, pierwszy + static_cast<lxw_row_t>(grupa->instrukcje.size()) - 1,
-                     static_cast<lxw_col_t>(4 * k + 1 + przesuniecie)});
+    for (std::size_t k = 0; k < in_block.size(); ++k)
+        if (const robot_group* group = in_block[k])
+            for (lxw_col_t offset = 0; offset < 4; ++offset)
+                s.instruction_cells[offset].push_back(
+                    {first_row, first_row + static_cast<lxw_row_t>(group->instructions.size()) - 1,
+                     static_cast<lxw_col_t>(4 * k + 1 + offset)});
     return wiersz_startu + static_cast<int>(h);
 }
 
-void ABB_Anticollision_Excel::wpisz_reguly_kolorow()
+void ABB_Anticollision_Excel::write_colour_rules()
 {
-    sheets& s = *arkusze_;
-    const std::size_t n = s.komorki_instrukcji[0].size();
-    auto nazwa = [](const sheets::run& r) {
+    sheets& s = *sheets_;
+    const std::size_t n = s.instruction_cells[0].size();
+    auto name = [](const sheets::run& r) {
         std::string tekst = cell_name(r.first, r.col);
         if (r.last != r.first)
             tekst += ':' + cell_name(r.last, r.col);
@@ -394,35 +393,35 @@ void ABB_Anticollision_Excel::wpisz_reguly_kolorow()
     // of its own row, and the colours follow that cell when a user edits it.
     // The library takes range lists of a bounded length, so a long sheet gets
     // the eight rules once for each part of its rows, the parts in order.
-    for (std::size_t od = 0; od < n;) {
-        std::array<std::string, 4> zakresy;
-        std::size_t do_ = od;
-        for (; do_ < n; ++do_) {
-            std::array<std::string, 4> dalej = zakresy;
-            bool miesci = true;
+    for (std::size_t from = 0; from < n;) {
+        std::array<std::string, 4> ranges;
+        std::size_t to = from;
+        for (; to < n; ++to) {
+            std::array<std::string, 4> further = ranges;
+            bool fits = true;
             for (std::size_t k = 0; k < 4; ++k) {
-                dalej[k] += (dalej[k].empty() ? "" : " ") + nazwa(s.komorki_instrukcji[k][do_]);
-                miesci = miesci && dalej[k].size() < LXW_MAX_ATTRIBUTE_LENGTH;
+                further[k] += (further[k].empty() ? "" : " ") + name(s.instruction_cells[k][to]);
+                fits = fits && further[k].size() < LXW_MAX_ATTRIBUTE_LENGTH;
             }
-            if (!miesci && do_ > od)
+            if (!fits && to > from)
                 break;
-            zakresy = std::move(dalej);
+            ranges = std::move(further);
         }
-        for (auto [wartosc, kolor] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}})
-            for (lxw_col_t przesuniecie : {3, 2, 1, 0}) {
-                const sheets::run& pierwsza = s.komorki_instrukcji[przesuniecie][od];
-                std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + wartosc + "\"," +
-                                      cell_name(pierwsza.first, pierwsza.col + 3 - przesuniecie) + ")))";
-                lxw_conditional_format regula{};
-                regula.type = LXW_CONDITIONAL_TYPE_FORMULA;
-                regula.value_string = formula.data();
-                regula.format = kolor;
-                regula.multi_range = zakresy[przesuniecie].data();
-                s.skoroszyt.check(worksheet_conditional_format_range(s.macierz, pierwsza.first, pierwsza.col,
-                                                                     pierwsza.last, pierwsza.col, &regula),
-                                  "conditional format on the instruction cells");
+        for (auto [value, colour] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}})
+            for (lxw_col_t offset : {3, 2, 1, 0}) {
+                const sheets::run& first = s.instruction_cells[offset][from];
+                std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + value + "\"," +
+                                      cell_name(first.first, first.col + 3 - offset) + ")))";
+                lxw_conditional_format rule{};
+                rule.type = LXW_CONDITIONAL_TYPE_FORMULA;
+                rule.value_string = formula.data();
+                rule.format = colour;
+                rule.multi_range = ranges[offset].data();
+                s.workbook.check(
+                    worksheet_conditional_format_range(s.matrix, first.first, first.col, first.last, first.col, &rule),
+                    "conditional format on the instruction cells");
             }
-        od = do_;
+        from = to;
     }
 }
 

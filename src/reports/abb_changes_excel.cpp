@@ -31,104 +31,104 @@ constexpr int column_count_of_pair = 3; // robot, older backup, newer backup
 
 class changes_workbook {
 public:
-    changes_workbook(const std::string& plik_excel, double tolerancja_mm, const std::filesystem::path& folder_danych)
-        : jezyk_(platform::path_to_utf8(data_file(folder_danych, "language.xml"))),
-          skoroszyt_(platform::path_from_utf8(plik_excel), cell_storage::in_memory, folder_danych),
-          tolerancja_(tolerancja_mm)
+    changes_workbook(const std::string& plik_excel, double tolerance_mm, const std::filesystem::path& data_folder)
+        : lang_(platform::path_to_utf8(data_file(data_folder, "language.xml"))),
+          workbook_(platform::path_from_utf8(plik_excel), cell_storage::in_memory, data_folder),
+          tolerance_(tolerance_mm)
     {
         for (int i = 0; i < sheet_count; ++i)
-            arkusze_[i] = skoroszyt_.add_sheet(jezyk_[t_sheets + i]);
-        skoroszyt_.set_properties({"Ruvex backup changes", "package/changes", "package, changes, Ruvex, ABB, robots",
-                                   created_by_comment(true)});
+            sheets_[i] = workbook_.add_sheet(lang_[t_sheets + i]);
+        workbook_.set_properties({"Ruvex backup changes", "package/changes", "package, changes, Ruvex, ABB, robots",
+                                  created_by_comment(true)});
 
-        naglowek_ = skoroszyt_.add_format();
-        format_set_bold(naglowek_);
-        format_set_text_wrap(naglowek_);
-        format_set_align(naglowek_, LXW_ALIGN_VERTICAL_TOP);
-        format_set_border(naglowek_, LXW_BORDER_MEDIUM);
-        liczba_ = skoroszyt_.add_format();
-        format_set_num_format(liczba_, "0.000");
+        header_ = workbook_.add_format();
+        format_set_bold(header_);
+        format_set_text_wrap(header_);
+        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
+        format_set_border(header_, LXW_BORDER_MEDIUM);
+        number_ = workbook_.add_format();
+        format_set_num_format(number_, "0.000");
 
         const std::vector<int> pair_columns = {t_robot, t_older, t_newer};
         auto with_pair = [&](std::vector<std::string> rest) {
             std::vector<std::string> captions;
             for (int t : pair_columns)
-                captions.push_back(jezyk_[t]);
+                captions.push_back(lang_[t]);
             captions.insert(captions.end(), rest.begin(), rest.end());
             return captions;
         };
         std::vector<std::string> coordinates;
         for (int i = 0; i < 10; ++i)
-            coordinates.push_back(jezyk_[t_coordinates + i]);
+            coordinates.push_back(lang_[t_coordinates + i]);
 
-        std::vector<std::string> counts = {jezyk_[t_sheets + system]};
+        std::vector<std::string> counts = {lang_[t_sheets + system]};
         for (const auto& [sheet, kinds] : counted_kinds())
             for (change_kind kind : kinds)
                 counts.push_back(counted(sheet, kind));
-        std::vector<std::string> summary_captions = {jezyk_[t_robot], jezyk_[t_older], jezyk_[t_older_date],
-                                                     jezyk_[t_newer], jezyk_[t_newer_date]};
+        std::vector<std::string> summary_captions = {lang_[t_robot], lang_[t_older], lang_[t_older_date],
+                                                     lang_[t_newer], lang_[t_newer_date]};
         summary_captions.insert(summary_captions.end(), counts.begin(), counts.end());
-        summary_captions.push_back(jezyk_[t_tolerance]);
+        summary_captions.push_back(lang_[t_tolerance]);
         start_sheet(summary, summary_captions, {{0, 14}, {1, 34}, {2, 18}, {3, 34}, {4, 18}});
 
-        start_sheet(system, with_pair({jezyk_[t_item], jezyk_[t_change], jezyk_[t_old_value], jezyk_[t_new_value]}),
+        start_sheet(system, with_pair({lang_[t_item], lang_[t_change], lang_[t_old_value], lang_[t_new_value]}),
                     {{3, 22}, {4, 12}, {5, 30}, {6, 30}});
         start_sheet(modules,
-                    with_pair({jezyk_[t_module], jezyk_[t_change], jezyk_[t_content],
-                               counted(lines, change_kind::added), counted(lines, change_kind::removed)}),
+                    with_pair({lang_[t_module], lang_[t_change], lang_[t_content], counted(lines, change_kind::added),
+                               counted(lines, change_kind::removed)}),
                     {{3, 30}, {4, 12}, {5, 16}});
-        start_sheet(lines,
-                    with_pair({jezyk_[t_module], jezyk_[t_older_line], jezyk_[t_newer_line], jezyk_[t_change],
-                               jezyk_[t_line_text]}),
-                    {{3, 30}, {6, 12}, {7, 100}});
-        std::vector<std::string> point_captions = {jezyk_[t_module], jezyk_[t_name], jezyk_[t_change]};
+        start_sheet(
+            lines,
+            with_pair({lang_[t_module], lang_[t_older_line], lang_[t_newer_line], lang_[t_change], lang_[t_line_text]}),
+            {{3, 30}, {6, 12}, {7, 100}});
+        std::vector<std::string> point_captions = {lang_[t_module], lang_[t_name], lang_[t_change]};
         point_captions.insert(point_captions.end(), coordinates.begin(), coordinates.end());
-        point_captions.push_back(jezyk_[t_old_value]);
-        point_captions.push_back(jezyk_[t_new_value]);
+        point_captions.push_back(lang_[t_old_value]);
+        point_captions.push_back(lang_[t_new_value]);
         start_sheet(points, with_pair(point_captions), {{3, 20}, {4, 20}, {5, 12}, {16, 60}, {17, 60}});
-        std::vector<std::string> spot_captions = {jezyk_[t_module], jezyk_[t_procedure],  jezyk_[t_spot],
-                                                  jezyk_[t_change], jezyk_[t_older_line], jezyk_[t_newer_line]};
+        std::vector<std::string> spot_captions = {lang_[t_module], lang_[t_procedure],  lang_[t_spot],
+                                                  lang_[t_change], lang_[t_older_line], lang_[t_newer_line]};
         spot_captions.insert(spot_captions.end(), coordinates.begin(), coordinates.end());
         start_sheet(spots, with_pair(spot_captions), {{3, 20}, {4, 20}, {5, 20}, {6, 12}});
         start_sheet(zones,
-                    with_pair({jezyk_[t_module], jezyk_[t_procedure], jezyk_[t_instruction], jezyk_[t_zones],
-                               jezyk_[t_change], jezyk_[t_older_line], jezyk_[t_newer_line]}),
+                    with_pair({lang_[t_module], lang_[t_procedure], lang_[t_instruction], lang_[t_zones],
+                               lang_[t_change], lang_[t_older_line], lang_[t_newer_line]}),
                     {{3, 20}, {4, 20}, {6, 14}, {7, 12}});
     }
 
-    void add(const backup_pair& para, const backup_changes* zmiany)
+    void add(const backup_pair& pair, const backup_changes* changes)
     {
-        lxw_worksheet* s = arkusze_[summary];
-        const lxw_row_t row = wiersze_[summary]++;
-        skoroszyt_.write_text(s, row, 0, robot_text(para));
-        if (para.older) {
-            skoroszyt_.write_text(s, row, 1, para.older->nazwa_wpisu);
-            skoroszyt_.write_text(s, row, 2, data_tekst(para.older->czas));
+        lxw_worksheet* s = sheets_[summary];
+        const lxw_row_t row = rows_[summary]++;
+        workbook_.write_text(s, row, 0, robot_text(pair));
+        if (pair.older) {
+            workbook_.write_text(s, row, 1, pair.older->entry_name);
+            workbook_.write_text(s, row, 2, date_text(pair.older->time));
         } else {
-            skoroszyt_.write_text(s, row, 1, jezyk_[t_no_previous]);
+            workbook_.write_text(s, row, 1, lang_[t_no_previous]);
         }
-        skoroszyt_.write_text(s, row, 3, para.newer.nazwa_wpisu);
-        skoroszyt_.write_text(s, row, 4, data_tekst(para.newer.czas));
-        if (!zmiany)
+        workbook_.write_text(s, row, 3, pair.newer.entry_name);
+        workbook_.write_text(s, row, 4, date_text(pair.newer.time));
+        if (!changes)
             return;
 
         lxw_col_t col = 5;
-        skoroszyt_.write_number(s, row, col++, static_cast<double>(zmiany->system.size()));
+        workbook_.write_number(s, row, col++, static_cast<double>(changes->system.size()));
         for (const auto& [sheet, kinds] : counted_kinds())
             for (change_kind kind : kinds)
-                skoroszyt_.write_number(s, row, col++, static_cast<double>(count(*zmiany, sheet, kind)));
-        skoroszyt_.write_number(s, row, col, tolerancja_);
+                workbook_.write_number(s, row, col++, static_cast<double>(count(*changes, sheet, kind)));
+        workbook_.write_number(s, row, col, tolerance_);
 
-        write_details(para, *zmiany);
+        write_details(pair, *changes);
     }
 
-    void close_and_open(const report_opener& otworz)
+    void close_and_open(const report_opener& open_workbook)
     {
         for (int i = 0; i < sheet_count; ++i)
-            skoroszyt_.set_printing(
-                arkusze_[i],
-                {.header_first = 1, .header_last = 1, .last_row = wiersze_[i] - 1, .last_col = ostatnie_kolumny_[i]});
-        skoroszyt_.close_and_open(otworz);
+            workbook_.set_printing(
+                sheets_[i],
+                {.header_first = 1, .header_last = 1, .last_row = rows_[i] - 1, .last_col = last_columns_[i]});
+        workbook_.close_and_open(open_workbook);
     }
 
 private:
@@ -167,59 +167,59 @@ private:
         }
     }
 
-    std::string kind_text(change_kind kind) { return jezyk_[t_kinds + static_cast<int>(kind)]; }
+    std::string kind_text(change_kind kind) { return lang_[t_kinds + static_cast<int>(kind)]; }
 
     // "Modules: added"
     std::string counted(sheet_index sheet, change_kind kind)
     {
-        return jezyk_[t_sheets + sheet] + ": " + kind_text(kind);
+        return lang_[t_sheets + sheet] + ": " + kind_text(kind);
     }
 
-    static std::string robot_text(const backup_pair& para)
+    static std::string robot_text(const backup_pair& pair)
     {
-        const std::string newer = para.newer.nazwa_robota.value_or("");
-        if (!para.older || para.older->nazwa_robota == para.newer.nazwa_robota)
+        const std::string newer = pair.newer.nazwa_robota.value_or("");
+        if (!pair.older || pair.older->nazwa_robota == pair.newer.nazwa_robota)
             return newer;
-        return para.older->nazwa_robota.value_or("") + " \xE2\x86\x92 " + newer;
+        return pair.older->nazwa_robota.value_or("") + " \xE2\x86\x92 " + newer;
     }
 
     void start_sheet(sheet_index index, const std::vector<std::string>& captions,
                      const std::vector<std::pair<lxw_col_t, double>>& widths)
     {
-        lxw_worksheet* s = arkusze_[index];
+        lxw_worksheet* s = sheets_[index];
         worksheet_freeze_panes(s, 2, 0);
-        skoroszyt_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
+        workbook_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
         const auto last = static_cast<lxw_col_t>(captions.size() - 1);
         // One width per column: the library keeps one setting per first column,
         // so a later range starting at the same column would drop the rest of an
         // earlier one.
-        std::vector<double> szerokosci(captions.size(), 12);
+        std::vector<double> column_widths(captions.size(), 12);
         if (index != summary) {
             // robot, older and newer backup
-            szerokosci[0] = 14;
-            szerokosci[1] = szerokosci[2] = 34;
+            column_widths[0] = 14;
+            column_widths[1] = column_widths[2] = 34;
         }
         for (const auto& [col, width] : widths)
-            szerokosci.at(col) = width;
+            column_widths.at(col) = width;
         for (lxw_col_t col = 0; col <= last; ++col)
-            skoroszyt_.set_columns(s, col, col, szerokosci[col]);
+            workbook_.set_columns(s, col, col, column_widths[col]);
         // room for captions wrapped onto three lines ("Modules: / changed")
-        skoroszyt_.set_row_height(s, 1, 45);
+        workbook_.set_row_height(s, 1, 45);
         for (lxw_col_t col = 0; col <= last; ++col)
-            skoroszyt_.write_text(s, 1, col, captions[col], naglowek_);
-        skoroszyt_.check(worksheet_autofilter(s, 1, 0, 1, last), "autofilter");
-        wiersze_[index] = 2;
-        ostatnie_kolumny_[index] = last;
+            workbook_.write_text(s, 1, col, captions[col], header_);
+        workbook_.check(worksheet_autofilter(s, 1, 0, 1, last), "autofilter");
+        rows_[index] = 2;
+        last_columns_[index] = last;
     }
 
     // A new row of a detail sheet, with the pair's columns written; returns the row.
-    lxw_row_t pair_row(sheet_index index, const backup_pair& para)
+    lxw_row_t pair_row(sheet_index index, const backup_pair& pair)
     {
-        lxw_worksheet* s = arkusze_[index];
-        const lxw_row_t row = wiersze_[index]++;
-        skoroszyt_.write_text(s, row, 0, robot_text(para));
-        skoroszyt_.write_text(s, row, 1, para.older->nazwa_wpisu);
-        skoroszyt_.write_text(s, row, 2, para.newer.nazwa_wpisu);
+        lxw_worksheet* s = sheets_[index];
+        const lxw_row_t row = rows_[index]++;
+        workbook_.write_text(s, row, 0, robot_text(pair));
+        workbook_.write_text(s, row, 1, pair.older->entry_name);
+        workbook_.write_text(s, row, 2, pair.newer.entry_name);
         return row;
     }
 
@@ -227,7 +227,7 @@ private:
                          lxw_format* format = nullptr)
     {
         if (value)
-            skoroszyt_.write_number(s, row, col, *value, format);
+            workbook_.write_number(s, row, col, *value, format);
     }
 
     // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance from `col` on
@@ -236,120 +236,120 @@ private:
     {
         for (const std::optional<position>& p : {a, b}) {
             if (p) {
-                skoroszyt_.write_number(s, row, col, p->x, liczba_);
-                skoroszyt_.write_number(s, row, col + 1, p->y, liczba_);
-                skoroszyt_.write_number(s, row, col + 2, p->z, liczba_);
+                workbook_.write_number(s, row, col, p->x, number_);
+                workbook_.write_number(s, row, col + 1, p->y, number_);
+                workbook_.write_number(s, row, col + 2, p->z, number_);
             }
             col += 3;
         }
         if (!a || !b)
             return;
-        skoroszyt_.write_number(s, row, col, b->x - a->x, liczba_);
-        skoroszyt_.write_number(s, row, col + 1, b->y - a->y, liczba_);
-        skoroszyt_.write_number(s, row, col + 2, b->z - a->z, liczba_);
-        skoroszyt_.write_number(s, row, col + 3, distance(*a, *b), liczba_);
+        workbook_.write_number(s, row, col, b->x - a->x, number_);
+        workbook_.write_number(s, row, col + 1, b->y - a->y, number_);
+        workbook_.write_number(s, row, col + 2, b->z - a->z, number_);
+        workbook_.write_number(s, row, col + 3, distance(*a, *b), number_);
     }
 
-    void write_details(const backup_pair& para, const backup_changes& c)
+    void write_details(const backup_pair& pair, const backup_changes& c)
     {
         constexpr lxw_col_t d = column_count_of_pair;
         for (const system_change& z : c.system) {
-            const lxw_row_t row = pair_row(system, para);
-            lxw_worksheet* s = arkusze_[system];
-            skoroszyt_.write_text(s, row, d, jezyk_[t_fields + static_cast<int>(z.field)]);
-            skoroszyt_.write_text(s, row, d + 1, kind_text(z.kind));
-            skoroszyt_.write_optional(s, row, d + 2, z.older);
-            skoroszyt_.write_optional(s, row, d + 3, z.newer);
+            const lxw_row_t row = pair_row(system, pair);
+            lxw_worksheet* s = sheets_[system];
+            workbook_.write_text(s, row, d, lang_[t_fields + static_cast<int>(z.field)]);
+            workbook_.write_text(s, row, d + 1, kind_text(z.kind));
+            workbook_.write_optional(s, row, d + 2, z.older);
+            workbook_.write_optional(s, row, d + 3, z.newer);
         }
         for (const module_change& m : c.modules) {
-            const lxw_row_t row = pair_row(modules, para);
-            lxw_worksheet* s = arkusze_[modules];
-            skoroszyt_.write_text(s, row, d, m.module);
-            skoroszyt_.write_text(s, row, d + 1, kind_text(m.kind));
-            skoroszyt_.write_text(s, row, d + 2, jezyk_[m.binary ? t_binary : t_text]);
+            const lxw_row_t row = pair_row(modules, pair);
+            lxw_worksheet* s = sheets_[modules];
+            workbook_.write_text(s, row, d, m.module);
+            workbook_.write_text(s, row, d + 1, kind_text(m.kind));
+            workbook_.write_text(s, row, d + 2, lang_[m.binary ? t_binary : t_text]);
             if (!m.binary) {
-                skoroszyt_.write_number(s, row, d + 3, m.lines_added);
-                skoroszyt_.write_number(s, row, d + 4, m.lines_removed);
+                workbook_.write_number(s, row, d + 3, m.lines_added);
+                workbook_.write_number(s, row, d + 4, m.lines_removed);
             }
         }
         for (const line_change& l : c.lines) {
-            const lxw_row_t row = pair_row(lines, para);
-            lxw_worksheet* s = arkusze_[lines];
-            skoroszyt_.write_text(s, row, d, l.module);
-            skoroszyt_.write_number(s, row, d + 1, l.older_line);
-            skoroszyt_.write_number(s, row, d + 2, l.newer_line);
-            skoroszyt_.write_text(s, row, d + 3, kind_text(l.kind));
-            skoroszyt_.write_text(s, row, d + 4, l.text);
+            const lxw_row_t row = pair_row(lines, pair);
+            lxw_worksheet* s = sheets_[lines];
+            workbook_.write_text(s, row, d, l.module);
+            workbook_.write_number(s, row, d + 1, l.older_line);
+            workbook_.write_number(s, row, d + 2, l.newer_line);
+            workbook_.write_text(s, row, d + 3, kind_text(l.kind));
+            workbook_.write_text(s, row, d + 4, l.text);
         }
         for (const point_change& p : c.points) {
-            const lxw_row_t row = pair_row(points, para);
-            lxw_worksheet* s = arkusze_[points];
-            skoroszyt_.write_text(s, row, d, p.module);
-            skoroszyt_.write_text(s, row, d + 1, p.name);
-            skoroszyt_.write_text(s, row, d + 2, kind_text(p.kind));
+            const lxw_row_t row = pair_row(points, pair);
+            lxw_worksheet* s = sheets_[points];
+            workbook_.write_text(s, row, d, p.module);
+            workbook_.write_text(s, row, d + 1, p.name);
+            workbook_.write_text(s, row, d + 2, kind_text(p.kind));
             write_move(s, row, d + 3, p.older, p.newer);
-            skoroszyt_.write_optional(s, row, d + 13, p.older_value);
-            skoroszyt_.write_optional(s, row, d + 14, p.newer_value);
+            workbook_.write_optional(s, row, d + 13, p.older_value);
+            workbook_.write_optional(s, row, d + 14, p.newer_value);
         }
         for (const spot_change& p : c.spots) {
-            const lxw_row_t row = pair_row(spots, para);
-            lxw_worksheet* s = arkusze_[spots];
-            skoroszyt_.write_text(s, row, d, p.module);
-            skoroszyt_.write_text(s, row, d + 1, p.procedure);
-            skoroszyt_.write_text(s, row, d + 2, p.spot);
-            skoroszyt_.write_text(s, row, d + 3, kind_text(p.kind));
+            const lxw_row_t row = pair_row(spots, pair);
+            lxw_worksheet* s = sheets_[spots];
+            workbook_.write_text(s, row, d, p.module);
+            workbook_.write_text(s, row, d + 1, p.procedure);
+            workbook_.write_text(s, row, d + 2, p.spot);
+            workbook_.write_text(s, row, d + 3, kind_text(p.kind));
             number_or_blank(s, row, d + 4, p.older_line);
             number_or_blank(s, row, d + 5, p.newer_line);
             write_move(s, row, d + 6, p.older, p.newer);
         }
         for (const zone_change& z : c.zones) {
-            const lxw_row_t row = pair_row(zones, para);
-            lxw_worksheet* s = arkusze_[zones];
-            std::string strefy;
-            for (int strefa : z.strefy)
-                strefy += (strefy.empty() ? "" : ", ") + std::to_string(strefa);
-            skoroszyt_.write_text(s, row, d, z.module);
-            skoroszyt_.write_text(s, row, d + 1, z.procedure);
-            skoroszyt_.write_text(s, row, d + 2, z.rodzaj);
-            skoroszyt_.write_text(s, row, d + 3, strefy);
-            skoroszyt_.write_text(s, row, d + 4, kind_text(z.kind));
+            const lxw_row_t row = pair_row(zones, pair);
+            lxw_worksheet* s = sheets_[zones];
+            std::string zones;
+            for (int zone : z.zones)
+                zones += (zones.empty() ? "" : ", ") + std::to_string(zone);
+            workbook_.write_text(s, row, d, z.module);
+            workbook_.write_text(s, row, d + 1, z.procedure);
+            workbook_.write_text(s, row, d + 2, z.instruction_kind);
+            workbook_.write_text(s, row, d + 3, zones);
+            workbook_.write_text(s, row, d + 4, kind_text(z.kind));
             number_or_blank(s, row, d + 5, z.older_line);
             number_or_blank(s, row, d + 6, z.newer_line);
         }
     }
 
     // the language table is read before the workbook exists
-    language jezyk_;
-    report_workbook skoroszyt_;
-    double tolerancja_;
-    std::array<lxw_worksheet*, sheet_count> arkusze_{};
-    std::array<lxw_row_t, sheet_count> wiersze_{};
-    std::array<lxw_col_t, sheet_count> ostatnie_kolumny_{};
-    lxw_format* naglowek_ = nullptr;
-    lxw_format* liczba_ = nullptr;
+    language lang_;
+    report_workbook workbook_;
+    double tolerance_;
+    std::array<lxw_worksheet*, sheet_count> sheets_{};
+    std::array<lxw_row_t, sheet_count> rows_{};
+    std::array<lxw_col_t, sheet_count> last_columns_{};
+    lxw_format* header_ = nullptr;
+    lxw_format* number_ = nullptr;
 };
 
 } // namespace
 
-ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
-                                     double tolerancja_mm, report_opener otworz, std::filesystem::path folder_danych,
-                                     const backup_progress& progress)
-    : _folder(std::move(folder)), _pary(std::move(pary)), _tolerancja_mm(tolerancja_mm)
+ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pairs,
+                                     double tolerance_mm, report_opener open_workbook,
+                                     std::filesystem::path data_folder, const backup_progress& progress)
+    : _folder(std::move(folder)), _pairs(std::move(pairs)), _tolerance_mm(tolerance_mm)
 {
-    changes_workbook skoroszyt(plik_excel, _tolerancja_mm, folder_danych);
-    for (std::size_t i = 0; i < _pary.size(); ++i) {
-        const backup_pair& para = _pary[i];
-        progress.next(i, _pary.size(), para.newer.nazwa_wpisu);
-        if (!para.older) {
-            skoroszyt.add(para, nullptr);
+    changes_workbook workbook(plik_excel, _tolerance_mm, data_folder);
+    for (std::size_t i = 0; i < _pairs.size(); ++i) {
+        const backup_pair& pair = _pairs[i];
+        progress.next(i, _pairs.size(), pair.newer.entry_name);
+        if (!pair.older) {
+            workbook.add(pair, nullptr);
             continue;
         }
-        const ABB_backup older(entry_path(_folder, para.older->nazwa_wpisu), para.older->typ_backupu);
-        const ABB_backup newer(entry_path(_folder, para.newer.nazwa_wpisu), para.newer.typ_backupu);
-        const backup_changes zmiany = compare_backups(older, newer, _tolerancja_mm);
-        skoroszyt.add(para, &zmiany);
+        const ABB_backup older(entry_path(_folder, pair.older->entry_name), pair.older->container);
+        const ABB_backup newer(entry_path(_folder, pair.newer.entry_name), pair.newer.container);
+        const backup_changes changes = compare_backups(older, newer, _tolerance_mm);
+        workbook.add(pair, &changes);
     }
-    skoroszyt.close_and_open(otworz);
+    workbook.close_and_open(open_workbook);
 }
 
 } // namespace ruvex

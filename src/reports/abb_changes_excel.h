@@ -18,13 +18,13 @@ namespace ruvex {
 // nothing on failure.
 class ABB_Changes_Excel {
 public:
-    ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pary,
-                      double tolerancja_mm = default_tolerance_mm, report_opener otworz = domyslny_opener(),
-                      std::filesystem::path folder_danych = {}, const backup_progress& progress = {});
+    ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pairs,
+                      double tolerance_mm = default_tolerance_mm, report_opener open_workbook = default_opener(),
+                      std::filesystem::path data_folder = {}, const backup_progress& progress = {});
 
     std::string _folder;
-    std::vector<backup_pair> _pary;
-    double _tolerancja_mm;
+    std::vector<backup_pair> _pairs;
+    double _tolerance_mm;
 };
 
 } // namespace ruvex

@@ -14,7 +14,7 @@ namespace ruvex {
 class ABB_RobotInfo_Excel {
 public:
     ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                        report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {});
+                        report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {});
 
     std::vector<std::string> lista_opcji_softwer() const;
     std::vector<std::string> lista_opcji_hardware() const;

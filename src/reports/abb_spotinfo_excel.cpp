@@ -18,122 +18,126 @@ namespace ruvex {
 namespace {
 
 // What one row shows beyond the record itself.
-struct pola_spotu {
-    int numer = 0;
-    tekst_opcjonalny typ;
-    skladowa_robtargetu x, y, z;
+struct spot_fields {
+    int number_text = 0;
+    optional_text type;
+    robtarget_component x, y, z;
 };
 
-pola_spotu rozbierz_spot(const rekord_spotu& spot, const std::string& wpis, const std::string& plik)
+spot_fields split_spot(const rekord_spotu& spot, const std::string& entry, const std::string& plik)
 {
-    pola_spotu pola;
-    const std::string& nazwa = spot.nazwa_spotu;
-    const std::size_t podkreslnik = nazwa.find('_');
-    if (podkreslnik != std::string::npos)
-        pola.typ = nazwa.substr(podkreslnik + 1);
+    spot_fields fields;
+    const std::string& name = spot.spot_name;
+    const std::size_t underscore = name.find('_');
+    if (underscore != std::string::npos)
+        fields.type = name.substr(underscore + 1);
 
     // The number stands from the fourth character up to the first underscore.
     // The views point into this text, so it must outlive them.
-    const std::string przed_podkreslnikiem = nazwa.substr(0, podkreslnik);
-    const std::vector<std::string_view> znaki = utf8_characters(przed_podkreslnikiem);
-    std::string numer;
-    for (std::size_t i = 3; i < znaki.size(); ++i)
-        numer += znaki[i];
-    const std::optional<int> wartosc_numeru = znaki.size() > 3 ? parse_whole_number(numer) : std::nullopt;
-    if (!wartosc_numeru)
-        throw Error({wpis, plik, spot.linia},
-                    "spot \"" + nazwa + "\": " +
-                        (znaki.size() <= 3 ? std::string("the name holds no spot number after its first three characters")
-                                           : "the spot number \"" + numer + "\" is not a whole number"));
-    pola.numer = *wartosc_numeru;
+    const std::string before_underscore = name.substr(0, underscore);
+    const std::vector<std::string_view> characters = utf8_characters(before_underscore);
+    std::string number_text;
+    for (std::size_t i = 3; i < characters.size(); ++i)
+        number_text += characters[i];
+    const std::optional<int> number_value = characters.size() > 3 ? parse_whole_number(number_text) : std::nullopt;
+    if (!number_value)
+        throw Error({entry, plik, spot.line},
+                    "spot \"" + name + "\": " +
+                        (characters.size() <= 3
+                             ? std::string("the name holds no spot number after its first three characters")
+                             : "the spot number \"" + number_text + "\" is not a whole number"));
+    fields.number_text = *number_value;
 
-    const ABB_robtarget cel = robtarget_spotu(wpis, plik, spot);
-    pola.x = cel._x;
-    pola.y = cel._y;
-    pola.z = cel._z;
-    return pola;
+    const ABB_robtarget target = spot_target(entry, plik, spot);
+    fields.x = target._x;
+    fields.y = target._y;
+    fields.z = target._z;
+    return fields;
 }
 
-void write_component(report_workbook& skoroszyt, lxw_worksheet* arkusz, lxw_row_t wiersz, lxw_col_t kolumna,
-                     const skladowa_robtargetu& skladowa)
+void write_component(report_workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
+                     const robtarget_component& component)
 {
-    if (const double* liczba = std::get_if<double>(&skladowa))
-        skoroszyt.write_number(arkusz, wiersz, kolumna, *liczba);
+    if (const double* number = std::get_if<double>(&component))
+        workbook.write_number(sheet, row, column, *number);
     else
-        skoroszyt.write_text(arkusz, wiersz, kolumna, std::get<std::string>(skladowa));
+        workbook.write_text(sheet, row, column, std::get<std::string>(component));
 }
 
 } // namespace
 
 ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_excel,
-                                       std::vector<rekord_backupu> lista_backapow, report_opener otworz,
-                                       std::filesystem::path folder_danych, const backup_progress& progress)
+                                       std::vector<rekord_backupu> lista_backapow, report_opener open_workbook,
+                                       std::filesystem::path data_folder, const backup_progress& progress)
     : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
 {
-    language jezyk(platform::path_to_utf8(data_file(folder_danych, "language.xml")));
-    report_workbook skoroszyt(platform::path_from_utf8(plik_excel), cell_storage::streamed, folder_danych);
-    lxw_worksheet* arkusz = skoroszyt.add_sheet("GPS Spot");
-    skoroszyt.set_properties(
+    language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
+    report_workbook workbook(platform::path_from_utf8(plik_excel), cell_storage::streamed, data_folder);
+    lxw_worksheet* sheet = workbook.add_sheet("GPS Spot");
+    workbook.set_properties(
         {"Ruvex spot info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});
 
-    worksheet_freeze_panes(arkusz, 2, 0);
-    skoroszyt.write_banner(arkusz, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
+    worksheet_freeze_panes(sheet, 2, 0);
+    workbook.write_banner(sheet, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
     for (lxw_col_t k = 0; k < 10; ++k)
-        skoroszyt.write_text(arkusz, 1, k, jezyk[48 + static_cast<int>(k)], skoroszyt.pionowy_tekst);
-    skoroszyt.check(worksheet_autofilter(arkusz, 1, 0, 1, 9), "autofilter");
-    skoroszyt.set_columns(arkusz, 0, 3, 10);
-    skoroszyt.set_columns(arkusz, 4, 5, 5);
-    skoroszyt.set_columns(arkusz, 6, 7, 15);
-    skoroszyt.set_columns(arkusz, 8, 8, 25);
-    skoroszyt.set_columns(arkusz, 9, 9, 5);
+        workbook.write_text(sheet, 1, k, jezyk[48 + static_cast<int>(k)], workbook.pionowy_tekst);
+    workbook.check(worksheet_autofilter(sheet, 1, 0, 1, 9), "autofilter");
+    workbook.set_columns(sheet, 0, 3, 10);
+    workbook.set_columns(sheet, 4, 5, 5);
+    workbook.set_columns(sheet, 6, 7, 15);
+    workbook.set_columns(sheet, 8, 8, 25);
+    workbook.set_columns(sheet, 9, 9, 5);
 
-    const std::pair<int, int> szeroki_komentarz{800, 20};
-    lxw_row_t wiersz = 2;
+    const std::pair<int, int> wide_comment{800, 20};
+    lxw_row_t row = 2;
     // The backups are scanned several at once; their rows are written in the
     // order of the list, as one after another.
-    struct z_backupu {
-        std::vector<std::pair<std::string, rekord_spotu>> spoty;
-        std::vector<std::string> pominiete_moduly;
+    struct from_backup {
+        std::vector<std::pair<std::string, rekord_spotu>> spots;
+        std::vector<std::string> passed_over_modules;
     };
-    auto skanuj = [&](std::size_t i) {
-        const rekord_backupu& wpis = _lista_backapow[i];
-        return reading_backup(wpis.nazwa_wpisu, [&] {
-            ABB_backup backup(entry_path(_folder, wpis.nazwa_wpisu), wpis.typ_backupu);
-            z_backupu z{backup.lista_spotow_w_robocie_z_plikami(), {}};
-            z.pominiete_moduly = std::move(backup._pominiete_moduly);
+    auto scan_backup = [&](std::size_t i) {
+        const rekord_backupu& entry = _lista_backapow[i];
+        return reading_backup(entry.entry_name, [&] {
+            ABB_backup backup(entry_path(_folder, entry.entry_name), entry.container);
+            from_backup z{backup.spots_with_members(), {}};
+            z.passed_over_modules = std::move(backup._passed_over_modules);
             return z;
         });
     };
-    const auto before = [&](std::size_t i) { progress.next(i, _lista_backapow.size(), _lista_backapow[i].nazwa_wpisu); };
-    for_each_in_order(_lista_backapow.size(), skanuj, [&](std::size_t i, const z_backupu& z) {
-        const rekord_backupu& wpis = _lista_backapow[i];
-        reading_backup(wpis.nazwa_wpisu, [&] {
-            for (const std::string& modul : z.pominiete_moduly)
-                pominiete_moduly_.push_back(passed_over_module(wpis.nazwa_wpisu, modul));
-            for (const auto& [plik, spot] : z.spoty) {
-                const pola_spotu pola = rozbierz_spot(spot, wpis.nazwa_wpisu, plik);
-                skoroszyt.set_source({wpis.nazwa_wpisu, plik, spot.linia});
-                skoroszyt.write_number(arkusz, wiersz, 0, static_cast<double>(pola.numer));
-                skoroszyt.comment(arkusz, wiersz, 0, spot.nazwa_spotu);
-                write_component(skoroszyt, arkusz, wiersz, 1, pola.x);
-                write_component(skoroszyt, arkusz, wiersz, 2, pola.y);
-                skoroszyt.comment(arkusz, wiersz, 2, *spot.wartosc, szeroki_komentarz);
-                write_component(skoroszyt, arkusz, wiersz, 3, pola.z);
-                skoroszyt.write_optional(arkusz, wiersz, 4, pola.typ);
-                skoroszyt.write_text(arkusz, wiersz, 5, spot.identyfikator);
-                skoroszyt.write_optional(arkusz, wiersz, 6, spot.nazwa_robota);
-                skoroszyt.write_text(arkusz, wiersz, 7, spot.modul);
-                skoroszyt.write_text(arkusz, wiersz, 8, spot.procedura);
-                skoroszyt.comment(arkusz, wiersz, 8, spot.instrukcja, szeroki_komentarz);
-                skoroszyt.write_number(arkusz, wiersz, 9, spot.linia);
-                ++wiersz;
-            }
-        });
-    }, before);
-    skoroszyt.set_source({});
-    skoroszyt.set_printing(arkusz, {.header_first = 1, .header_last = 1, .last_row = wiersz - 1, .last_col = 9});
+    const auto before = [&](std::size_t i) { progress.next(i, _lista_backapow.size(), _lista_backapow[i].entry_name); };
+    for_each_in_order(
+        _lista_backapow.size(), scan_backup,
+        [&](std::size_t i, const from_backup& z) {
+            const rekord_backupu& entry = _lista_backapow[i];
+            reading_backup(entry.entry_name, [&] {
+                for (const std::string& module : z.passed_over_modules)
+                    passed_over_modules_.push_back(passed_over_module(entry.entry_name, module));
+                for (const auto& [plik, spot] : z.spots) {
+                    const spot_fields fields = split_spot(spot, entry.entry_name, plik);
+                    workbook.set_source({entry.entry_name, plik, spot.line});
+                    workbook.write_number(sheet, row, 0, static_cast<double>(fields.number_text));
+                    workbook.comment(sheet, row, 0, spot.spot_name);
+                    write_component(workbook, sheet, row, 1, fields.x);
+                    write_component(workbook, sheet, row, 2, fields.y);
+                    workbook.comment(sheet, row, 2, *spot.value, wide_comment);
+                    write_component(workbook, sheet, row, 3, fields.z);
+                    workbook.write_optional(sheet, row, 4, fields.type);
+                    workbook.write_text(sheet, row, 5, spot.identifier);
+                    workbook.write_optional(sheet, row, 6, spot.nazwa_robota);
+                    workbook.write_text(sheet, row, 7, spot.module);
+                    workbook.write_text(sheet, row, 8, spot.procedura);
+                    workbook.comment(sheet, row, 8, spot.instruction, wide_comment);
+                    workbook.write_number(sheet, row, 9, spot.line);
+                    ++row;
+                }
+            });
+        },
+        before);
+    workbook.set_source({});
+    workbook.set_printing(sheet, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 9});
 
-    skoroszyt.close_and_open(otworz);
+    workbook.close_and_open(open_workbook);
 }
 
 } // namespace ruvex

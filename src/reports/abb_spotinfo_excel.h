@@ -15,17 +15,17 @@ namespace ruvex {
 class ABB_SpotInfo_Excel {
 public:
     ABB_SpotInfo_Excel(std::string folder, std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                       report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {},
+                       report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {},
                        const backup_progress& progress = {});
 
     std::string _folder;
     std::vector<rekord_backupu> _lista_backapow;
 
     // passed_over_module of every binary program module passed over
-    const std::vector<std::string>& pominiete_moduly() const { return pominiete_moduly_; }
+    const std::vector<std::string>& passed_over_modules() const { return passed_over_modules_; }
 
 private:
-    std::vector<std::string> pominiete_moduly_;
+    std::vector<std::string> passed_over_modules_;
 };
 
 } // namespace ruvex

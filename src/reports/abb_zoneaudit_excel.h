@@ -17,20 +17,20 @@ namespace ruvex {
 class ABB_ZoneAudit_Excel {
 public:
     ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
-                        report_opener otworz = domyslny_opener(), std::filesystem::path folder_danych = {});
+                        report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {});
 
     std::string _plik_excela;
-    zone_audit _audyt;
+    zone_audit _audit;
 };
 
 // The collision records of the chosen entries of a scan, backup by backup, as
 // the collision workbook reads them; the binary modules passed over are added
-// to `pominiete` where given.
-std::vector<audit_backup> audit_backups_of(const ABB_backups& skan, const std::vector<rekord_backupu>& wybrane,
-                                           std::vector<std::string>* pominiete = nullptr,
+// to `passed_over` where given.
+std::vector<audit_backup> audit_backups_of(const ABB_backups& scan, const std::vector<rekord_backupu>& selected,
+                                           std::vector<std::string>* passed_over = nullptr,
                                            const backup_progress& progress = {});
 
 // "2 errors, 5 warnings"
-std::string audit_summary(const zone_audit& audyt);
+std::string audit_summary(const zone_audit& audit);
 
 } // namespace ruvex

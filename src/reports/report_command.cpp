@@ -10,52 +10,52 @@ namespace ruvex {
 
 report_outcome write_robot_info(const report_request& request)
 {
-    ABB_RobotInfo_Excel(request.path, request.entries, request.otworz, request.data);
+    ABB_RobotInfo_Excel(request.path, request.entries, request.open_workbook, request.data);
     return {};
 }
 
 report_outcome write_collision_zones(const report_request& request)
 {
-    auto zebrane = request.scan.antykolizje_dla_wybranych_robotow(request.entries, request.progress);
-    std::vector<tekst_opcjonalny> roboty;
-    for (const rekord_backupu& wpis : request.entries)
-        roboty.push_back(wpis.nazwa_robota);
-    ABB_Anticollision_Excel(std::move(zebrane.rekordy), request.path, std::move(roboty), request.otworz,
-                            std::move(zebrane.zrodla), request.data);
+    auto collected = request.scan.collisions_of_selected_robots(request.entries, request.progress);
+    std::vector<optional_text> robots;
+    for (const rekord_backupu& entry : request.entries)
+        robots.push_back(entry.nazwa_robota);
+    ABB_Anticollision_Excel(std::move(collected.records), request.path, std::move(robots), request.open_workbook,
+                            std::move(collected.sources), request.data);
     report_outcome outcome;
-    outcome.passed_over = std::move(zebrane.pominiete_moduly);
+    outcome.passed_over = std::move(collected.passed_over_modules);
     return outcome;
 }
 
 report_outcome write_spot_list(const report_request& request)
 {
-    const ABB_SpotInfo_Excel raport(request.scan.sciezka_do_folderu, request.path, request.entries, request.otworz,
-                                    request.data, request.progress);
+    const ABB_SpotInfo_Excel report(request.scan.sciezka_do_folderu, request.path, request.entries,
+                                    request.open_workbook, request.data, request.progress);
     report_outcome outcome;
-    outcome.passed_over = raport.pominiete_moduly();
+    outcome.passed_over = report.passed_over_modules();
     return outcome;
 }
 
 report_outcome write_zone_audit(const report_request& request)
 {
     report_outcome outcome;
-    const ABB_ZoneAudit_Excel raport(
+    const ABB_ZoneAudit_Excel report(
         audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
-        request.otworz, request.data);
-    outcome.summary = audit_summary(raport._audyt);
-    outcome.found_errors = raport._audyt.count(audit_severity::error) > 0;
+        request.open_workbook, request.data);
+    outcome.summary = audit_summary(report._audit);
+    outcome.found_errors = report._audit.count(audit_severity::error) > 0;
     return outcome;
 }
 
 report_outcome write_changes(const report_request& request, const changes_options& options)
 {
-    std::vector<backup_pair> pary;
+    std::vector<backup_pair> pairs;
     if (options.pair)
-        pary.push_back(*options.pair);
+        pairs.push_back(*options.pair);
     else
-        pary = pairs_with_previous(request.scan._lista_backupow, request.entries);
-    ABB_Changes_Excel(request.scan.sciezka_do_folderu, request.path, std::move(pary), options.tolerance_mm,
-                      request.otworz, request.data, request.progress);
+        pairs = pairs_with_previous(request.scan._lista_backupow, request.entries);
+    ABB_Changes_Excel(request.scan.sciezka_do_folderu, request.path, std::move(pairs), options.tolerance_mm,
+                      request.open_workbook, request.data, request.progress);
     return {};
 }
 

@@ -25,12 +25,12 @@ namespace ruvex {
 
 // What a report is written for.
 struct report_request {
-    const ABB_backups& scan;                  // the listing the entries were chosen from
-    std::vector<rekord_backupu> entries;      // the chosen entries, in table order
-    std::string path;                         // the workbook to write
-    report_opener otworz = domyslny_opener(); // hands the finished workbook over
-    std::filesystem::path data;               // language.xml and the pictures; empty: the working directory
-    backup_progress progress;                 // told of each backup read; may stop the report (work_cancelled)
+    const ABB_backups& scan;                        // the listing the entries were chosen from
+    std::vector<rekord_backupu> entries;            // the chosen entries, in table order
+    std::string path;                               // the workbook to write
+    report_opener open_workbook = default_opener(); // hands the finished workbook over
+    std::filesystem::path data;                     // language.xml and the pictures; empty: the working directory
+    backup_progress progress;                       // told of each backup read; may stop the report (work_cancelled)
 };
 
 // What the caller shows after a report was written.

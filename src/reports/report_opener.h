@@ -10,11 +10,11 @@ namespace ruvex {
 using report_opener = std::function<void(const std::filesystem::path& workbook)>;
 
 // The platform's spreadsheet program (excel.exe on Windows, xdg-open elsewhere).
-report_opener domyslny_opener();
+report_opener default_opener();
 
 // A data file of the reports (language.xml, the banner picture) in
-// `folder_danych`, the folder the reports take their data from; an empty
+// `data_folder`, the folder the reports take their data from; an empty
 // folder is the working directory, where the programs keep their data.
-std::filesystem::path data_file(const std::filesystem::path& folder_danych, std::string_view name);
+std::filesystem::path data_file(const std::filesystem::path& data_folder, std::string_view name);
 
 } // namespace ruvex

@@ -157,14 +157,14 @@ bool is_workbook(const fs::path& file)
            zip_name_locate(za.get(), "xl/workbook.xml", 0) >= 0;
 }
 
-void refuse_unreplaceable_target(const fs::path& target, const fs::path& folder_danych)
+void refuse_unreplaceable_target(const fs::path& target, const fs::path& data_folder)
 {
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
         throw Error(platform::path_to_utf8(target) + ": not a regular file, not replaced by a workbook");
     for (const char* name : settings::data_files)
-        if (fs::equivalent(target, data_file(folder_danych, name), ec))
+        if (fs::equivalent(target, data_file(data_folder, name), ec))
             throw Error(platform::path_to_utf8(target) + ": is the data file " + name + ", not replaced by a workbook");
 }
 
@@ -182,7 +182,7 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
         return;
     const std::string first = platform::path_to_utf8(*relative.begin());
     const bool listed =
-        std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.nazwa_wpisu == first; });
+        std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.entry_name == first; });
     std::string extension = first.size() >= 4 ? first.substr(first.size() - 4) : "";
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -193,12 +193,11 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
                     ", not replaced by a workbook");
 }
 
-report_workbook::report_workbook(std::filesystem::path target, cell_storage storage,
-                                 std::filesystem::path folder_danych)
-    : folder_danych_(std::move(folder_danych)), storage_(storage), target_(std::move(target)),
+report_workbook::report_workbook(std::filesystem::path target, cell_storage storage, std::filesystem::path data_folder)
+    : data_folder_(std::move(data_folder)), storage_(storage), target_(std::move(target)),
       temporary_(platform::temporary_beside(target_)), temporary_utf8_(platform::path_to_utf8(temporary_))
 {
-    refuse_unreplaceable_target(target_, folder_danych_);
+    refuse_unreplaceable_target(target_, data_folder_);
     // The library would say it on stderr itself, and only at the close.
     platform::check_can_create_beside(target_);
 
@@ -323,9 +322,9 @@ void report_workbook::write_banner(lxw_worksheet* sheet, const banner_layout& la
     for (const auto& [first, last] : layout.merges)
         merge(sheet, 0, first, 0, last, "", nullptr);
 
-    const std::string logo = platform::path_to_utf8(data_file(folder_danych_, logo_file));
+    const std::string logo = platform::path_to_utf8(data_file(data_folder_, logo_file));
     if (logo_.empty())
-        logo_ = platform::read_regular_file(data_file(folder_danych_, logo_file));
+        logo_ = platform::read_regular_file(data_file(data_folder_, logo_file));
     lxw_image_options picture{};
     picture.x_offset = 10;
     picture.y_offset = 10;
@@ -342,7 +341,7 @@ void report_workbook::write_banner(lxw_worksheet* sheet, const banner_layout& la
 
     // The link cell is the first cell of the merge that ends at CW1.
     const lxw_col_t link_col = layout.merges.back().first;
-    check(worksheet_write_url_opt(sheet, 0, link_col, settings::adres_www_pelny, format_do_url, settings::adres_www,
+    check(worksheet_write_url_opt(sheet, 0, link_col, settings::full_web_address, format_do_url, settings::adres_www,
                                   nullptr),
           "banner link");
     worksheet_set_selection(sheet, layout.selected_row, layout.selected_col, layout.selected_row, layout.selected_col);
@@ -358,8 +357,8 @@ void report_workbook::set_properties(const document_texts& texts)
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.c_str());
     properties.subject = const_cast<char*>(subject.c_str());
-    properties.author = const_cast<char*>(settings::autor);
-    properties.manager = const_cast<char*>(settings::autor);
+    properties.author = const_cast<char*>(settings::author);
+    properties.manager = const_cast<char*>(settings::author);
     properties.company = const_cast<char*>("Vantrel");
     properties.category = const_cast<char*>("Help tool");
     properties.keywords = const_cast<char*>(keywords.c_str());
@@ -382,7 +381,7 @@ void report_workbook::set_printing(lxw_worksheet* sheet, const print_layout& lay
     // screen too, which a call here would undo.
 }
 
-void report_workbook::close_and_open(const report_opener& otworz)
+void report_workbook::close_and_open(const report_opener& open_workbook)
 {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr; // closed or not, workbook_close frees it
@@ -397,8 +396,8 @@ void report_workbook::close_and_open(const report_opener& otworz)
     if (storage_ == cell_storage::streamed)
         anchor_pictures_in_file();
     platform::rename_over(temporary_, target_);
-    if (otworz)
-        otworz(target_);
+    if (open_workbook)
+        open_workbook(target_);
 }
 
 // The written file is opened as a spreadsheet program would open it: every

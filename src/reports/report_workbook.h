@@ -66,9 +66,9 @@ class report_workbook {
 public:
     // Throws Error when the target may not be replaced: something that exists
     // and is not a regular file, or one of the programs' data files. The
-    // banner picture comes from `folder_danych` (data_file).
+    // banner picture comes from `data_folder` (data_file).
     explicit report_workbook(std::filesystem::path target, cell_storage storage = cell_storage::in_memory,
-                             std::filesystem::path folder_danych = {});
+                             std::filesystem::path data_folder = {});
     // An unfinished workbook is dropped: nothing reaches the target path.
     ~report_workbook();
     report_workbook(const report_workbook&) = delete;
@@ -87,7 +87,7 @@ public:
     // parts are not empty), puts it in place of the target with the mode of
     // the file it replaces, and hands it over. Anything short of that leaves
     // the target as it was.
-    void close_and_open(const report_opener& otworz);
+    void close_and_open(const report_opener& open_workbook);
 
     // Where the cells written next come from (backup, member and line), named
     // by every error about them instead of the workbook; no entry for none.
@@ -126,7 +126,7 @@ public:
     lxw_format* pionowy_tekst;
 
 private:
-    std::filesystem::path folder_danych_;
+    std::filesystem::path data_folder_;
     struct number_fix {
         std::size_t sheet;
         lxw_row_t row;
@@ -188,8 +188,8 @@ std::size_t character_count(std::string_view text);
 bool is_workbook(const std::filesystem::path& file);
 
 // Throws Error when the target exists and is not a regular file, or is one
-// of the programs' data files (in `folder_danych`, see data_file).
-void refuse_unreplaceable_target(const std::filesystem::path& target, const std::filesystem::path& folder_danych = {});
+// of the programs' data files (in `data_folder`, see data_file).
+void refuse_unreplaceable_target(const std::filesystem::path& target, const std::filesystem::path& data_folder = {});
 
 // Throws Error when the target is a backup of the listed folder (an entry of
 // the list, a file inside one, or a ZIP or TAR file right in the folder, which

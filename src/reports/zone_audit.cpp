@@ -12,7 +12,7 @@ namespace {
 
 bool is_request(const rekord_antykolizji& r)
 {
-    return r.rodzaj == "req";
+    return r.kind == "req";
 }
 
 // One instruction: the records of one line, each zone once.
@@ -41,16 +41,16 @@ public:
 
     void read_backup(const audit_backup& backup)
     {
-        const std::vector<rekord_antykolizji>& r = backup.rekordy;
+        const std::vector<rekord_antykolizji>& r = backup.records;
         std::size_t i = 0;
         while (i < r.size()) {
             // A procedure's run: same module and procedure, lines not going
             // back (a new member or module starts a new run).
             std::size_t end = i + 1;
-            while (end < r.size() && r[end].modul == r[i].modul && r[end].procedura == r[i].procedura &&
-                   r[end].linia >= r[end - 1].linia)
+            while (end < r.size() && r[end].module == r[i].module && r[end].procedura == r[i].procedura &&
+                   r[end].line >= r[end - 1].line)
                 ++end;
-            read_procedure(backup.wpis, r, i, end);
+            read_procedure(backup.entry, r, i, end);
             i = end;
         }
     }
@@ -75,7 +75,7 @@ private:
         audit_place first_place;
     };
 
-    std::map<tekst_opcjonalny, int> robot_ids_;
+    std::map<optional_text, int> robot_ids_;
     std::map<int, zone_state> zones_;
     std::map<int, int> node_of_zone_;
     std::vector<int> zone_of_node_;
@@ -87,12 +87,12 @@ private:
     {
         audit_finding& f = found_.emplace_back();
         f.kind = kind;
-        f.strefy = std::move(zones);
+        f.zones = std::move(zones);
         f.place = std::move(place);
         return f;
     }
 
-    int robot_id(const tekst_opcjonalny& name)
+    int robot_id(const optional_text& name)
     {
         return robot_ids_.try_emplace(name, static_cast<int>(robot_ids_.size())).first->second;
     }
@@ -105,12 +105,12 @@ private:
         return it->second;
     }
 
-    static audit_place place_of(const std::string& wpis, const rekord_antykolizji& r)
+    static audit_place place_of(const std::string& entry, const rekord_antykolizji& r)
     {
-        return {r.nazwa_robota, wpis, r.modul, r.procedura, r.linia};
+        return {r.nazwa_robota, entry, r.module, r.procedura, r.line};
     }
 
-    void count(const std::string& wpis, const instruction& ins)
+    void count(const std::string& entry, const instruction& ins)
     {
         const rekord_antykolizji& r = *ins.first;
         const int robot = robot_id(r.nazwa_robota);
@@ -118,8 +118,8 @@ private:
             auto [it, added] = zones_.try_emplace(zone);
             zone_state& z = it->second;
             if (added) {
-                z.summary.strefa = zone;
-                z.first_place = place_of(wpis, r);
+                z.summary.zone = zone;
+                z.first_place = place_of(entry, r);
             }
             z.robots.insert(robot);
             if (is_request(r)) {
@@ -149,7 +149,7 @@ private:
         result.order.push_back(std::move(step));
     }
 
-    void read_procedure(const std::string& wpis, const std::vector<rekord_antykolizji>& r, std::size_t begin,
+    void read_procedure(const std::string& entry, const std::vector<rekord_antykolizji>& r, std::size_t begin,
                         std::size_t end)
     {
         // Lines outside a procedure (FUNC, TRAP, before the first PROC) have no
@@ -160,19 +160,19 @@ private:
         while (i < end) {
             instruction ins{&r[i], {}};
             std::size_t next = i;
-            for (; next < end && r[next].linia == r[i].linia && r[next].rodzaj == r[i].rodzaj; ++next)
-                if (std::find(ins.zones.begin(), ins.zones.end(), r[next].strefa) == ins.zones.end())
-                    ins.zones.push_back(r[next].strefa);
+            for (; next < end && r[next].line == r[i].line && r[next].kind == r[i].kind; ++next)
+                if (std::find(ins.zones.begin(), ins.zones.end(), r[next].zone) == ins.zones.end())
+                    ins.zones.push_back(r[next].zone);
             i = next;
-            count(wpis, ins);
+            count(entry, ins);
             if (in_order)
-                read_instruction(wpis, ins, held);
+                read_instruction(entry, ins, held);
         }
         for (const held_zone& h : held)
             found(audit_kind::held_at_end, {h.zone}, h.place);
     }
 
-    void read_instruction(const std::string& wpis, const instruction& ins, std::vector<held_zone>& held)
+    void read_instruction(const std::string& entry, const instruction& ins, std::vector<held_zone>& held)
     {
         const rekord_antykolizji& r = *ins.first;
         auto holding = [&](int zone) {
@@ -182,7 +182,7 @@ private:
             for (int zone : ins.zones) {
                 const auto h = holding(zone);
                 if (h == held.end())
-                    found(audit_kind::cleared_without_request, {zone}, place_of(wpis, r));
+                    found(audit_kind::cleared_without_request, {zone}, place_of(entry, r));
                 else
                     held.erase(h);
             }
@@ -193,15 +193,15 @@ private:
         for (int zone : ins.zones) {
             const auto h = holding(zone);
             if (h != held.end() && static_cast<std::size_t>(h - held.begin()) < held_before) {
-                found(audit_kind::requested_while_held, {zone}, place_of(wpis, r)).since_line = h->line;
+                found(audit_kind::requested_while_held, {zone}, place_of(entry, r)).since_line = h->line;
                 continue;
             }
             for (std::size_t k = 0; k < held_before; ++k)
-                add_step({held[k].zone, zone, place_of(wpis, r), held[k].line});
+                add_step({held[k].zone, zone, place_of(entry, r), held[k].line});
         }
         for (int zone : ins.zones)
             if (holding(zone) == held.end())
-                held.push_back({zone, r.linia, place_of(wpis, r)});
+                held.push_back({zone, r.line, place_of(entry, r)});
     }
 
     // Component of each node (iterative Tarjan).

@@ -19,17 +19,17 @@ namespace ruvex {
 
 // The collision records of one backup, in the order its scan gave them.
 struct audit_backup {
-    std::string wpis; // entry name in the scanned folder
-    std::vector<rekord_antykolizji> rekordy;
+    std::string entry; // entry name in the scanned folder
+    std::vector<rekord_antykolizji> records;
 };
 
 // Where one instruction stands.
 struct audit_place {
-    tekst_opcjonalny robot;
-    std::string wpis;
-    std::string modul;
+    optional_text robot;
+    std::string entry;
+    std::string module;
     std::string procedura;
-    int linia = 0;
+    int line = 0;
 
     bool operator==(const audit_place&) const = default;
 };
@@ -61,7 +61,7 @@ struct audit_finding {
     audit_kind kind = audit_kind::opposite_order;
     // the zones concerned; for a cycle the zones in cycle order (held zone of
     // the first step first)
-    std::vector<int> strefy;
+    std::vector<int> zones;
     audit_place place;
     // requested while held: line of the earlier request
     int since_line = 0;
@@ -74,11 +74,11 @@ struct audit_finding {
 
 // One zone: who requests it, who clears it, how many instructions do.
 struct zone_summary {
-    int strefa = 0;
-    std::vector<tekst_opcjonalny> requesting; // distinct, in order of first request
-    std::vector<tekst_opcjonalny> clearing;   // distinct, in order of first clearance
-    std::size_t requests = 0;                 // request instructions naming the zone
-    std::size_t clearances = 0;               // clearance instructions naming the zone
+    int zone = 0;
+    std::vector<optional_text> requesting; // distinct, in order of first request
+    std::vector<optional_text> clearing;   // distinct, in order of first clearance
+    std::size_t requests = 0;              // request instructions naming the zone
+    std::size_t clearances = 0;            // clearance instructions naming the zone
 
     bool operator==(const zone_summary&) const = default;
 };

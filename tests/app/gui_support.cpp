@@ -97,7 +97,7 @@ window_services recording_services::services()
         messages.push_back({kind, title, text});
     };
     s.spreadsheet_program_found = [this] { return spreadsheet_program; };
-    s.otworz = [this](const std::filesystem::path& workbook) { opened.push_back(workbook); };
+    s.open_workbook = [this](const std::filesystem::path& workbook) { opened.push_back(workbook); };
     s.clock = [this] { return clock_value; };
     return s;
 }
@@ -142,7 +142,7 @@ void GuiTest::track(okno* w)
 {
     windows.emplace_back(w);
     // a window rebuilt from a rebuilt one is closed at the end too
-    QObject::connect(w, &okno::przebudowane, w, [this](okno* nowe) { track(nowe); });
+    QObject::connect(w, &okno::rebuilt, w, [this](okno* fresh) { track(fresh); });
 }
 
 void GuiTest::choose_folder(okno* w, const std::filesystem::path& folder)

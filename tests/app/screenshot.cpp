@@ -25,7 +25,7 @@ int main(int argc, char** argv)
 
     ruvex::window_services services = ruvex::window_services::defaults();
     services.choose_folder = [folder](QWidget*) { return folder; };
-    services.otworz = [](const std::filesystem::path&) {};
+    services.open_workbook = [](const std::filesystem::path&) {};
     ruvex::okno* w = ruvex::start_main_window(services);
     if (!w)
         return 1;

@@ -99,9 +99,9 @@ TEST_F(AboutWindowTest, LogoAndTextBlocksStandOnTheirCentres)
     EXPECT_EQ(picture->pixmap().size(), logo);
     EXPECT_EQ(picture->sceneBoundingRect().center(), QPointF(150, 60));
 
-    const QStringList text_block = {"en5", "en6", "en7: 0.7.3", QString("en8: ") + settings::autor + " ",
-                                    QString(" ") + settings::nota_prawna};
-    const QStringList address_block = {QString(settings::adres_strony_programu) + " ",
+    const QStringList text_block = {"en5", "en6", "en7: 0.7.3", QString("en8: ") + settings::author + " ",
+                                    QString(" ") + settings::legal_notice};
+    const QStringList address_block = {QString(settings::program_page_address) + " ",
                                        QString(" ") + settings::adres_email};
     const auto texts = scene_texts(scene);
     ASSERT_EQ(texts.size(), 7u);

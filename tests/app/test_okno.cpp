@@ -138,17 +138,17 @@ TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
     }
 
     // Cells: middle of the left edge on (x, 30 + 18 * row), in scan order.
-    const auto& lista = w->backupy->_lista_backupow;
-    ASSERT_EQ(lista.size(), 3u);
+    const auto& list = w->backupy->_lista_backupow;
+    ASSERT_EQ(list.size(), 3u);
     const int xs[] = {50, 150, 250, 350, 500, 550};
-    for (std::size_t row = 0; row < lista.size(); ++row) {
-        const rekord_backupu& r = lista[row];
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        const rekord_backupu& r = list[row];
         const QString cells[] = {QString::fromStdString(r.nazwa_robota.value_or("")),
                                  QString::fromStdString(r.wersja_oprogramowania[2].value_or("")),
                                  QString::fromStdString(r.numer_seryjny.value_or("")),
-                                 QString::fromStdString(data_tekst(r.czas)),
-                                 QString::fromStdString(r.typ_backupu),
-                                 QString::fromStdString(r.nazwa_wpisu)};
+                                 QString::fromStdString(date_text(r.time)),
+                                 QString::fromStdString(r.container),
+                                 QString::fromStdString(r.entry_name)};
         const qreal y = 30 + 18 * static_cast<qreal>(row);
         for (int c = 0; c < 6; ++c) {
             bool found = false;
@@ -177,10 +177,10 @@ TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
     ASSERT_EQ(w->tabela_checkow.size(), 3u);
     for (std::size_t row = 0; row < 3; ++row) {
         EXPECT_EQ(proxies[row]->sceneBoundingRect().center(), QPointF(10, 30 + 18 * static_cast<qreal>(row)));
-        EXPECT_EQ(w->tabela_checkow[row]->isChecked(), lista[row].najnowszy);
-        EXPECT_EQ(w->tabela_checkow_var[row], lista[row].najnowszy ? 1 : 0);
+        EXPECT_EQ(w->tabela_checkow[row]->isChecked(), list[row].newest);
+        EXPECT_EQ(w->tabela_checkow_var[row], list[row].newest ? 1 : 0);
     }
-    EXPECT_EQ(w->lista_wybranych_beckupow(), lista); // three robots: all newest
+    EXPECT_EQ(w->lista_wybranych_beckupow(), list); // three robots: all newest
 }
 
 TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
@@ -241,12 +241,12 @@ TEST_F(OknoTest, TicksSetByHandAreTheSelection)
 {
     okno* w = open_window();
     choose_folder(w, three_robots());
-    const auto lista = w->backupy->_lista_backupow;
+    const auto list = w->backupy->_lista_backupow;
     ASSERT_EQ(ticks(w), (std::vector<bool>{true, true, true}));
 
     click_tick(w, 1);
     EXPECT_EQ(ticks(w), (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{lista[0], lista[2]}));
+    EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{list[0], list[2]}));
 
     click_tick(w, 0);
     click_tick(w, 2);
@@ -254,7 +254,7 @@ TEST_F(OknoTest, TicksSetByHandAreTheSelection)
 
     click_tick(w, 2);
     click_tick(w, 1);
-    EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{lista[1], lista[2]}));
+    EXPECT_EQ(w->lista_wybranych_beckupow(), (std::vector<rekord_backupu>{list[1], list[2]}));
 }
 
 TEST_F(OknoTest, RightClickMenuTicksAllNoneOrTheNewest)
@@ -262,7 +262,7 @@ TEST_F(OknoTest, RightClickMenuTicksAllNoneOrTheNewest)
     okno* w = open_window();
     choose_folder(w, three_robots());
     // The file times of the fixtures are alike; the scan's flag is what counts.
-    w->backupy->_lista_backupow[1].najnowszy = false;
+    w->backupy->_lista_backupow[1].newest = false;
     QGraphicsView* view = w->canvas();
     const QStringList menu_bar = menu_titles(w);
     QMenu* menu = w->table_menu();
@@ -324,10 +324,10 @@ TEST_F(OknoTest, OlderBackupOfTheSameRobotIsNotTicked)
     // The scan's time stamps come from the file system; only the newest flag
     // it computed decides the tick.
     choose_folder(w, backups.path());
-    const auto& lista = w->backupy->_lista_backupow;
-    ASSERT_EQ(lista.size(), 2u);
-    for (std::size_t i = 0; i < lista.size(); ++i)
-        EXPECT_EQ(w->tabela_checkow[i]->isChecked(), lista[i].najnowszy);
+    const auto& list = w->backupy->_lista_backupow;
+    ASSERT_EQ(list.size(), 2u);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(w->tabela_checkow[i]->isChecked(), list[i].newest);
 }
 
 TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
@@ -339,29 +339,30 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
     click_tick(w, 1);
     const QPointer<okno> old(w);
 
-    okno* nowe = nullptr;
-    QObject::connect(w, &okno::przebudowane, [&](okno* n) { nowe = n; });
+    okno* fresh = nullptr;
+    QObject::connect(w, &okno::rebuilt, [&](okno* n) { fresh = n; });
     w->language_menu()->actions().at(1)->trigger(); // Polski
     flush_deletions();
 
-    ASSERT_NE(nowe, nullptr);
+    ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(old.isNull());
-    EXPECT_TRUE(nowe->isVisible());
-    EXPECT_EQ(nowe->size(), QSize(520, 360));
-    EXPECT_EQ(nowe->pos(), QPoint(120, 80));
+    EXPECT_TRUE(fresh->isVisible());
+    EXPECT_EQ(fresh->size(), QSize(520, 360));
+    EXPECT_EQ(fresh->pos(), QPoint(120, 80));
 
-    EXPECT_EQ(menu_titles(nowe), (QStringList{"Plik", "Jezyk", "Kontrole", "Pomoc"}));
-    EXPECT_EQ(labels(nowe->subMenu), (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
-    EXPECT_EQ(labels(nowe->checks_menu()), (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi"}));
-    EXPECT_TRUE(nowe->language_menu()->actions()[0]->isEnabled());
-    EXPECT_FALSE(nowe->language_menu()->actions()[1]->isEnabled());
-    EXPECT_NE(find_text(nowe->canvas(), "Robot_pl"), nullptr);
-    EXPECT_EQ(find_text(nowe->canvas(), "Robot"), nullptr);
-    EXPECT_EQ(nowe->header_label()->text(), to_qstring(backups.path()));
-    EXPECT_EQ(ticks(nowe), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(menu_titles(fresh), (QStringList{"Plik", "Jezyk", "Kontrole", "Pomoc"}));
+    EXPECT_EQ(labels(fresh->subMenu),
+              (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
+    EXPECT_EQ(labels(fresh->checks_menu()), (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi"}));
+    EXPECT_TRUE(fresh->language_menu()->actions()[0]->isEnabled());
+    EXPECT_FALSE(fresh->language_menu()->actions()[1]->isEnabled());
+    EXPECT_NE(find_text(fresh->canvas(), "Robot_pl"), nullptr);
+    EXPECT_EQ(find_text(fresh->canvas(), "Robot"), nullptr);
+    EXPECT_EQ(fresh->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(ticks(fresh), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(rec.folder_requests, 1);
 
-    EXPECT_EQ(language(language::sciezka_domyslna()).aktywny_jezyk(), "pl");
+    EXPECT_EQ(language(language::default_path()).aktywny_jezyk(), "pl");
 }
 
 TEST_F(OknoTest, QtsOwnTextsFollowTheWindowsLanguage)
@@ -397,16 +398,16 @@ TEST_F(OknoTest, QtsOwnTextsFollowTheWindowsLanguage)
 TEST_F(OknoTest, LanguageChangeBeforeAnyListingKeepsTheWindowEmpty)
 {
     okno* w = open_window();
-    okno* nowe = nullptr;
-    QObject::connect(w, &okno::przebudowane, [&](okno* n) { nowe = n; });
+    okno* fresh = nullptr;
+    QObject::connect(w, &okno::rebuilt, [&](okno* n) { fresh = n; });
     w->language_menu()->actions().at(1)->trigger();
     flush_deletions();
 
-    ASSERT_NE(nowe, nullptr);
-    EXPECT_EQ(labels(nowe->subMenu), QStringList{"Otworz folder"});
-    EXPECT_EQ(nowe->checks_menu(), nullptr);
-    EXPECT_EQ(nowe->canvas(), nullptr);
-    EXPECT_EQ(nowe->header_label()->text(), QString());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(labels(fresh->subMenu), QStringList{"Otworz folder"});
+    EXPECT_EQ(fresh->checks_menu(), nullptr);
+    EXPECT_EQ(fresh->canvas(), nullptr);
+    EXPECT_EQ(fresh->header_label()->text(), QString());
 }
 
 TEST_F(OknoTest, LanguageChangeThatCannotRebuildKeepsTheOldWindow)

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-
 namespace ruvex::test {
 namespace {
 
@@ -197,7 +196,7 @@ TEST_F(ReportCommandTest, BusyCursorWhileTheReportRuns)
     bool busy_at_hand_over = false;
     window_services services = rec.services();
     // The hand-over happens inside the report, while it blocks the window.
-    services.otworz = [&](const std::filesystem::path&) {
+    services.open_workbook = [&](const std::filesystem::path&) {
         const QCursor* cursor = QApplication::overrideCursor();
         busy_at_hand_over = cursor && cursor->shape() == Qt::WaitCursor;
     };
@@ -237,9 +236,9 @@ TEST_F(ReportCommandTest, ExtensionAddedAfterTheDialogIsCheckedForOverwrite)
 TEST_F(ReportCommandTest, FailedReportKeepsTheOldWorkbookAndTheTicks)
 {
     okno* w = listed_window();
-    const auto& lista = w->backupy->_lista_backupow;
-    ASSERT_EQ(lista.size(), 2u);
-    const std::size_t r1 = lista[0].nazwa_wpisu == "R1_backup.zip" ? 0 : 1;
+    const auto& list = w->backupy->_lista_backupow;
+    ASSERT_EQ(list.size(), 2u);
+    const std::size_t r1 = list[0].entry_name == "R1_backup.zip" ? 0 : 1;
     w->tabela_checkow[r1]->setChecked(false);
     std::vector<int> ticks(2, 1);
     ticks[r1] = 0;

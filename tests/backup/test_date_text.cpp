@@ -5,10 +5,10 @@
 namespace ruvex {
 namespace {
 
-TEST(DataTekst, WritesNumbersWithoutLeadingZeros)
+TEST(DateText, WritesNumbersWithoutLeadingZeros)
 {
     struct Case {
-        znacznik_czasu czas;
+        timestamp time;
         const char* tekst;
     };
     const Case cases[] = {
@@ -18,7 +18,7 @@ TEST(DataTekst, WritesNumbersWithoutLeadingZeros)
         {{2021, 10, 10, 10, 10, 10}, "2021-10-10 10:10 10'"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(data_tekst(c.czas), c.tekst);
+        EXPECT_EQ(date_text(c.time), c.tekst);
 }
 
 } // namespace

@@ -16,16 +16,15 @@ namespace ruvex {
 // readable failures
 void PrintTo(const rekord_spotu& s, std::ostream* os)
 {
-    *os << s.modul << "/" << s.procedura << ":" << s.linia << " " << s.nazwa_spotu << " = "
-        << s.wartosc.value_or("(none)") << " | " << s.pistolet << " | " << s.identyfikator << " | " << s.otwarcie
-        << " | " << s.predkosc << " | " << s.narzedzie << " | " << s.workobject.value_or("(none)") << " | "
-        << s.instrukcja;
+    *os << s.module << "/" << s.procedura << ":" << s.line << " " << s.spot_name << " = " << s.value.value_or("(none)")
+        << " | " << s.gun << " | " << s.identifier << " | " << s.opening << " | " << s.speed << " | " << s.tool << " | "
+        << s.workobject.value_or("(none)") << " | " << s.instruction;
 }
 
 void PrintTo(const rekord_antykolizji& r, std::ostream* os)
 {
-    *os << r.nazwa_robota.value_or("(none)") << " " << r.modul << "/" << r.procedura << ":" << r.linia << " "
-        << r.rodzaj << " " << r.strefa;
+    *os << r.nazwa_robota.value_or("(none)") << " " << r.module << "/" << r.procedura << ":" << r.line << " " << r.kind
+        << " " << r.zone;
 }
 
 namespace {
@@ -87,7 +86,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const std::string& m : b._lista_plikow)
-            if (ABB_backup::jest_modulem_programu(m))
+            if (ABB_backup::is_program_module(m))
                 out.push_back(m);
         return out;
     }
@@ -141,10 +140,10 @@ TEST_P(ExtractScanTest, CollisionRecordsFollowTheMemberListAndSkipOtherMembers)
               }));
     std::vector<int> zones;
     for (const auto& r : all)
-        zones.push_back(r.strefa);
+        zones.push_back(r.zone);
     std::sort(zones.begin(), zones.end());
     EXPECT_EQ(zones, (std::vector<int>{1, 2}));
-    EXPECT_EQ(b._pominiete_moduly, std::vector<std::string>{module("Enc.mod")});
+    EXPECT_EQ(b._passed_over_modules, std::vector<std::string>{module("Enc.mod")});
 }
 
 TEST_P(ExtractScanTest, NamedZoneEndsTheScanNamingBackupMemberAndLine)
@@ -168,7 +167,7 @@ TEST_P(ExtractScanTest, DataLinesAndTheThreeDeclarationLists)
                 "  varCount:=varCount+1;", "ENDPROC", "ENDMODULE"})},
         {"RAPID/TASK1/SYSMOD/user.sys", lines({"MODULE user", "CONST robtarget pSys:=" + robtarget_value + ";"})},
     });
-    const std::vector<rekord_danych> dane = {
+    const std::vector<rekord_danych> data = {
         {"R1", "Station1", "", 2, "CONST robtarget p10:=" + robtarget_value + ";"},
         {"R1", "Station1", "", 3, "PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];"},
         {"R1", "Station1", "", 5, "PERS wobjdata wFix:=" + wobj + ";"},
@@ -176,8 +175,8 @@ TEST_P(ExtractScanTest, DataLinesAndTheThreeDeclarationLists)
         {"R1", "Station1", "Weld1", 8, "VAR robtarget pTemp;"},
         {"R1", "Station1", "Weld1", 9, "varCount:=varCount+1;"},
     };
-    EXPECT_EQ(b.lista_danych_w_pliku(module("Station1.mod")), dane);
-    EXPECT_EQ(b.lista_danych_w_robocie(), dane);
+    EXPECT_EQ(b.lista_danych_w_pliku(module("Station1.mod")), data);
+    EXPECT_EQ(b.lista_danych_w_robocie(), data);
     EXPECT_EQ(b.lista_robtargetow_w_robocie(),
               (std::vector<rekord_deklaracji>{{"R1", "Station1", "", "const", "p10", robtarget_value},
                                               {"R1", "Station1", "Weld1", "var", "pTemp", std::nullopt}}));
@@ -196,8 +195,8 @@ TEST_P(ExtractScanTest, SameNameInTwoModulesGivesTwoRecordsInMemberOrder)
     const auto list = b.lista_robtargetow_w_robocie();
     ASSERT_EQ(list.size(), 2u);
     const auto mods = modules_of(b);
-    EXPECT_EQ(list[0].modul, mods[0].ends_with("A.mod") ? "A" : "B");
-    EXPECT_EQ(list[1].modul, mods[1].ends_with("A.mod") ? "A" : "B");
+    EXPECT_EQ(list[0].module, mods[0].ends_with("A.mod") ? "A" : "B");
+    EXPECT_EQ(list[1].module, mods[1].ends_with("A.mod") ? "A" : "B");
 }
 
 TEST_P(ExtractScanTest, SpotOfTheWorkedExample)
@@ -224,18 +223,17 @@ TEST_P(ExtractScanTest, SpotOfTheWorkedExample)
     EXPECT_EQ(b.lista_spotow_w_pliku(module("Station1.mod")), expected);
     EXPECT_EQ(b.lista_spotow_w_robocie(), expected);
 
-    const auto with_files = b.lista_spotow_w_robocie_z_plikami();
+    const auto with_files = b.spots_with_members();
     ASSERT_EQ(with_files.size(), 3u);
     for (const auto& [plik, spot] : with_files)
         EXPECT_EQ(plik, module("Station1.mod"));
 
-    const ABB_robtarget r = robtarget_spotu(b.nazwa_wpisu(), with_files[0].first, with_files[0].second);
-    EXPECT_EQ(r._x, skladowa_robtargetu(2749.04));
-    EXPECT_EQ(r._eax_f, skladowa_robtargetu(std::string("9E+09")));
-    EXPECT_EQ(
-        test::error_text<Error>([&] { robtarget_spotu(b.nazwa_wpisu(), with_files[2].first, with_files[2].second); }),
-        entry() + ": " + module("Station1.mod") +
-            ":43: spot \"pMissing\": target has no robtarget value in the program modules");
+    const ABB_robtarget r = spot_target(b.entry_name(), with_files[0].first, with_files[0].second);
+    EXPECT_EQ(r._x, robtarget_component(2749.04));
+    EXPECT_EQ(r._eax_f, robtarget_component(std::string("9E+09")));
+    EXPECT_EQ(test::error_text<Error>([&] { spot_target(b.entry_name(), with_files[2].first, with_files[2].second); }),
+              entry() + ": " + module("Station1.mod") +
+                  ":43: spot \"pMissing\": target has no robtarget value in the program modules");
 }
 
 TEST_P(ExtractScanTest, TargetLookupTakesTheFirstDeclarationOfTheName)
@@ -258,47 +256,47 @@ TEST_P(ExtractScanTest, TargetLookupTakesTheFirstDeclarationOfTheName)
     const bool other_first = std::find_if(mods.begin(), mods.end(), [](const std::string& m) {
                                  return m.ends_with("Other.mod") || m.ends_with("Third.mod");
                              })->ends_with("Other.mod");
-    const std::vector<tekst_opcjonalny> expected = {" " + value_with_x(2),
-                                                    std::nullopt,
-                                                    std::nullopt,
-                                                    std::nullopt,
-                                                    std::nullopt,
-                                                    value_with_x(6),
-                                                    value_with_x(other_first ? 7 : 8)};
+    const std::vector<optional_text> expected = {" " + value_with_x(2),
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 value_with_x(6),
+                                                 value_with_x(other_first ? 7 : 8)};
 
     const auto spots = b.lista_spotow_w_robocie();
-    std::vector<tekst_opcjonalny> values;
+    std::vector<optional_text> values;
     for (const rekord_spotu& s : spots)
-        values.push_back(s.wartosc);
+        values.push_back(s.value);
     EXPECT_EQ(values, expected);
 
     // the one-pass scan agrees with a search of the robtarget list for every spot
     const auto robtargets = b.lista_robtargetow_w_robocie();
     for (const rekord_spotu& s : spots) {
-        SCOPED_TRACE(s.nazwa_spotu);
-        tekst_opcjonalny literal;
+        SCOPED_TRACE(s.spot_name);
+        optional_text literal;
         for (const rekord_deklaracji& d : robtargets) {
-            std::string a = d.nazwa, c = s.nazwa_spotu;
+            std::string a = d.name, c = s.spot_name;
             std::transform(a.begin(), a.end(), a.begin(), ::tolower);
             std::transform(c.begin(), c.end(), c.begin(), ::tolower);
             if (a == c) {
-                literal = d.wartosc;
+                literal = d.value;
                 break;
             }
         }
-        EXPECT_EQ(s.wartosc, literal);
+        EXPECT_EQ(s.value, literal);
     }
     EXPECT_EQ(spots, joined<rekord_spotu>(b, [&](const std::string& m) {
                   return m.ends_with("Enc.mod") ? std::vector<rekord_spotu>{} : b.lista_spotow_w_pliku(m);
               }));
-    EXPECT_EQ(b._pominiete_moduly, std::vector<std::string>{module("Enc.mod")});
+    EXPECT_EQ(b._passed_over_modules, std::vector<std::string>{module("Enc.mod")});
 }
 
-rekord_backupu ticked(const std::string& name, const std::string& kind, tekst_opcjonalny robot = std::nullopt)
+rekord_backupu ticked(const std::string& name, const std::string& kind, optional_text robot = std::nullopt)
 {
     rekord_backupu r;
-    r.nazwa_wpisu = name;
-    r.typ_backupu = kind;
+    r.entry_name = name;
+    r.container = kind;
     r.nazwa_robota = std::move(robot);
     return r;
 }
@@ -326,28 +324,28 @@ TEST_F(SelectedRobotsTest, RecordsFollowTheEntriesWithRobotNamesReadAgain)
     ABB_backups scan(dir_.str());
 
     // the robot name in a record comes from system.xml, not from the entry
-    const std::vector<rekord_backupu> wybrane = {ticked("R2", "folder", "stale"), ticked("R1_new.zip", "zip"),
-                                                 ticked("R1_old.tar", "tar"), ticked("R3.zip", "zip")};
+    const std::vector<rekord_backupu> selected = {ticked("R2", "folder", "stale"), ticked("R1_new.zip", "zip"),
+                                                  ticked("R1_old.tar", "tar"), ticked("R3.zip", "zip")};
     const std::vector<rekord_antykolizji> expected = {
         {"R2", "B", "", 2, "clr", 3}, {"R1", "A", "", 2, "req", 1}, {"R1", "A", "", 2, "req", 2},
         {"R1", "C", "", 3, "req", 4}, {"R1", "", "", 1, "clr", 5},
     };
-    EXPECT_EQ(scan.lista_antykolizji_dla_wybranych_robotow(wybrane), expected);
-    const auto zebrane = scan.antykolizje_dla_wybranych_robotow(wybrane);
-    EXPECT_EQ(zebrane.rekordy, expected);
-    EXPECT_EQ(zebrane.pominiete_moduly, std::vector<std::string>{"R3.zip: RAPID/TASK1/PROGMOD/Enc.mod"});
+    EXPECT_EQ(scan.lista_antykolizji_dla_wybranych_robotow(selected), expected);
+    const auto collected = scan.collisions_of_selected_robots(selected);
+    EXPECT_EQ(collected.records, expected);
+    EXPECT_EQ(collected.passed_over_modules, std::vector<std::string>{"R3.zip: RAPID/TASK1/PROGMOD/Enc.mod"});
     // where each run of records was read, for errors about them (a folder's
     // member path is joined with backslashes)
     const std::string main_mod = "RAPID/TASK1/PROGMOD/Main.mod";
-    EXPECT_EQ(zebrane.zrodla, (std::vector<record_source>{{0, "R2", "RAPID\\TASK1\\PROGMOD\\Main.mod"},
-                                                          {1, "R1_new.zip", main_mod},
-                                                          {3, "R1_old.tar", main_mod},
-                                                          {4, "R3.zip", main_mod}}));
-    EXPECT_EQ(source_of(zebrane.zrodla, 2)->entry, "R1_new.zip");
-    EXPECT_EQ(source_of(zebrane.zrodla, 4)->entry, "R3.zip");
+    EXPECT_EQ(collected.sources, (std::vector<record_source>{{0, "R2", "RAPID\\TASK1\\PROGMOD\\Main.mod"},
+                                                             {1, "R1_new.zip", main_mod},
+                                                             {3, "R1_old.tar", main_mod},
+                                                             {4, "R3.zip", main_mod}}));
+    EXPECT_EQ(source_of(collected.sources, 2)->entry, "R1_new.zip");
+    EXPECT_EQ(source_of(collected.sources, 4)->entry, "R3.zip");
 
     EXPECT_TRUE(scan.lista_antykolizji_dla_wybranych_robotow({}).empty());
-    EXPECT_TRUE(scan.antykolizje_dla_wybranych_robotow({}).pominiete_moduly.empty());
+    EXPECT_TRUE(scan.collisions_of_selected_robots({}).passed_over_modules.empty());
 }
 
 TEST_F(SelectedRobotsTest, OneNamedZoneEndsTheWholeCollection)

@@ -10,7 +10,7 @@ namespace {
 
 struct ClassifyCase {
     std::string line;
-    std::optional<rodzaj_linii> kind;
+    std::optional<line_kind> kind;
     std::optional<std::string> payload;
 };
 
@@ -25,11 +25,11 @@ TEST_P(KluczTest, ClassifiesLine)
 {
     const ClassifyCase& c = GetParam();
     const linia_zkluczowana k = ABB_backup::klucz(c.line);
-    EXPECT_EQ(k.rodzaj, c.kind);
-    EXPECT_EQ(k.tresc, c.payload);
+    EXPECT_EQ(k.kind, c.kind);
+    EXPECT_EQ(k.payload, c.payload);
 }
 
-using rl = rodzaj_linii;
+using rl = line_kind;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, KluczTest,
@@ -73,7 +73,7 @@ struct ModulePathCase {
     bool selected;
 };
 
-TEST(JestModulemProgramu, SelectsOnlyTask1ProgramModules)
+TEST(IsProgramModule, SelectsOnlyTask1ProgramModules)
 {
     const ModulePathCase cases[] = {
         {"RAPID/TASK1/PROGMOD/Main.mod", true},
@@ -87,7 +87,7 @@ TEST(JestModulemProgramu, SelectsOnlyTask1ProgramModules)
         {"RAPID/TASK1\\PROGMOD/Main.mod", false},
     };
     for (const ModulePathCase& c : cases)
-        EXPECT_EQ(ABB_backup::jest_modulem_programu(c.path), c.selected) << c.path;
+        EXPECT_EQ(ABB_backup::is_program_module(c.path), c.selected) << c.path;
 }
 
 } // namespace

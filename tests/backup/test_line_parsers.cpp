@@ -16,36 +16,36 @@ namespace {
 
 struct ZoneCase {
     const char* line;
-    std::optional<antykolizja> expected;
+    std::optional<collision_instruction> expected;
 };
 
 TEST(AntykolizjaInfo, ReadsKindAndZones)
 {
     const ZoneCase cases[] = {
-        {"MoveL_CollReq 12\\Coll_B:=14,pApproach,vmax,z50,tGun1\\WObj:=wFix;", antykolizja{"req", {12, 14}}},
-        {"MoveJ_CollClr 12,pHome,vmax,fine,tGun1;", antykolizja{"clr", {12}}},
+        {"MoveL_CollReq 12\\Coll_B:=14,pApproach,vmax,z50,tGun1\\WObj:=wFix;", collision_instruction{"req", {12, 14}}},
+        {"MoveJ_CollClr 12,pHome,vmax,fine,tGun1;", collision_instruction{"clr", {12}}},
         {"MoveL_CollReq 3\\Coll_B:=4\\Coll_C:=5,p20,vmax,z10,tGun1\\WObj:=wFix\\Coll_Desc:=stZoneInfo;",
-         antykolizja{"req", {3, 4, 5}}},
-        {"MoveL_CollReq 7\\Coll_D:=9,p20,vmax,z10,tGun1;", antykolizja{"req", {7, 9}}},
-        {"MoveJ_CollReq 21\\Coll_Desc:=stInfo,p30,vmax,z10,tGun1;", antykolizja{"req", {21}}},
-        {"movej_collreq  8 \\coll_b:= 9 ,p1,vmax,fine,tGun1;", antykolizja{"req", {8, 9}}},
+         collision_instruction{"req", {3, 4, 5}}},
+        {"MoveL_CollReq 7\\Coll_D:=9,p20,vmax,z10,tGun1;", collision_instruction{"req", {7, 9}}},
+        {"MoveJ_CollReq 21\\Coll_Desc:=stInfo,p30,vmax,z10,tGun1;", collision_instruction{"req", {21}}},
+        {"movej_collreq  8 \\coll_b:= 9 ,p1,vmax,fine,tGun1;", collision_instruction{"req", {8, 9}}},
         {"MoveL_CollReq 1\\Coll_B:=2\\Coll_C:=3\\Coll_D:=4\\Coll_E:=5,p1,v100,fine,tGun1;",
-         antykolizja{"req", {1, 2, 3, 4, 5}}},
-        {"MoveJ_CollReq 1\\Coll_E:=5,p1,v100,fine,tGun1;", antykolizja{"req", {1, 5}}},
-        {"\t   MOVEL_COLLCLR 4,p1,v100,fine,tGun1;\r\n", antykolizja{"clr", {4}}},
-        {"moveL_collClr 4,p1,v100,fine,tGun1;\n", antykolizja{"clr", {4}}},
-        {"\xC2\xA0MoveL_CollClr 4,p1,v100,fine,tGun1;", antykolizja{"clr", {4}}},
+         collision_instruction{"req", {1, 2, 3, 4, 5}}},
+        {"MoveJ_CollReq 1\\Coll_E:=5,p1,v100,fine,tGun1;", collision_instruction{"req", {1, 5}}},
+        {"\t   MOVEL_COLLCLR 4,p1,v100,fine,tGun1;\r\n", collision_instruction{"clr", {4}}},
+        {"moveL_collClr 4,p1,v100,fine,tGun1;\n", collision_instruction{"clr", {4}}},
+        {"\xC2\xA0MoveL_CollClr 4,p1,v100,fine,tGun1;", collision_instruction{"clr", {4}}},
         // the one character after the name is dropped whole, also when it is a no-break space
         {"MoveL_CollReq\xC2\xA0"
          "12\\Coll_B:=14,p1,v100,fine,tGun1;",
-         antykolizja{"req", {12, 14}}},
-        {"MoveJ_CollClr\t7,p1,v100,fine,tGun1;", antykolizja{"clr", {7}}},
-        {"MoveL_CollClr 6,p1,v100,fine,tGun1; ! back home, zone 7", antykolizja{"clr", {6}}},
-        {"MoveL_CollReq +3,p1,v100,fine,tGun1;", antykolizja{"req", {3}}},
+         collision_instruction{"req", {12, 14}}},
+        {"MoveJ_CollClr\t7,p1,v100,fine,tGun1;", collision_instruction{"clr", {7}}},
+        {"MoveL_CollClr 6,p1,v100,fine,tGun1; ! back home, zone 7", collision_instruction{"clr", {6}}},
+        {"MoveL_CollReq +3,p1,v100,fine,tGun1;", collision_instruction{"req", {3}}},
         // nothing inside the description counts, commas and zone words included
-        {"MoveL_CollReq 2\\Coll_Desc:=\"a, b \\Coll_B:=7\",p1,v100,fine,tGun1;", antykolizja{"req", {2}}},
+        {"MoveL_CollReq 2\\Coll_Desc:=\"a, b \\Coll_B:=7\",p1,v100,fine,tGun1;", collision_instruction{"req", {2}}},
         // the value of an argument in front of Coll_B is not taken for its zone
-        {"MoveL_CollReq 1\\V:=500\\Coll_B:=2,p1,v100,z10,tGun1;", antykolizja{"req", {1, 2}}},
+        {"MoveL_CollReq 1\\V:=500\\Coll_B:=2,p1,v100,z10,tGun1;", collision_instruction{"req", {1, 2}}},
         {"MoveL p10,v100,fine,tGun1;", std::nullopt},
         {"! MoveL_CollReq 3,p10,vmax,fine,tGun1;", std::nullopt},
         {"MoveL_Coll 3,p10;", std::nullopt},
@@ -102,57 +102,57 @@ struct DeclarationCase {
     std::optional<rekord_deklaracji> expected;
 };
 
-rekord_deklaracji decl(std::string klasa, std::string nazwa, tekst_opcjonalny wartosc = std::nullopt)
+rekord_deklaracji decl(std::string storage, std::string name, optional_text value = std::nullopt)
 {
-    return {"R1", "Prog_R1", "rMain", std::move(klasa), std::move(nazwa), std::move(wartosc)};
+    return {"R1", "Prog_R1", "rMain", std::move(storage), std::move(name), std::move(value)};
 }
 
 TEST(ParseDeclaration, TakesStorageNameAndValueApart)
 {
     const std::string value = "[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
     const DeclarationCase cases[] = {
-        {"CONST robtarget p10:=[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];", typ_robtarget,
+        {"CONST robtarget p10:=[[1,2,3],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];", robtarget_type,
          decl("const", "p10", value)},
-        {"CONST robtarget p10 := [[1,2,3]] ;", typ_robtarget, decl("const", "p10", " [[1,2,3]] ")},
-        {"VAR robtarget pTemp;", typ_robtarget, decl("var", "pTemp")},
-        {"Var robtarget pTemp;", typ_robtarget, decl("var", "pTemp")},
-        {"var RobTarget pTemp;", typ_robtarget, decl("var", "pTemp")},
-        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", typ_tooldata,
+        {"CONST robtarget p10 := [[1,2,3]] ;", robtarget_type, decl("const", "p10", " [[1,2,3]] ")},
+        {"VAR robtarget pTemp;", robtarget_type, decl("var", "pTemp")},
+        {"Var robtarget pTemp;", robtarget_type, decl("var", "pTemp")},
+        {"var RobTarget pTemp;", robtarget_type, decl("var", "pTemp")},
+        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", tooldata_type,
          decl("pers", "tGun1", "[TRUE,[[0,0,200],[1,0,0,0]]]")},
-        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", typ_robtarget, std::nullopt},
-        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", typ_wobjdata, std::nullopt},
-        {"PERS wobjdata wFix:=[FALSE,TRUE,\"\",[[0,0,0],[1,0,0,0]]];", typ_wobjdata,
+        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", robtarget_type, std::nullopt},
+        {"PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];", wobjdata_type, std::nullopt},
+        {"PERS wobjdata wFix:=[FALSE,TRUE,\"\",[[0,0,0],[1,0,0,0]]];", wobjdata_type,
          decl("pers", "wFix", "[FALSE,TRUE,\"\",[[0,0,0],[1,0,0,0]]]")},
-        {"VAR num nCount:=0;", typ_robtarget, std::nullopt},
-        {"varCount:=varCount+1;", typ_robtarget, std::nullopt},
+        {"VAR num nCount:=0;", robtarget_type, std::nullopt},
+        {"varCount:=varCount+1;", robtarget_type, std::nullopt},
         // comments are cut off first, a "!" inside a string is not one
-        {"VAR robtarget pTemp; ! note: see := below;", typ_robtarget, decl("var", "pTemp")},
-        {"CONST robtarget p1:=[[1,2,3]]; ! was [[4,5,6]];", typ_robtarget, decl("const", "p1", "[[1,2,3]]")},
-        {"PERS wobjdata w1:=[FALSE,TRUE,\"cell!1\",[[0,0,0]]];", typ_wobjdata,
+        {"VAR robtarget pTemp; ! note: see := below;", robtarget_type, decl("var", "pTemp")},
+        {"CONST robtarget p1:=[[1,2,3]]; ! was [[4,5,6]];", robtarget_type, decl("const", "p1", "[[1,2,3]]")},
+        {"PERS wobjdata w1:=[FALSE,TRUE,\"cell!1\",[[0,0,0]]];", wobjdata_type,
          decl("pers", "w1", "[FALSE,TRUE,\"cell!1\",[[0,0,0]]]")},
         // shapes one line cannot hold whole still give a record
-        {"CONST robtarget p1:=[[1,2,3],", typ_robtarget, decl("const", "p1", "[[1,2,3],")},
-        {"VAR robtarget p1:[[1,2,3]];", typ_robtarget, decl("var", "p1", "[[1,2,3]]")},
-        {"VAR robtarget p1", typ_robtarget, decl("var", "p1")},
-        {"VAR robtarget", typ_robtarget, decl("var", "")},
-        {"CONST robtarget p1:=;", typ_robtarget, decl("const", "p1", "")},
+        {"CONST robtarget p1:=[[1,2,3],", robtarget_type, decl("const", "p1", "[[1,2,3],")},
+        {"VAR robtarget p1:[[1,2,3]];", robtarget_type, decl("var", "p1", "[[1,2,3]]")},
+        {"VAR robtarget p1", robtarget_type, decl("var", "p1")},
+        {"VAR robtarget", robtarget_type, decl("var", "")},
+        {"CONST robtarget p1:=;", robtarget_type, decl("const", "p1", "")},
     };
     for (const DeclarationCase& c : cases) {
         SCOPED_TRACE(c.line);
-        const rekord_danych dane{"R1", "Prog_R1", "rMain", 12, c.line};
-        EXPECT_EQ(parse_declaration(dane, c.type_word), c.expected);
+        const rekord_danych data{"R1", "Prog_R1", "rMain", 12, c.line};
+        EXPECT_EQ(parse_declaration(data, c.type_word), c.expected);
     }
 }
 
 struct SpotCase {
     const char* line;
-    const char* nazwa;
-    const char* pistolet;
-    const char* identyfikator;
-    const char* otwarcie;
-    const char* predkosc;
-    const char* narzedzie;
-    tekst_opcjonalny workobject;
+    const char* name;
+    const char* gun;
+    const char* identifier;
+    const char* opening;
+    const char* speed;
+    const char* tool;
+    optional_text workobject;
 };
 
 TEST(ParseSpot, TakesTheArgumentsApart)
@@ -177,12 +177,11 @@ TEST(ParseSpot, TakesTheArgumentsApart)
         {"SpotL p1,g,1,2,v1000;", "p1", "g", "1", "2", "v1000", "", std::nullopt},
         {"SpotL", "", "", "", "", "", "", std::nullopt},
     };
-    const naglowek_rekordu head{"R1", "Station1", "Weld1", 40};
+    const record_header head{"R1", "Station1", "Weld1", 40};
     for (const SpotCase& c : cases) {
         SCOPED_TRACE(c.line);
-        const rekord_spotu expected{"R1",         "Station1",   "Weld1",         40,         c.nazwa,
-                                    std::nullopt, c.pistolet,   c.identyfikator, c.otwarcie, c.predkosc,
-                                    c.narzedzie,  c.workobject, c.line};
+        const rekord_spotu expected{"R1",         "Station1", "Weld1", 40,     c.name,       std::nullopt, c.gun,
+                                    c.identifier, c.opening,  c.speed, c.tool, c.workobject, c.line};
         EXPECT_EQ(parse_spot(head, c.line), expected);
     }
 }

@@ -140,7 +140,7 @@ TEST(ListaLiniWPliku, TarHardLinkReadsTheBytesOfTheLinkedMember)
     // the module scan, which keeps only PROGMOD members, sees the links' lines too
     std::vector<int> zones;
     for (const rekord_antykolizji& r : backup.lista_antykolizji_w_robocie())
-        zones.push_back(r.strefa);
+        zones.push_back(r.zone);
     EXPECT_EQ(zones, (std::vector<int>{5, 5, 7}));
 }
 
@@ -227,7 +227,7 @@ TEST(ArchiveInMemory, ReadsAsTheFileOnDisk)
         const ABB_backup on_disk(test::make_backup(dir.path(), backup_name(kind), kind, {}, modules).string(),
                                  test::kind_name(kind));
         ABB_backup in_mem = in_memory(backup_name(kind), kind, test::read_file(dir / backup_name(kind)));
-        EXPECT_EQ(in_mem.nazwa_wpisu(), on_disk.nazwa_wpisu());
+        EXPECT_EQ(in_mem.entry_name(), on_disk.entry_name());
         EXPECT_EQ(in_mem._nazwa_robota, on_disk._nazwa_robota);
         EXPECT_EQ(in_mem._lista_plikow, on_disk._lista_plikow);
         EXPECT_EQ(in_mem.lista_plikow(), on_disk.lista_plikow());

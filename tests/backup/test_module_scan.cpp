@@ -14,21 +14,21 @@ using test::Kind;
 using test::Module;
 
 struct Visit {
-    naglowek_rekordu head;
-    std::optional<rodzaj_linii> kind;
+    record_header head;
+    std::optional<line_kind> kind;
     std::string line;
     bool operator==(const Visit&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Visit& v)
 {
-    return os << v.head.modul << "/" << v.head.procedura << ":" << v.head.linia << " " << v.line;
+    return os << v.head.module << "/" << v.head.procedura << ":" << v.head.line << " " << v.line;
 }
 
 ABB_backup::line_visitor collect(std::vector<Visit>& out)
 {
-    return [&out](const naglowek_rekordu& h, const linia_zkluczowana& k, const std::string& line) {
-        out.push_back({h, k.rodzaj, line});
+    return [&out](const record_header& h, const linia_zkluczowana& k, const std::string& line) {
+        out.push_back({h, k.kind, line});
     };
 }
 
@@ -84,33 +84,33 @@ TEST_P(ModuleScanTest, TracksModuleProcedureAndLineNumbers)
                              "  SpotL p30;";
     ABB_backup backup = make({{"Main.mod", text}});
     std::vector<Visit> visits;
-    backup.przegladaj_plik(member("Main.mod"), collect(visits));
+    backup.walk_member(member("Main.mod"), collect(visits));
     ASSERT_EQ(visits.size(), 11u);
     struct Expected {
         int line;
-        const char* modul;
+        const char* module;
         const char* procedura;
-        std::optional<rodzaj_linii> kind;
+        std::optional<line_kind> kind;
     };
     const Expected expected[] = {
-        {1, "Main", "", rodzaj_linii::module},
+        {1, "Main", "", line_kind::module},
         {2, "Main", "", std::nullopt},
-        {3, "Main", "rMain", rodzaj_linii::proc},
-        {4, "Main", "rMain", rodzaj_linii::coll},
-        {5, "Main", "", rodzaj_linii::endproc},
+        {3, "Main", "rMain", line_kind::proc},
+        {4, "Main", "rMain", line_kind::coll},
+        {5, "Main", "", line_kind::endproc},
         {6, "Main", "", std::nullopt},
-        {7, "Main", "", rodzaj_linii::spot},
+        {7, "Main", "", line_kind::spot},
         {8, "Main", "", std::nullopt},
-        {9, "Main", "rOpen", rodzaj_linii::proc},
+        {9, "Main", "rOpen", line_kind::proc},
         // ENDMODULE clears the module only; the open procedure stays
-        {10, "", "rOpen", rodzaj_linii::endmodule},
-        {11, "", "rOpen", rodzaj_linii::spot},
+        {10, "", "rOpen", line_kind::endmodule},
+        {11, "", "rOpen", line_kind::spot},
     };
     for (std::size_t i = 0; i < visits.size(); ++i) {
         SCOPED_TRACE(visits[i]);
         EXPECT_EQ(visits[i].head.nazwa_robota, std::optional<std::string>("R1"));
-        EXPECT_EQ(visits[i].head.linia, expected[i].line);
-        EXPECT_EQ(visits[i].head.modul, expected[i].modul);
+        EXPECT_EQ(visits[i].head.line, expected[i].line);
+        EXPECT_EQ(visits[i].head.module, expected[i].module);
         EXPECT_EQ(visits[i].head.procedura, expected[i].procedura);
         EXPECT_EQ(visits[i].kind, expected[i].kind);
     }
@@ -126,11 +126,11 @@ TEST_P(ModuleScanTest, ModuleScanSelectsTask1ModulesAndMatchesFileScans)
         {{"RAPID/TASK2/PROGMOD/X.mod", "MODULE X\nSpotL p9;\n"}, {"RAPID/TASK1/SYSMOD/user.sys", "MODULE user\n"}});
     std::vector<Visit> all;
     std::vector<std::string> told;
-    backup.przegladaj_moduly(collect(all), [&told](const std::string& plik) { told.push_back(plik); });
+    backup.walk_modules(collect(all), [&told](const std::string& plik) { told.push_back(plik); });
 
     std::vector<std::string> expected_members;
     for (const std::string& plik : backup._lista_plikow)
-        if (ABB_backup::jest_modulem_programu(plik))
+        if (ABB_backup::is_program_module(plik))
             expected_members.push_back(plik);
     ASSERT_EQ(expected_members.size(), 3u);
     EXPECT_EQ(told, expected_members);
@@ -139,33 +139,33 @@ TEST_P(ModuleScanTest, ModuleScanSelectsTask1ModulesAndMatchesFileScans)
     // member starts with empty names although A ends inside module A
     std::vector<Visit> one_by_one;
     for (const std::string& plik : expected_members)
-        backup.przegladaj_plik(plik, collect(one_by_one));
+        backup.walk_member(plik, collect(one_by_one));
     EXPECT_EQ(all, one_by_one);
     ASSERT_EQ(all.size(), 6u);
     for (const Visit& v : all) {
         if (v.line.starts_with("SpotL p2") || v.line.starts_with("SpotL p3")) {
-            EXPECT_EQ(v.head.modul, "") << v;
+            EXPECT_EQ(v.head.module, "") << v;
             EXPECT_EQ(v.head.procedura, "") << v;
-            EXPECT_EQ(v.head.linia, 1) << v;
+            EXPECT_EQ(v.head.line, 1) << v;
         }
     }
-    EXPECT_TRUE(backup._pominiete_moduly.empty());
+    EXPECT_TRUE(backup._passed_over_modules.empty());
 }
 
 TEST_P(ModuleScanTest, LineErrorFromVisitorNamesBackupMemberAndLine)
 {
     ABB_backup backup = make({{"Main.mod", "MODULE Main\n\nMoveL_CollReq nZone,p10;\n"}});
-    const auto visitor = [](const naglowek_rekordu&, const linia_zkluczowana& k, const std::string&) {
-        if (k.rodzaj == rodzaj_linii::coll)
+    const auto visitor = [](const record_header&, const linia_zkluczowana& k, const std::string&) {
+        if (k.kind == line_kind::coll)
             throw Error("zone \"nZone\" is not a whole number");
     };
     const std::string expected = name() + ": " + member("Main.mod") + ":3: zone \"nZone\" is not a whole number";
     for (bool whole_backup : {false, true}) {
         try {
             if (whole_backup)
-                backup.przegladaj_moduly(visitor);
+                backup.walk_modules(visitor);
             else
-                backup.przegladaj_plik(member("Main.mod"), visitor);
+                backup.walk_member(member("Main.mod"), visitor);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), expected);
@@ -180,33 +180,33 @@ TEST_P(ModuleScanTest, BinaryModulesArePassedOverAndRecorded)
     std::string with_nul = std::string("MODULE X\n\0\n", 11);
     ABB_backup backup = make({{"Enc.mod", encrypted}, {"Zeros.mod", with_nul}, {"Ok.mod", "MODULE Ok\nSpotL p1;\n"}});
     std::vector<Visit> visits;
-    backup.przegladaj_moduly(collect(visits));
+    backup.walk_modules(collect(visits));
     // in member-list order (a folder lists in directory order)
     std::vector<std::string> skipped;
     for (const std::string& plik : backup._lista_plikow)
-        if (plik != member("Ok.mod") && ABB_backup::jest_modulem_programu(plik))
+        if (plik != member("Ok.mod") && ABB_backup::is_program_module(plik))
             skipped.push_back(plik);
     ASSERT_EQ(skipped.size(), 2u);
-    EXPECT_EQ(backup._pominiete_moduly, skipped);
+    EXPECT_EQ(backup._passed_over_modules, skipped);
     ASSERT_EQ(visits.size(), 2u);
-    EXPECT_EQ(visits[0].head.modul, "Ok");
+    EXPECT_EQ(visits[0].head.module, "Ok");
     // a second scan does not record them twice
-    backup.przegladaj_moduly(collect(visits));
-    EXPECT_EQ(backup._pominiete_moduly, skipped);
+    backup.walk_modules(collect(visits));
+    EXPECT_EQ(backup._passed_over_modules, skipped);
 }
 
 TEST_P(ModuleScanTest, TextModuleWithInvalidByteFailsNamingMemberAndLine)
 {
     ABB_backup backup = make({{"Main.mod", "MODULE Main\n! caf\xE9\nSpotL p1; \x81\n"}});
     try {
-        backup.przegladaj_moduly([](const naglowek_rekordu&, const linia_zkluczowana&, const std::string&) {});
+        backup.walk_modules([](const record_header&, const linia_zkluczowana&, const std::string&) {});
         FAIL() << "no error";
     } catch (const Error& e) {
         const std::string message = e.what();
         EXPECT_EQ(message.rfind(name() + ": " + member("Main.mod") + ":3: ", 0), 0u) << message;
         EXPECT_NE(message.find("0x81"), std::string::npos) << message;
     }
-    EXPECT_TRUE(backup._pominiete_moduly.empty());
+    EXPECT_TRUE(backup._passed_over_modules.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ModuleScanTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
@@ -222,10 +222,10 @@ TEST(ModuleScan, ZipDirectoryEntryBelowProgmodReadsAsNoLines)
     ABB_backup backup(path.string(), "zip");
     std::vector<std::string> told;
     std::vector<Visit> visits;
-    backup.przegladaj_moduly(collect(visits), [&told](const std::string& plik) { told.push_back(plik); });
+    backup.walk_modules(collect(visits), [&told](const std::string& plik) { told.push_back(plik); });
     EXPECT_EQ(told, (std::vector<std::string>{"RAPID/TASK1/PROGMOD/", "RAPID/TASK1/PROGMOD/Main.mod"}));
     ASSERT_EQ(visits.size(), 1u);
-    EXPECT_TRUE(backup._pominiete_moduly.empty());
+    EXPECT_TRUE(backup._passed_over_modules.empty());
 }
 
 TEST(ModuleScan, TarDuplicateNameFirstEntryWins)
@@ -237,11 +237,11 @@ TEST(ModuleScan, TarDuplicateNameFirstEntryWins)
                           {"./RAPID/TASK1/PROGMOD/Main.mod", "MODULE Second\n"}});
     ABB_backup backup(path.string(), "tar");
     std::vector<Visit> all;
-    backup.przegladaj_moduly(collect(all));
+    backup.walk_modules(collect(all));
     std::vector<Visit> single;
-    backup.przegladaj_plik("RAPID/TASK1/PROGMOD/Main.mod", collect(single));
+    backup.walk_member("RAPID/TASK1/PROGMOD/Main.mod", collect(single));
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].head.modul, "First");
+    EXPECT_EQ(all[0].head.module, "First");
     EXPECT_EQ(all[1], single[0]);
 }
 

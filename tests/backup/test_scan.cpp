@@ -26,7 +26,7 @@ std::vector<std::string> names_of(const std::vector<rekord_backupu>& list)
 {
     std::vector<std::string> names;
     for (const rekord_backupu& r : list)
-        names.push_back(r.nazwa_wpisu + "|" + r.typ_backupu);
+        names.push_back(r.entry_name + "|" + r.container);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -68,25 +68,25 @@ TEST(Scan, FindsEveryKindWithItsDescriptionAndStamp)
     ASSERT_EQ(scan._lista_backupow.size(), 3u);
     EXPECT_EQ(scan.lista_backupow(), scan._lista_backupow);
     for (const rekord_backupu& r : scan._lista_backupow) {
-        SCOPED_TRACE(r.nazwa_wpisu);
-        EXPECT_TRUE(r.najnowszy);
+        SCOPED_TRACE(r.entry_name);
+        EXPECT_TRUE(r.newest);
         EXPECT_EQ(r.numer_seryjny, std::optional<std::string>("1234-5678"));
-        EXPECT_EQ(r.wersja_oprogramowania, (wersja_systemu{"C:/Systems/R1", "RobotWare", "6.08.01"}));
-        EXPECT_EQ(r.opcje_hardware, std::vector<std::string>{"IRB 6700"});
+        EXPECT_EQ(r.wersja_oprogramowania, (system_version{"C:/Systems/R1", "RobotWare", "6.08.01"}));
+        EXPECT_EQ(r.hardware_options, std::vector<std::string>{"IRB 6700"});
         // archives are stamped by their own file, a folder by its system.xml
-        const fs::path stamped = r.typ_backupu == "folder" ? dir / r.nazwa_wpisu / "system.xml" : dir / r.nazwa_wpisu;
-        EXPECT_EQ(r.czas, platform::creation_time(stamped));
-        if (r.nazwa_wpisu == "R1.zip") {
-            EXPECT_EQ(r.typ_backupu, "zip");
+        const fs::path stamped = r.container == "folder" ? dir / r.entry_name / "system.xml" : dir / r.entry_name;
+        EXPECT_EQ(r.time, platform::creation_time(stamped));
+        if (r.entry_name == "R1.zip") {
+            EXPECT_EQ(r.container, "zip");
             EXPECT_EQ(r.nazwa_robota, std::optional<std::string>("R1"));
-            EXPECT_EQ(r.opcje_software, (std::vector<std::string>{"Spot Servo", "Collision Avoidance"}));
-        } else if (r.nazwa_wpisu == "R2.tar") {
-            EXPECT_EQ(r.typ_backupu, "tar");
+            EXPECT_EQ(r.software_options, (std::vector<std::string>{"Spot Servo", "Collision Avoidance"}));
+        } else if (r.entry_name == "R2.tar") {
+            EXPECT_EQ(r.container, "tar");
             EXPECT_EQ(r.nazwa_robota, std::optional<std::string>("R2"));
-            EXPECT_TRUE(r.opcje_software.empty());
+            EXPECT_TRUE(r.software_options.empty());
         } else {
-            EXPECT_EQ(r.nazwa_wpisu, "R3");
-            EXPECT_EQ(r.typ_backupu, "folder");
+            EXPECT_EQ(r.entry_name, "R3");
+            EXPECT_EQ(r.container, "folder");
             EXPECT_EQ(r.nazwa_robota, std::optional<std::string>("R3"));
         }
     }
@@ -111,7 +111,7 @@ TEST(Scan, DiscoveryRules)
                                         "folder.zip|folder"}));
     std::vector<rekord_backupu> both;
     for (const rekord_backupu& r : scan._lista_backupow)
-        if (r.nazwa_wpisu == "both.zip")
+        if (r.entry_name == "both.zip")
             both.push_back(r);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0], both[1]);
@@ -246,9 +246,9 @@ TEST(Backup, SystemDescriptionByPosition)
     struct DescCase {
         const char* what;
         std::string xml;
-        tekst_opcjonalny robot;
-        tekst_opcjonalny serial;
-        wersja_systemu version;
+        optional_text robot;
+        optional_text serial;
+        system_version version;
         std::vector<std::string> software;
         std::vector<std::string> hardware;
     };
@@ -300,13 +300,13 @@ TEST(Backup, SystemDescriptionByPosition)
     }
 }
 
-rekord_backupu stamped(const char* entry, tekst_opcjonalny robot, znacznik_czasu czas)
+rekord_backupu stamped(const char* entry, optional_text robot, timestamp time)
 {
     rekord_backupu r;
-    r.nazwa_wpisu = entry;
-    r.typ_backupu = "zip";
+    r.entry_name = entry;
+    r.container = "zip";
     r.nazwa_robota = std::move(robot);
-    r.czas = czas;
+    r.time = time;
     return r;
 }
 
@@ -343,7 +343,7 @@ TEST(MarkNewest, LatestOfEachRobotKeepsTheFlag)
         mark_newest(list);
         std::vector<bool> flags;
         for (const rekord_backupu& r : list)
-            flags.push_back(r.najnowszy);
+            flags.push_back(r.newest);
         EXPECT_EQ(flags, c.flags);
     }
 }
@@ -361,13 +361,13 @@ TEST(Scan, EntriesWithoutRobotNameAreOneRobotOnDisk)
         EXPECT_FALSE(r.nazwa_robota.has_value());
         // exactly the later (or both when equal) keeps the flag
         const auto& other = scan._lista_backupow[&r == &scan._lista_backupow[0] ? 1 : 0];
-        EXPECT_EQ(r.najnowszy, !(r.czas < other.czas));
+        EXPECT_EQ(r.newest, !(r.time < other.time));
     }
 }
 
 TEST(PreviousBackup, NewestOlderBackupOfTheSameRobot)
 {
-    const std::vector<rekord_backupu> lista = {
+    const std::vector<rekord_backupu> list = {
         stamped("r1_a", "R1", {2024, 1, 1, 8, 0, 0}),           stamped("r1_c", "R1", {2024, 3, 1, 8, 0, 0}),
         stamped("r1_b", "R1", {2024, 2, 1, 8, 0, 0}),           stamped("r1_b2", "R1", {2024, 2, 1, 8, 0, 0}),
         stamped("r2_a", "R2", {2024, 2, 15, 8, 0, 0}),          stamped("r1_same", "R1", {2024, 3, 1, 8, 0, 0}),
@@ -375,7 +375,7 @@ TEST(PreviousBackup, NewestOlderBackupOfTheSameRobot)
         stamped("r1_sec", "R1", {2024, 3, 1, 8, 0, 1}),
     };
     const struct {
-        std::string wpis;
+        std::string entry;
         std::optional<std::string> previous;
     } cases[] = {
         {"r1_c", "r1_b"},       // the newest older one; of two equal the first listed
@@ -386,18 +386,17 @@ TEST(PreviousBackup, NewestOlderBackupOfTheSameRobot)
         {"none_b", "none_a"},   // no robot name counts as one robot
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.wpis);
-        const auto it =
-            std::find_if(lista.begin(), lista.end(), [&](const auto& r) { return r.nazwa_wpisu == c.wpis; });
-        const auto previous = previous_backup(lista, *it);
-        EXPECT_EQ(previous ? std::optional<std::string>(previous->nazwa_wpisu) : std::nullopt, c.previous);
+        SCOPED_TRACE(c.entry);
+        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.entry_name == c.entry; });
+        const auto previous = previous_backup(list, *it);
+        EXPECT_EQ(previous ? std::optional<std::string>(previous->entry_name) : std::nullopt, c.previous);
     }
 
-    const auto pary = pairs_with_previous(lista, {lista[4], lista[1]});
-    ASSERT_EQ(pary.size(), 2u);
-    EXPECT_EQ(pary[0].newer.nazwa_wpisu, "r2_a");
-    EXPECT_FALSE(pary[0].older);
-    EXPECT_EQ(pary[1].older->nazwa_wpisu, "r1_b");
+    const auto pairs = pairs_with_previous(list, {list[4], list[1]});
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].newer.entry_name, "r2_a");
+    EXPECT_FALSE(pairs[0].older);
+    EXPECT_EQ(pairs[1].older->entry_name, "r1_b");
 }
 
 } // namespace

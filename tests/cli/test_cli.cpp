@@ -117,8 +117,8 @@ protected:
         const std::string text = workbook_text(out);
         std::vector<std::string> found;
         for (const rekord_backupu& b : scanned())
-            if (text.find(">" + b.nazwa_wpisu + "<") != std::string::npos)
-                found.push_back(b.nazwa_wpisu);
+            if (text.find(">" + b.entry_name + "<") != std::string::npos)
+                found.push_back(b.entry_name);
         return found;
     }
 
@@ -142,14 +142,14 @@ TEST_F(CliLine, ListPrintsOneTabSeparatedLinePerBackupInScanOrder)
         const std::vector<std::string> f = split_tabs(lines[i]);
         ASSERT_EQ(f.size(), 7u) << lines[i];
         const rekord_backupu& b = expected[i];
-        EXPECT_EQ(f[0], b.najnowszy ? "1" : "0");
+        EXPECT_EQ(f[0], b.newest ? "1" : "0");
         EXPECT_EQ(f[1], *b.nazwa_robota);
         EXPECT_EQ(f[2], *b.wersja_oprogramowania[2]);
         EXPECT_EQ(f[3], *b.numer_seryjny);
-        EXPECT_EQ(f[4], data_tekst(b.czas));
+        EXPECT_EQ(f[4], date_text(b.time));
         EXPECT_TRUE(std::regex_match(f[4], date)) << f[4];
-        EXPECT_EQ(f[5], b.typ_backupu);
-        EXPECT_EQ(f[6], b.nazwa_wpisu);
+        EXPECT_EQ(f[5], b.container);
+        EXPECT_EQ(f[6], b.entry_name);
     }
     // the older backup of R01 was written a second before the newer one
     for (const std::string& line : lines) {
@@ -168,9 +168,9 @@ TEST_F(CliLine, SelectionFollowsNewestFlagsAllAndEntryNames)
     };
     std::vector<std::string> all, newest;
     for (const rekord_backupu& b : scanned()) {
-        all.push_back(b.nazwa_wpisu);
-        if (b.najnowszy)
-            newest.push_back(b.nazwa_wpisu);
+        all.push_back(b.entry_name);
+        if (b.newest)
+            newest.push_back(b.entry_name);
     }
     std::vector<std::string> two; // R03.zip and R01_old.tar, in scan order
     for (const std::string& e : all)

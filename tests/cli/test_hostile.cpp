@@ -986,7 +986,7 @@ TEST(HostileLinks, FolderBackupReadsNothingThroughALinkOutOfIt)
     EXPECT_EQ(list, sorted);
     std::vector<int> zones;
     for (const rekord_antykolizji& r : backup.lista_antykolizji_w_robocie())
-        zones.push_back(r.strefa);
+        zones.push_back(r.zone);
     EXPECT_EQ(zones, (std::vector<int>{1, 1}));
     try {
         backup.lista_lini_w_pliku("RAPID\\TASK1\\PROGMOD\\Outside.mod");
@@ -1009,7 +1009,7 @@ TEST(HostileNames, BackslashInAFolderFileNameMakesNoSecondMember)
               1);
     std::vector<int> zones;
     for (const rekord_antykolizji& r : backup.lista_antykolizji_w_robocie())
-        zones.push_back(r.strefa);
+        zones.push_back(r.zone);
     EXPECT_EQ(zones, std::vector<int>{1});
 }
 

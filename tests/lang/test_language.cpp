@@ -409,8 +409,8 @@ TEST_F(LanguageFile, FailedRewriteInReadOnlyFolderKeepsTheOldFile)
 TEST(LanguageDefaultPath, IsLanguageXmlInTheWorkingDirectory)
 {
     test::ScopedWorkdir workdir;
-    EXPECT_EQ(fs::path(language::sciezka_domyslna()), fs::current_path() / "language.xml");
-    language table(language::sciezka_domyslna());
+    EXPECT_EQ(fs::path(language::default_path()), fs::current_path() / "language.xml");
+    language table(language::default_path());
     EXPECT_EQ(table.aktywny_jezyk(), "en");
 }
 
@@ -449,10 +449,10 @@ TEST_F(DeliveredLanguageFile, HasEveryTextInEveryLanguage)
     for (const auto& [code, label] : table_.dostepne_jezyki()) {
         for (int i : used_indices()) {
             const std::string text = table_.napis_index(i, code);
-            EXPECT_NE(text, language::brak_tekstu) << code << " " << i;
+            EXPECT_NE(text, language::no_text) << code << " " << i;
             EXPECT_FALSE(text.empty()) << code << " " << i;
         }
-        EXPECT_EQ(table_.napis_index(9, code), language::brak_tekstu) << code;
+        EXPECT_EQ(table_.napis_index(9, code), language::no_text) << code;
     }
 }
 

@@ -19,7 +19,7 @@ rekord_antykolizji record(const std::string& robot, int zone, const std::string&
 
 class CollisionTest : public ReportTest {
 protected:
-    Xlsx write(std::vector<rekord_antykolizji> records, std::vector<tekst_opcjonalny> robots)
+    Xlsx write(std::vector<rekord_antykolizji> records, std::vector<optional_text> robots)
     {
         ABB_Anticollision_Excel(std::move(records), target(), std::move(robots), opener);
         return Xlsx(target());
@@ -42,9 +42,9 @@ TEST_F(CollisionTest, ZoneGroupingAndFilter)
 
     struct Case {
         std::string filter;
-        std::vector<wpis_strefy> zones_5_and_63; // what zones 5 and 63 hold
+        std::vector<zone_entry> zones_5_and_63; // what zones 5 and 63 hold
     };
-    const wpis_instrukcji i5{"Station1", "Weld1", 5, "req"}, i6{"Station1", "Weld1", 6, "clr"},
+    const instruction_entry i5{"Station1", "Weld1", 5, "req"}, i6{"Station1", "Weld1", 6, "clr"},
         i7{"Station1", "Weld1", 7, "req"}, i8{"Station1", "Weld1", 8, "clr"}, i9{"Station1", "Weld1", 9, "req"};
     const Case cases[] = {
         {"",
@@ -56,16 +56,16 @@ TEST_F(CollisionTest, ZoneGroupingAndFilter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("filter \"" + c.filter + "\"");
-        const std::vector<wpis_strefy> zones = report.lista_antykolizji_do_excela(c.filter);
+        const std::vector<zone_entry> zones = report.lista_antykolizji_do_excela(c.filter);
         ASSERT_EQ(zones.size(), 63u);
         for (int z = 1; z <= 63; ++z) {
-            EXPECT_EQ(zones[z - 1].strefa, z);
+            EXPECT_EQ(zones[z - 1].zone, z);
             if (z == 5)
                 EXPECT_EQ(zones[z - 1], c.zones_5_and_63[0]);
             else if (z == 63)
                 EXPECT_EQ(zones[z - 1], c.zones_5_and_63[1]);
             else
-                EXPECT_TRUE(zones[z - 1].roboty.empty()) << z;
+                EXPECT_TRUE(zones[z - 1].robots.empty()) << z;
         }
     }
     EXPECT_EQ(report._lista_antykolizji_do_excela, report.lista_antykolizji_do_excela());
@@ -131,7 +131,7 @@ TEST_F(CollisionTest, ListSheetLayout)
 TEST_F(CollisionTest, NamesThatDoNotFitEndTheReport)
 {
     struct Case {
-        tekst_opcjonalny name;
+        optional_text name;
         const char* why;
     };
     const Case cases[] = {
@@ -394,7 +394,7 @@ TEST_F(CollisionTest, ColoursPerCellOnALongMatrix)
 {
     const int robots = 40;
     std::vector<rekord_antykolizji> records;
-    std::vector<tekst_opcjonalny> names;
+    std::vector<optional_text> names;
     auto name = [](int r) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "ZA%04d_05R03", r);

@@ -24,21 +24,21 @@ protected:
         fs::copy_file(data_dir() / "language.xml", workdir.path() / "language.xml");
     }
 
-    rekord_backupu entry(const std::string& name, Kind kind, const std::string& robot, znacznik_czasu czas,
+    rekord_backupu entry(const std::string& name, Kind kind, const std::string& robot, timestamp time,
                          const std::vector<Module>& modules, SystemDesc desc = {})
     {
         desc.robot = robot;
         make_backup(backups.path(), name, kind, desc, modules);
         rekord_backupu r;
-        r.nazwa_wpisu = name;
-        r.typ_backupu = kind_name(kind);
+        r.entry_name = name;
+        r.container = kind_name(kind);
         r.nazwa_robota = robot;
-        r.czas = czas;
+        r.time = time;
         return r;
     }
-    void write(const std::vector<backup_pair>& pary, double tolerance = 0.5)
+    void write(const std::vector<backup_pair>& pairs, double tolerance = 0.5)
     {
-        ABB_Changes_Excel(backups.str(), target(), pary, tolerance, opener);
+        ABB_Changes_Excel(backups.str(), target(), pairs, tolerance, opener);
     }
     TempDir backups;
 };
@@ -165,7 +165,7 @@ TEST_F(ChangesExcelTest, ADamagedBackupFailsNamingItAndWritesNothing)
     const auto good = entry("good.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {});
     write_file(backups / "bad.zip", "not a zip archive");
     rekord_backupu bad = good;
-    bad.nazwa_wpisu = "bad.zip";
+    bad.entry_name = "bad.zip";
     write_file(target(), "old workbook");
     try {
         write({{good, bad}});

@@ -58,7 +58,7 @@ TEST_F(ReportCommandCore, EachReportTellsEveryBackupInOrderAndACancelWritesNothi
     ASSERT_EQ(scan._lista_backupow.size(), 4u);
     std::vector<std::string> names;
     for (const rekord_backupu& b : scan._lista_backupow)
-        names.push_back(b.nazwa_wpisu);
+        names.push_back(b.entry_name);
 
     for (const CommandCase& c : commands) {
         SCOPED_TRACE(c.name);

@@ -86,7 +86,7 @@ TEST_F(FrameTest, EveryBannerRowHasItsPictureMergesAndLink)
         EXPECT_NEAR(pictures[0].to_row_offset_emu, (10 + 0.7 * png_h) * emu_per_px, emu_per_px);
         EXPECT_EQ(book.bytes(pictures[0].image_member), read_file(workdir.path() / "vantrel_full_dark_logo_small.png"));
 
-        EXPECT_EQ(sheet.hyperlink(c.link_cell), settings::adres_www_pelny);
+        EXPECT_EQ(sheet.hyperlink(c.link_cell), settings::full_web_address);
         EXPECT_TRUE(sheet.cell(c.link_cell).is_text(settings::adres_www));
         const CellStyle link = sheet.style(c.link_cell);
         EXPECT_TRUE(link.bold);
@@ -131,11 +131,11 @@ TEST_F(FrameTest, DocumentPropertiesOfEachReport)
         const Xlsx book(file);
         EXPECT_EQ(book.core("dc:title"), c.title);
         EXPECT_EQ(book.core("dc:subject"), c.subject);
-        EXPECT_EQ(book.core("dc:creator"), settings::autor);
+        EXPECT_EQ(book.core("dc:creator"), settings::author);
         EXPECT_EQ(book.core("cp:keywords"), c.keywords);
         EXPECT_EQ(book.core("dc:description"), c.comments);
         EXPECT_EQ(book.core("cp:category"), "Help tool");
-        EXPECT_EQ(book.app("Manager"), settings::autor);
+        EXPECT_EQ(book.app("Manager"), settings::author);
         EXPECT_EQ(book.app("Company"), "Vantrel");
     }
 }
@@ -152,7 +152,7 @@ std::string defined_name(const Xlsx& book, const std::string& name, int sheet_in
 TEST_F(FrameTest, EverySheetPrintsLandscapeAcrossItsUsedColumnsWithItsCaptions)
 {
     // four robots, zones 5 and 7: the list has three rows, the matrix two
-    const std::vector<tekst_opcjonalny> robots = {"ZA0712_05R01", "ZA0712_05R02", "ZA0712_05R03", "ZA0712_05R04"};
+    const std::vector<optional_text> robots = {"ZA0712_05R01", "ZA0712_05R02", "ZA0712_05R03", "ZA0712_05R04"};
     const std::vector<rekord_antykolizji> records = {{"ZA0712_05R01", "M", "P", 10, "req", 5},
                                                      {"ZA0712_05R04", "M", "P", 11, "clr", 5},
                                                      {"ZA0712_05R02", "M", "P", 12, "req", 7}};
@@ -213,7 +213,7 @@ TEST_F(FrameTest, FinishedWorkbookIsHandedOverOnceUnderItsOwnPath)
 TEST_F(FrameTest, NonAsciiPathsAreWrittenAndHandedOver)
 {
     const std::string name = "raport_\xC5\xBC\xC3\xB3\xC5\x82w.xlsx"; // raport_żółw.xlsx
-    const std::string line = "Linia_\xC5\x81\xC3\xB3\x64\xC5\xBA";   // Linia_Łódź
+    const std::string line = "Linia_\xC5\x81\xC3\xB3\x64\xC5\xBA";    // Linia_Łódź
     const fs::path folder = out.path() / platform::path_from_utf8(line);
     const fs::path wd = out.path() / platform::path_from_utf8(line + "_dane");
     fs::create_directories(folder);

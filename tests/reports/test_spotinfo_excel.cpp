@@ -42,8 +42,8 @@ protected:
         desc.robot = robot;
         make_backup(backups.path(), name, kind, desc, modules);
         rekord_backupu r;
-        r.nazwa_wpisu = name;
-        r.typ_backupu = kind_name(kind);
+        r.entry_name = name;
+        r.container = kind_name(kind);
         return r;
     }
     ABB_SpotInfo_Excel write(const std::vector<rekord_backupu>& entries)
@@ -163,7 +163,7 @@ TEST_F(SpotTest, BackupsInTableOrderAndSkippedModules)
     EXPECT_TRUE(s.cell("A3").is_number(2));
     EXPECT_TRUE(s.cell("A4").is_number(1));
     EXPECT_EQ(s.rows_with_cells(), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(report.pominiete_moduly(), std::vector<std::string>{"R1_new.zip: RAPID/TASK1/PROGMOD/Crypt.mod"});
+    EXPECT_EQ(report.passed_over_modules(), std::vector<std::string>{"R1_new.zip: RAPID/TASK1/PROGMOD/Crypt.mod"});
     EXPECT_EQ(report._folder, backups.str());
 }
 
@@ -193,8 +193,8 @@ TEST_F(SpotTest, SpotsThatCannotBeShownEndTheReport)
         make_backup(dir.path(), "R1.zip", Kind::zip, desc,
                     {{"Good.mod", module({declaration("spt1")}, {spot_line("spt1")})}, {"Bad.mod", c.module_text}});
         rekord_backupu r;
-        r.nazwa_wpisu = "R1.zip";
-        r.typ_backupu = "zip";
+        r.entry_name = "R1.zip";
+        r.container = "zip";
         write_file(target(), "left by the save dialog");
         opened.clear();
         try {

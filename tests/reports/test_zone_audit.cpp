@@ -24,7 +24,7 @@ audit_backup backup(const std::string& entry, std::initializer_list<line_of> lin
     audit_backup b{entry, {}};
     for (const line_of& l : lines)
         for (int zone : l.zones)
-            b.rekordy.push_back({l.robot, "Prog", l.procedure, l.line, l.kind, zone});
+            b.records.push_back({l.robot, "Prog", l.procedure, l.line, l.kind, zone});
     return b;
 }
 
@@ -42,7 +42,7 @@ const char* kind_name(audit_kind kind)
 
 std::string where(const audit_place& p)
 {
-    return p.robot.value_or("(none)") + ":" + p.procedura + ":" + std::to_string(p.linia);
+    return p.robot.value_or("(none)") + ":" + p.procedura + ":" + std::to_string(p.line);
 }
 
 std::string zones_text(const std::vector<int>& zones, const char* between)
@@ -56,7 +56,7 @@ std::string zones_text(const std::vector<int>& zones, const char* between)
 // "opposite 1>2 R1:P:11(1@10) R2:Q:21(2@20)", "req-held 3 R1:P:12(since 10)"
 std::string trace(const audit_finding& f)
 {
-    std::string t = std::string(kind_name(f.kind)) + " " + zones_text(f.strefy, ">");
+    std::string t = std::string(kind_name(f.kind)) + " " + zones_text(f.zones, ">");
     if (f.kind == audit_kind::opposite_order) {
         for (const order_step& s : f.cycle)
             t += " " + where(s.place) + "(" + std::to_string(s.held) + "@" + std::to_string(s.held_since) + ")";
@@ -214,7 +214,7 @@ TEST(ZoneAudit, SummaryAndOrderRelation)
     ASSERT_EQ(a.zones.size(), 3u);
     EXPECT_EQ(a.zones[0], (zone_summary{1, {"R1", "R2"}, {"R1", "R2"}, 3, 3}));
     EXPECT_EQ(a.zones[1], (zone_summary{2, {"R1"}, {"R1"}, 1, 1}));
-    EXPECT_EQ(a.zones[2].strefa, 3);
+    EXPECT_EQ(a.zones[2].zone, 3);
     const audit_place at2{"R1", "r1", "Prog", "P", 2};
     EXPECT_EQ(a.order, (std::vector<order_step>{{2, 1, at2, 1}, {2, 3, at2, 1}}));
     EXPECT_EQ(traces(a), (std::vector<std::string>{"one-robot 2 R1:P:1", "one-robot 3 R1:P:2"}));
@@ -229,9 +229,9 @@ TEST(ZoneAudit, ManyRobotsInOneOrderStayLinear)
         audit_backup b{"r" + std::to_string(r), {}};
         const std::string robot = "R" + std::to_string(r);
         for (int z = 1; z <= 10; ++z)
-            b.rekordy.push_back({robot, "Prog", "P", z, "req", z});
+            b.records.push_back({robot, "Prog", "P", z, "req", z});
         for (int z = 1; z <= 10; ++z)
-            b.rekordy.push_back({robot, "Prog", "P", 10 + z, "clr", z});
+            b.records.push_back({robot, "Prog", "P", 10 + z, "clr", z});
         line.push_back(std::move(b));
     }
     const zone_audit a = audit_zones(line);
