@@ -3,7 +3,7 @@
 // order, so the order relation is full of cycles. The time per record should
 // stay flat as the records grow tenfold.
 
-#include "reports/zone_audit.h"
+#include "checks/zone_audit.h"
 
 #include <benchmark/benchmark.h>
 

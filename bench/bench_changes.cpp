@@ -3,7 +3,7 @@
 // reindented). The time per line must stay flat as the module count grows, in
 // both cases.
 
-#include "backup/backup_changes.h"
+#include "checks/backup_changes.h"
 #include "support/fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -69,8 +69,8 @@ void BM_compare(benchmark::State& state, edit how)
         benchmark::DoNotOptimize(lines);
     }
     state.counters["changed lines"] = static_cast<double>(lines);
-    state.counters["lines/s"] = benchmark::Counter(2.0 * modules * lines_per_module,
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(2.0 * modules * lines_per_module, benchmark::Counter::kIsIterationInvariantRate);
     state.SetComplexityN(static_cast<int64_t>(modules) * lines_per_module);
 }
 

@@ -13,15 +13,15 @@
 
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
-#include "backup/backup_changes.h"
 #include "backup/module_scan.h"
-#include "backup/previous_backup.h"
+#include "checks/backup_changes.h"
+#include "checks/previous_backup.h"
+#include "checks/zone_audit.h"
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_changes_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
-#include "reports/zone_audit.h"
 #include "sample_line.h"
 
 #include <archive.h>

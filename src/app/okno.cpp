@@ -3,7 +3,7 @@
 #include "app/about_window.h"
 #include "app/qt_translation.h"
 #include "backup/date_text.h"
-#include "backup/previous_backup.h"
+#include "checks/previous_backup.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"

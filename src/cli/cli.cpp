@@ -2,7 +2,7 @@
 
 #include "backup/abb_backups.h"
 #include "backup/date_text.h"
-#include "backup/previous_backup.h"
+#include "checks/previous_backup.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/settings.h"

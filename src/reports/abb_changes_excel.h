@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backup/backup_changes.h"
 #include "backup/backup_progress.h"
-#include "backup/previous_backup.h"
+#include "checks/backup_changes.h"
+#include "checks/previous_backup.h"
 #include "reports/report_opener.h"
 
 #include <filesystem>

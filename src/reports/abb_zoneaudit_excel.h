@@ -2,8 +2,8 @@
 
 #include "backup/abb_backups.h"
 #include "backup/records.h"
+#include "checks/zone_audit.h"
 #include "reports/report_opener.h"
-#include "reports/zone_audit.h"
 
 #include <filesystem>
 #include <string>

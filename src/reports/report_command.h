@@ -10,10 +10,10 @@
 // and its entries in the menu and in `ruvex`.
 
 #include "backup/abb_backups.h"
-#include "backup/backup_changes.h"
 #include "backup/backup_progress.h"
-#include "backup/previous_backup.h"
 #include "backup/records.h"
+#include "checks/backup_changes.h"
+#include "checks/previous_backup.h"
 #include "reports/report_opener.h"
 
 #include <filesystem>

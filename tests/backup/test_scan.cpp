@@ -1,6 +1,5 @@
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
-#include "backup/previous_backup.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
@@ -300,16 +299,6 @@ TEST(Backup, SystemDescriptionByPosition)
     }
 }
 
-rekord_backupu stamped(const char* entry, optional_text robot, timestamp time)
-{
-    rekord_backupu r;
-    r.entry_name = entry;
-    r.container = "zip";
-    r.nazwa_robota = std::move(robot);
-    r.time = time;
-    return r;
-}
-
 TEST(MarkNewest, LatestOfEachRobotKeepsTheFlag)
 {
     struct NewestCase {
@@ -319,22 +308,26 @@ TEST(MarkNewest, LatestOfEachRobotKeepsTheFlag)
     };
     const NewestCase cases[] = {
         {"one second apart",
-         {stamped("a", "R1", {2024, 5, 1, 10, 0, 0}), stamped("b", "R1", {2024, 5, 1, 10, 0, 1})},
+         {test::listed_backup("a", "R1", {2024, 5, 1, 10, 0, 0}),
+          test::listed_backup("b", "R1", {2024, 5, 1, 10, 0, 1})},
          {false, true}},
         {"later by month, earlier by day",
-         {stamped("a", "R1", {2024, 6, 1, 0, 0, 0}), stamped("b", "R1", {2024, 5, 30, 23, 59, 59})},
+         {test::listed_backup("a", "R1", {2024, 6, 1, 0, 0, 0}),
+          test::listed_backup("b", "R1", {2024, 5, 30, 23, 59, 59})},
          {true, false}},
         {"equal stamps both newest",
-         {stamped("a", "R1", {2024, 5, 1, 10, 0, 0}), stamped("b", "R1", {2024, 5, 1, 10, 0, 0}),
-          stamped("c", "R1", {2023, 1, 1, 0, 0, 0})},
+         {test::listed_backup("a", "R1", {2024, 5, 1, 10, 0, 0}),
+          test::listed_backup("b", "R1", {2024, 5, 1, 10, 0, 0}),
+          test::listed_backup("c", "R1", {2023, 1, 1, 0, 0, 0})},
          {true, true, false}},
         {"robots flagged independently",
-         {stamped("a", "R1", {2024, 1, 1, 0, 0, 0}), stamped("b", "R2", {2020, 1, 1, 0, 0, 0}),
-          stamped("c", "R1", {2023, 1, 1, 0, 0, 0}), stamped("d", "r1", {2019, 1, 1, 0, 0, 0})},
+         {test::listed_backup("a", "R1", {2024, 1, 1, 0, 0, 0}), test::listed_backup("b", "R2", {2020, 1, 1, 0, 0, 0}),
+          test::listed_backup("c", "R1", {2023, 1, 1, 0, 0, 0}), test::listed_backup("d", "r1", {2019, 1, 1, 0, 0, 0})},
          {true, true, false, true}},
         {"entries without robot name count as one robot",
-         {stamped("a", std::nullopt, {2024, 1, 1, 0, 0, 0}), stamped("b", std::nullopt, {2024, 1, 2, 0, 0, 0}),
-          stamped("c", "", {2000, 1, 1, 0, 0, 0})},
+         {test::listed_backup("a", std::nullopt, {2024, 1, 1, 0, 0, 0}),
+          test::listed_backup("b", std::nullopt, {2024, 1, 2, 0, 0, 0}),
+          test::listed_backup("c", "", {2000, 1, 1, 0, 0, 0})},
          {false, true, true}},
     };
     for (const NewestCase& c : cases) {
@@ -363,40 +356,6 @@ TEST(Scan, EntriesWithoutRobotNameAreOneRobotOnDisk)
         const auto& other = scan._lista_backupow[&r == &scan._lista_backupow[0] ? 1 : 0];
         EXPECT_EQ(r.newest, !(r.time < other.time));
     }
-}
-
-TEST(PreviousBackup, NewestOlderBackupOfTheSameRobot)
-{
-    const std::vector<rekord_backupu> list = {
-        stamped("r1_a", "R1", {2024, 1, 1, 8, 0, 0}),           stamped("r1_c", "R1", {2024, 3, 1, 8, 0, 0}),
-        stamped("r1_b", "R1", {2024, 2, 1, 8, 0, 0}),           stamped("r1_b2", "R1", {2024, 2, 1, 8, 0, 0}),
-        stamped("r2_a", "R2", {2024, 2, 15, 8, 0, 0}),          stamped("r1_same", "R1", {2024, 3, 1, 8, 0, 0}),
-        stamped("none_a", std::nullopt, {2023, 1, 1, 0, 0, 0}), stamped("none_b", std::nullopt, {2023, 1, 1, 0, 0, 1}),
-        stamped("r1_sec", "R1", {2024, 3, 1, 8, 0, 1}),
-    };
-    const struct {
-        std::string entry;
-        std::optional<std::string> previous;
-    } cases[] = {
-        {"r1_c", "r1_b"},       // the newest older one; of two equal the first listed
-        {"r1_same", "r1_b"},    // an equal time stamp is not older
-        {"r1_sec", "r1_c"},     // one second earlier counts
-        {"r1_a", std::nullopt}, // the oldest has none
-        {"r2_a", std::nullopt}, // a robot with one backup only
-        {"none_b", "none_a"},   // no robot name counts as one robot
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.entry_name == c.entry; });
-        const auto previous = previous_backup(list, *it);
-        EXPECT_EQ(previous ? std::optional<std::string>(previous->entry_name) : std::nullopt, c.previous);
-    }
-
-    const auto pairs = pairs_with_previous(list, {list[4], list[1]});
-    ASSERT_EQ(pairs.size(), 2u);
-    EXPECT_EQ(pairs[0].newer.entry_name, "r2_a");
-    EXPECT_FALSE(pairs[0].older);
-    EXPECT_EQ(pairs[1].older->entry_name, "r1_b");
 }
 
 } // namespace

@@ -27,8 +27,8 @@ TempDir::TempDir()
     std::random_device rd;
     const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
     for (;;) {
-        path_ = fs::temp_directory_path() / ("ruvex-test-" + std::to_string(rd()) + "-" + std::to_string(stamp) +
-                                             "-" + std::to_string(counter++));
+        path_ = fs::temp_directory_path() /
+                ("ruvex-test-" + std::to_string(rd()) + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
         if (fs::create_directories(path_))
             break;
     }
@@ -396,6 +396,16 @@ ScopedWorkdir::~ScopedWorkdir()
 {
     std::error_code ec;
     fs::current_path(previous_, ec);
+}
+
+rekord_backupu listed_backup(const char* entry, optional_text robot, timestamp time)
+{
+    rekord_backupu r;
+    r.entry_name = entry;
+    r.container = "zip";
+    r.nazwa_robota = std::move(robot);
+    r.time = time;
+    return r;
 }
 
 } // namespace ruvex::test

@@ -3,6 +3,8 @@
 // Test support: temporary folders, backups built on the fly in the three
 // container kinds, and a working directory laid out like the program's.
 
+#include "backup/records.h"
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -135,5 +137,8 @@ std::string links_unavailable(const std::filesystem::path& dir);
 std::string read_text_output(const std::filesystem::path& file);
 
 std::filesystem::path data_dir();
+
+// A listed ZIP backup with just an entry name, a robot name and a time stamp.
+rekord_backupu listed_backup(const char* entry, optional_text robot, timestamp time);
 
 } // namespace ruvex::test

@@ -1,7 +1,7 @@
 #include "support/fixtures.h"
 
 #include "backup/abb_backup.h"
-#include "backup/backup_changes.h"
+#include "checks/backup_changes.h"
 #include "platform/error.h"
 
 #include <gtest/gtest.h>

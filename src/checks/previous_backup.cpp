@@ -1,4 +1,4 @@
-#include "backup/previous_backup.h"
+#include "checks/previous_backup.h"
 
 namespace ruvex {
 

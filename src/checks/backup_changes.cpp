@@ -1,4 +1,4 @@
-#include "backup/backup_changes.h"
+#include "checks/backup_changes.h"
 
 #include "backup/abb_robtarget.h"
 #include "backup/member_reader.h"

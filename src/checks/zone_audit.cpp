@@ -1,4 +1,4 @@
-#include "reports/zone_audit.h"
+#include "checks/zone_audit.h"
 
 #include <algorithm>
 #include <deque>
