@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/container_reader.h"
+#include "backup/klucz.h"
 #include "backup/records.h"
 #include "platform/error.h"
 
@@ -29,27 +30,6 @@ template <class Read> auto reading_backup(const std::string& entry, Read&& read)
 }
 
 class member_reader;
-
-// Kind of a classified program line; no kind is std::nullopt.
-enum class line_kind { comment, module, endmodule, proc, endproc, data, coll, spot };
-
-// The classifier's result: a kind and a payload (name or line, or no value).
-struct linia_zkluczowana {
-    std::optional<line_kind> kind;
-    optional_text payload;
-
-    bool operator==(const linia_zkluczowana&) const = default;
-};
-
-// Result of antykolizja_info for a collision instruction: "req" or "clr" and
-// the zone numbers in the order read. A line that is no such instruction gives
-// std::nullopt.
-struct collision_instruction {
-    std::string kind;
-    std::vector<int> zones;
-
-    bool operator==(const collision_instruction&) const = default;
-};
 
 // One robot controller backup: a ZIP or TAR archive, or a folder, with a
 // system.xml at its root and the RAPID modules of task 1 below

@@ -1,5 +1,6 @@
 #include "backup/module_scan.h"
 
+#include "backup/abb_backup.h"
 #include "backup/member_reader.h"
 #include "backup/tar_reader.h"
 #include "platform/error.h"

@@ -4,8 +4,9 @@
 // handed over as views into the member's bytes, and only lines of the kinds a
 // collector asks for reach it. The public line_visitor scans are built on it.
 
-#include "backup/abb_backup.h"
 #include "backup/klucz.h"
+#include "backup/member_reader.h"
+#include "backup/records.h"
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace ruvex {
+
+class ABB_backup;
 
 // Kind masks: one bit per line_kind, one for lines of no kind.
 constexpr unsigned kind_bit(line_kind kind)
