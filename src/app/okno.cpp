@@ -1,6 +1,7 @@
 #include "app/okno.h"
 
 #include "app/about_window.h"
+#include "app/background_work.h"
 #include "app/qt_translation.h"
 #include "backup/date_text.h"
 #include "checks/previous_backup.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -49,10 +52,11 @@ struct column_header {
 };
 constexpr column_header headers[] = {{2, 10}, {50, 11}, {150, 12}, {250, 13}, {350, 17}, {500, 14}, {550, 15}};
 
-// Scans and reports block the window; the cursor says so.
+// Listings and reports run off the window's thread: the window answers, the
+// cursor says that work goes on.
 class busy_cursor {
 public:
-    busy_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    busy_cursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
     ~busy_cursor() { QApplication::restoreOverrideCursor(); }
     busy_cursor(const busy_cursor&) = delete;
     busy_cursor& operator=(const busy_cursor&) = delete;
@@ -202,8 +206,13 @@ void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
 
 void okno::run_command(const QString& title, const QString& lead, const std::function<void()>& command)
 {
+    // a shortcut may reach a command while the menus are disabled
+    if (busy_)
+        return;
     try {
         command();
+    } catch (const work_cancelled&) {
+        // the user stopped it: nothing to report
     } catch (const std::exception& e) {
         report_failure(title, lead, e.what());
     }
@@ -215,8 +224,47 @@ void okno::report_failure(const QString& title, const QString& lead, const std::
     services_.show_message(this, message_kind::error, title, lead + QStringLiteral("\n\n") + from_utf8(message));
 }
 
+void okno::set_busy(bool on)
+{
+    busy_ = on;
+    menuBar()->setEnabled(!on);
+}
+
+void okno::run_off_thread(const QString& title, const std::function<void(const backup_progress& progress)>& work)
+{
+    set_busy(true);
+    stop_asked_ = false;
+    try {
+        busy_cursor busy;
+        background_work{this, title, services_.progress_delay, services_.before_each_backup, &stop_asked_}.run(work);
+    } catch (...) {
+        set_busy(false);
+        throw;
+    }
+    set_busy(false);
+}
+
+void okno::closeEvent(QCloseEvent* event)
+{
+    if (busy_) {
+        stop_asked_ = true;
+        close_pending_ = true;
+        event->ignore();
+        // closed again once the work has ended
+        QTimer::singleShot(0, this, [this] {
+            if (close_pending_)
+                close();
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void okno::folder_open(bool ponowne_otwarcie)
 {
+    // put back when the user stops the listing
+    const QString remembered = otwarty_folder;
+    const QString shown = folder_path.get();
     QString path;
     if (ponowne_otwarcie) {
         path = otwarty_folder;
@@ -229,16 +277,23 @@ void okno::folder_open(bool ponowne_otwarcie)
     if (path.isEmpty())
         return;
     folder_path.set(path);
-    run_command(title_of(2), tekst(67) + QStringLiteral(" ") + path, [this] { wypisz_backupy(); });
+    run_command(title_of(2), tekst(67) + QStringLiteral(" ") + path, [&] {
+        try {
+            wypisz_backupy();
+        } catch (const work_cancelled&) {
+            otwarty_folder = remembered;
+            folder_path.set(shown);
+            throw;
+        }
+    });
 }
 
 void okno::wypisz_backupy()
 {
     std::unique_ptr<ABB_backups> scan;
-    {
-        busy_cursor busy;
-        scan = std::make_unique<ABB_backups>(folder_path.get().toStdString());
-    }
+    const std::string folder = folder_path.get().toStdString();
+    run_off_thread(title_of(2),
+                   [&](const backup_progress& progress) { scan = std::make_unique<ABB_backups>(folder, progress); });
     backupy = std::move(scan);
 
     tabela_checkow.clear();
@@ -330,8 +385,17 @@ void okno::zmiana_jezyka_aplikacji(const std::string& jezyk)
     // Both texts are taken before the change, in the language the user reads.
     run_command(tekst(16), tekst(69), [&] {
         window_language_.aktywny_jezyk(jezyk);
-        // Built before this one closes: should the rebuild fail, the old window stays.
-        auto* fresh = new okno(height(), width(), x(), y(), services_);
+        // Built before this one closes: should the rebuild fail, the old window
+        // stays. Its menus wait while the new one lists the folder.
+        set_busy(true);
+        okno* fresh = nullptr;
+        try {
+            fresh = new okno(height(), width(), x(), y(), services_);
+        } catch (...) {
+            set_busy(false);
+            throw;
+        }
+        set_busy(false);
         fresh->show();
         emit rebuilt(fresh);
         close();
@@ -406,27 +470,30 @@ void okno::write_report(const QString& name, const QString& path, report_command
             throw Error({path.toStdString()}, "cannot be opened for writing");
     }
 
-    bool handed_over = false;
-    const report_opener open_workbook = [&](const std::filesystem::path& workbook) {
-        // Asked at every report: a program may have been installed meanwhile.
-        if (!services_.spreadsheet_program_found())
-            return;
-        services_.open_workbook(workbook);
-        handed_over = true;
-    };
-    std::vector<std::string> passed_over;
+    // handed over on the window's thread, once the work has ended
+    std::optional<std::filesystem::path> written;
+    const report_opener keep = [&written](const std::filesystem::path& workbook) { written = workbook; };
+    report_outcome outcome;
     try {
-        busy_cursor busy;
-        // the window's data files are those of its working directory
-        passed_over = command({current_scan(), lista_wybranych_beckupow(), path.toStdString(), open_workbook, {}, {}})
-                          .passed_over;
+        const ABB_backups& scan = current_scan();
+        std::vector<rekord_backupu> entries = lista_wybranych_beckupow();
+        const std::string target = path.toStdString();
+        run_off_thread(name, [&](const backup_progress& progress) {
+            // the window's data files are those of its working directory
+            outcome = command({scan, std::move(entries), target, keep, {}, progress});
+        });
     } catch (...) {
         if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
             std::filesystem::remove(plik, ec);
         throw;
     }
-
-    show_report_notes(name, path, passed_over, handed_over);
+    bool handed_over = false;
+    // Asked at every report: a program may have been installed meanwhile.
+    if (written && services_.spreadsheet_program_found()) {
+        services_.open_workbook(*written);
+        handed_over = true;
+    }
+    show_report_notes(name, path, outcome.passed_over, handed_over);
 }
 
 void okno::show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& passed_over,

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QCheckBox;
+class QCloseEvent;
 class QGraphicsView;
 class QLabel;
 class QMenu;
@@ -77,11 +79,24 @@ public:
     // Ticks the rows for which `wanted` says so, in table order.
     void tick_rows(const std::function<bool(const rekord_backupu&)>& wanted);
 
+    // A listing or report is running; the menus are disabled meanwhile.
+    bool busy() const { return busy_; }
+
 signals:
     // A change of language built `fresh` in this window's place; this one is closing.
     void rebuilt(okno* fresh);
 
+protected:
+    // Closing during a listing or report stops the work and closes once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Runs `work` off the window's thread with a progress dialog, the menus
+    // disabled, the window answering meanwhile; rethrows what the work threw
+    // (work_cancelled for a Cancel).
+    void run_off_thread(const QString& title, const std::function<void(const backup_progress& progress)>& work);
+    void set_busy(bool on);
+
     // Runs one command; an error that ends it goes to stderr and to a message
     // box with `title`, its text led by `lead`.
     void run_command(const QString& title, const QString& lead, const std::function<void()>& command);
@@ -117,6 +132,9 @@ private:
     QWidget* data_area_ = nullptr;
     QGraphicsView* canvas_ = nullptr;
     QMenu* table_menu_ = nullptr;
+    bool busy_ = false;
+    bool close_pending_ = false;
+    std::atomic<bool> stop_asked_{false};
 };
 
 // Builds and shows the first main window. A failure is reported on stderr and

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -28,6 +29,10 @@ struct window_services {
     std::function<bool()> spreadsheet_program_found;
     report_opener open_workbook;
     std::function<platform::LocalTime()> clock;
+    // How long a listing or report runs before its progress dialog shows.
+    std::chrono::milliseconds progress_delay{500};
+    // Runs on the work's thread before each backup is read; tests slow the work down with it.
+    std::function<void()> before_each_backup;
 
     // The real dialogs, message boxes, spreadsheet program and clock.
     static window_services defaults();

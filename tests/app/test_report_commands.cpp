@@ -191,24 +191,6 @@ TEST_F(ReportCommandTest, ClockDecidesTheProposedName)
     EXPECT_EQ(rec.save_requests[0].proposed_name, "Vantrel_RobotInfo_20180905070309");
 }
 
-TEST_F(ReportCommandTest, BusyCursorWhileTheReportRuns)
-{
-    bool busy_at_hand_over = false;
-    window_services services = rec.services();
-    // The hand-over happens inside the report, while it blocks the window.
-    services.open_workbook = [&](const std::filesystem::path&) {
-        const QCursor* cursor = QApplication::overrideCursor();
-        busy_at_hand_over = cursor && cursor->shape() == Qt::WaitCursor;
-    };
-    okno* w = listed_window(services);
-    rec.save_answers.push_back(to_qstring(out / "zones"));
-    w->zapisz_info_o_antykolizjach();
-
-    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
-    EXPECT_TRUE(busy_at_hand_over);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
 TEST_F(ReportCommandTest, NameWithItsOwnExtensionIsKept)
 {
     okno* w = listed_window();

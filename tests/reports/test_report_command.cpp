@@ -12,17 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const station =
-    "MODULE Station\n"
-    "  CONST robtarget spt117_A:=[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],"
-    "[-1,-1,-1,1],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];\n"
-    "  PROC Weld1()\n"
-    "    MoveL_CollReq 3,p10,vmax,z50,tGun1;\n"
-    "    SpotL spt117_A, gun1, 117, 2, vmax, tGun1\\WObj:=wobjFix;\n"
-    "    MoveL_CollClr 3,p30,vmax,z50,tGun1;\n"
-    "  ENDPROC\n"
-    "ENDMODULE\n";
-
 struct CommandCase {
     const char* name;
     report_command write;
@@ -46,7 +35,8 @@ protected:
         for (const char* name : {"R1.zip", "R2.tar", "R3.zip", "R4.zip"}) {
             SystemDesc desc;
             desc.robot = std::string("ZA0712_05R0") + name[1];
-            make_backup(line.path(), name, name[3] == 't' ? Kind::tar : Kind::zip, desc, {{"Station.mod", station}});
+            make_backup(line.path(), name, name[3] == 't' ? Kind::tar : Kind::zip, desc,
+                        {{"Station.mod", station_module}});
         }
     }
     TempDir line;

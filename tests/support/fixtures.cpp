@@ -296,6 +296,17 @@ std::string system_xml(const SystemDesc& d)
            options("hardware", d.hardware) + "</system>\r\n";
 }
 
+const char* const station_module =
+    "MODULE Station\n"
+    "  CONST robtarget spt117_A:=[[2749.04,-525.98,1126],[0.605087,-0.346796,-0.637316,0.327767],"
+    "[-1,-1,-1,1],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];\n"
+    "  PROC Weld1()\n"
+    "    MoveL_CollReq 3,p10,vmax,z50,tGun1;\n"
+    "    SpotL spt117_A, gun1, 117, 2, vmax, tGun1\\WObj:=wobjFix;\n"
+    "    MoveL_CollClr 3,p30,vmax,z50,tGun1;\n"
+    "  ENDPROC\n"
+    "ENDMODULE\n";
+
 const char* kind_name(Kind kind)
 {
     switch (kind) {

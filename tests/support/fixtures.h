@@ -69,6 +69,10 @@ struct SystemDesc {
 // number, version element, software options, hardware options.
 std::string system_xml(const SystemDesc& desc = {});
 
+// A program module of one welding station: a request of zone 3, one spot
+// whose target is declared in the module, the clearance of zone 3.
+extern const char* const station_module;
+
 enum class Kind { zip, tar, folder };
 const char* kind_name(Kind kind);
 
