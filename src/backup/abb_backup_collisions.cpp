@@ -64,7 +64,7 @@ view_visitor collect_zones(std::vector<rekord_antykolizji>& result)
         if (!info)
             return;
         for (int zone : info->zones)
-            result.push_back({header.nazwa_robota, header.module, header.procedura, header.line, info->kind, zone});
+            result.push_back({header.nazwa_robota, header.module, header.procedure, header.line, info->kind, zone});
     };
 }
 

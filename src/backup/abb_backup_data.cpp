@@ -10,7 +10,7 @@ view_visitor collect_data(std::vector<rekord_danych>& result)
 {
     return [&result](const record_header& header, const keyed_view& klucz, std::string_view) {
         result.push_back(
-            {header.nazwa_robota, header.module, header.procedura, header.line, std::string(klucz.payload)});
+            {header.nazwa_robota, header.module, header.procedure, header.line, std::string(klucz.payload)});
     };
 }
 

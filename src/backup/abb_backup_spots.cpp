@@ -23,7 +23,7 @@ public:
     // `klucz` is that of a data line: both scans ask only for those.
     void add(const record_header& header, const keyed_view& klucz)
     {
-        const rekord_danych data{header.nazwa_robota, header.module, header.procedura, header.line,
+        const rekord_danych data{header.nazwa_robota, header.module, header.procedure, header.line,
                                  std::string(klucz.payload)};
         if (auto declaration = parse_declaration(data, robtarget_type))
             by_name_.try_emplace(ascii_lower(declaration->name),

@@ -66,9 +66,9 @@ void walk_lines(const ABB_backup& backup, const std::string& plik, const member_
         else if (k.kind == line_kind::endmodule)
             header.module.clear();
         else if (k.kind == line_kind::proc)
-            header.procedura = k.payload;
+            header.procedure = k.payload;
         else if (k.kind == line_kind::endproc)
-            header.procedura.clear();
+            header.procedure.clear();
         if (!(kinds & (k.kind ? kind_bit(*k.kind) : no_kind)))
             return;
         try {

@@ -25,7 +25,7 @@ std::optional<rekord_deklaracji> parse_declaration(const rekord_danych& data, st
         return std::nullopt;
     const std::string_view after_type = rest.substr(type_word.size());
 
-    rekord_deklaracji result{data.nazwa_robota, data.module, data.procedura, storage, {}, std::nullopt};
+    rekord_deklaracji result{data.nazwa_robota, data.module, data.procedure, storage, {}, std::nullopt};
     const auto colon = after_type.find(':');
     if (colon == std::string_view::npos) {
         result.name = trim_blanks(after_type.substr(0, after_type.find(';')));

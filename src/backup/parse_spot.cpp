@@ -12,7 +12,7 @@ rekord_spotu parse_spot(const record_header& header, const std::string& instruct
     rekord_spotu spot;
     spot.nazwa_robota = header.nazwa_robota;
     spot.module = header.module;
-    spot.procedura = header.procedura;
+    spot.procedure = header.procedure;
     spot.line = header.line;
     spot.instruction = instruction;
 

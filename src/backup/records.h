@@ -39,7 +39,7 @@ struct rekord_backupu {
 struct record_header {
     optional_text nazwa_robota;
     std::string module;
-    std::string procedura;
+    std::string procedure;
     int line = 0; // counted from 1
 
     bool operator==(const record_header&) const = default;
@@ -72,7 +72,7 @@ inline const record_source* source_of(const std::vector<record_source>& sources,
 struct rekord_antykolizji {
     optional_text nazwa_robota; // 0
     std::string module;         // 1
-    std::string procedura;      // 2
+    std::string procedure;      // 2
     int line = 0;               // 3
     std::string kind;           // 4: "req" or "clr"
     int zone = 0;               // 5: zone number
@@ -84,7 +84,7 @@ struct rekord_antykolizji {
 struct rekord_danych {
     optional_text nazwa_robota; // 0
     std::string module;         // 1
-    std::string procedura;      // 2
+    std::string procedure;      // 2
     int line = 0;               // 3
     std::string declaration;    // 4: trimmed line without a leading "local"
 
@@ -95,7 +95,7 @@ struct rekord_danych {
 struct rekord_deklaracji {
     optional_text nazwa_robota; // 0
     std::string module;         // 1
-    std::string procedura;      // 2
+    std::string procedure;      // 2
     std::string storage;        // 3: "pers", "var" or "const"
     std::string name;           // 4: declared name, trimmed
     optional_text value;        // 5: value text, only when the line has a ":"
@@ -107,7 +107,7 @@ struct rekord_deklaracji {
 struct rekord_spotu {
     optional_text nazwa_robota; // 0
     std::string module;         // 1
-    std::string procedura;      // 2
+    std::string procedure;      // 2
     int line = 0;               // 3
     std::string spot_name;      // 4: target point name
     optional_text value;        // 5: robtarget value text of the target

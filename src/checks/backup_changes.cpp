@@ -63,7 +63,7 @@ backup_content read_content(const ABB_backup& backup)
     const view_visitor visitor = [&](const record_header& header, const keyed_view& klucz, std::string_view line) {
         switch (*klucz.kind) {
         case line_kind::data: {
-            const rekord_danych data{header.nazwa_robota, header.module, header.procedura, header.line,
+            const rekord_danych data{header.nazwa_robota, header.module, header.procedure, header.line,
                                      std::string(klucz.payload)};
             if (auto declaration = parse_declaration(data, robtarget_type)) {
                 targets.try_emplace(ascii_lower(declaration->name), declaration->value);
@@ -74,7 +74,7 @@ backup_content read_content(const ABB_backup& backup)
         case line_kind::spot: content.spots.push_back(parse_spot(header, std::string(klucz.payload))); break;
         case line_kind::coll:
             if (auto info = ABB_backup::antykolizja_info(line))
-                content.zones.push_back({header.module, header.procedura, header.line, std::move(*info)});
+                content.zones.push_back({header.module, header.procedure, header.line, std::move(*info)});
             break;
         default: break;
         }
@@ -357,16 +357,16 @@ void compare_spots(const backup_content& a, const backup_content& b, double tole
             const auto xb = position_of(sb.value);
             if (moved_beyond(xa, xb, tolerance_mm))
                 out.spots.push_back(
-                    {sb.module, sb.procedura, sb.spot_name, change_kind::moved, sa.line, sb.line, xa, xb});
+                    {sb.module, sb.procedure, sb.spot_name, change_kind::moved, sa.line, sb.line, xa, xb});
         }
         for (std::size_t i = both; i < items.older.size(); ++i) {
             const rekord_spotu& s = *items.older[i];
-            out.spots.push_back({s.module, s.procedura, s.spot_name, change_kind::removed, s.line, std::nullopt,
+            out.spots.push_back({s.module, s.procedure, s.spot_name, change_kind::removed, s.line, std::nullopt,
                                  position_of(s.value), std::nullopt});
         }
         for (std::size_t i = both; i < items.newer.size(); ++i) {
             const rekord_spotu& s = *items.newer[i];
-            out.spots.push_back({s.module, s.procedura, s.spot_name, change_kind::added, std::nullopt, s.line,
+            out.spots.push_back({s.module, s.procedure, s.spot_name, change_kind::added, std::nullopt, s.line,
                                  std::nullopt, position_of(s.value)});
         }
     }

@@ -47,7 +47,7 @@ public:
             // A procedure's run: same module and procedure, lines not going
             // back (a new member or module starts a new run).
             std::size_t end = i + 1;
-            while (end < r.size() && r[end].module == r[i].module && r[end].procedura == r[i].procedura &&
+            while (end < r.size() && r[end].module == r[i].module && r[end].procedure == r[i].procedure &&
                    r[end].line >= r[end - 1].line)
                 ++end;
             read_procedure(backup.entry, r, i, end);
@@ -107,7 +107,7 @@ private:
 
     static audit_place place_of(const std::string& entry, const rekord_antykolizji& r)
     {
-        return {r.nazwa_robota, entry, r.module, r.procedura, r.line};
+        return {r.nazwa_robota, entry, r.module, r.procedure, r.line};
     }
 
     void count(const std::string& entry, const instruction& ins)
@@ -154,7 +154,7 @@ private:
     {
         // Lines outside a procedure (FUNC, TRAP, before the first PROC) have no
         // routine whose start and end the records show: counted, not read in order.
-        const bool in_order = !r[begin].procedura.empty();
+        const bool in_order = !r[begin].procedure.empty();
         std::vector<held_zone> held;
         std::size_t i = begin;
         while (i < end) {

@@ -28,7 +28,7 @@ struct audit_place {
     optional_text robot;
     std::string entry;
     std::string module;
-    std::string procedura;
+    std::string procedure;
     int line = 0;
 
     bool operator==(const audit_place&) const = default;

@@ -25,8 +25,8 @@ struct name_parts {
 std::string record_description(const rekord_antykolizji& record)
 {
     std::string description = "module \"" + record.module + "\"";
-    if (!record.procedura.empty())
-        description += ", procedure \"" + record.procedura + "\"";
+    if (!record.procedure.empty())
+        description += ", procedure \"" + record.procedure + "\"";
     return description + ", line " + std::to_string(record.line) + ", zone " + std::to_string(record.zone);
 }
 
@@ -164,7 +164,7 @@ std::vector<zone_entry> ABB_Anticollision_Excel::lista_antykolizji_do_excela(con
         auto [place, inserted] = group_index[record.zone - 1].try_emplace(record.nazwa_robota, zone.robots.size());
         if (inserted)
             zone.robots.push_back({record.nazwa_robota, {}});
-        zone.robots[place->second].instructions.push_back({record.module, record.procedura, record.line, record.kind});
+        zone.robots[place->second].instructions.push_back({record.module, record.procedure, record.line, record.kind});
     }
     return zones;
 }
@@ -229,7 +229,7 @@ void ABB_Anticollision_Excel::write_list_sheet()
         wb.write_number(list, row, 5, static_cast<double>(p.f));
         wb.write_optional(list, row, 6, record.nazwa_robota);
         wb.write_text(list, row, 7, record.module);
-        wb.write_text(list, row, 8, record.procedura);
+        wb.write_text(list, row, 8, record.procedure);
         wb.write_number(list, row, 9, record.line);
         wb.write_text(list, row, 10, record.kind);
         wb.write_number(list, row, 11, record.zone);
@@ -362,7 +362,7 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const z
             }
             const instruction_entry& instruction = group->instructions[i];
             wb.write_text(s.matrix, row, c, instruction.module, left);
-            wb.write_text(s.matrix, row, c + 1, instruction.procedura, middle);
+            wb.write_text(s.matrix, row, c + 1, instruction.procedure, middle);
             wb.write_number(s.matrix, row, c + 2, instruction.line, middle);
             wb.write_text(s.matrix, row, c + 3, instruction.kind, right);
         }

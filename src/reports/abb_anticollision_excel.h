@@ -13,7 +13,7 @@ namespace ruvex {
 // One instruction of a robot in a zone: the record without robot and zone.
 struct instruction_entry {
     std::string module;
-    std::string procedura;
+    std::string procedure;
     int line = 0;
     std::string kind; // "req" or "clr"
 

@@ -19,7 +19,7 @@ namespace {
 
 // What one row shows beyond the record itself.
 struct spot_fields {
-    int number_text = 0;
+    int number = 0;
     optional_text type;
     robtarget_component x, y, z;
 };
@@ -46,7 +46,7 @@ spot_fields split_spot(const rekord_spotu& spot, const std::string& entry, const
                         (characters.size() <= 3
                              ? std::string("the name holds no spot number after its first three characters")
                              : "the spot number \"" + number_text + "\" is not a whole number"));
-    fields.number_text = *number_value;
+    fields.number = *number_value;
 
     const ABB_robtarget target = spot_target(entry, plik, spot);
     fields.x = target._x;
@@ -116,7 +116,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
                 for (const auto& [plik, spot] : z.spots) {
                     const spot_fields fields = split_spot(spot, entry.entry_name, plik);
                     workbook.set_source({entry.entry_name, plik, spot.line});
-                    workbook.write_number(sheet, row, 0, static_cast<double>(fields.number_text));
+                    workbook.write_number(sheet, row, 0, static_cast<double>(fields.number));
                     workbook.comment(sheet, row, 0, spot.spot_name);
                     write_component(workbook, sheet, row, 1, fields.x);
                     write_component(workbook, sheet, row, 2, fields.y);
@@ -126,7 +126,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
                     workbook.write_text(sheet, row, 5, spot.identifier);
                     workbook.write_optional(sheet, row, 6, spot.nazwa_robota);
                     workbook.write_text(sheet, row, 7, spot.module);
-                    workbook.write_text(sheet, row, 8, spot.procedura);
+                    workbook.write_text(sheet, row, 8, spot.procedure);
                     workbook.comment(sheet, row, 8, spot.instruction, wide_comment);
                     workbook.write_number(sheet, row, 9, spot.line);
                     ++row;

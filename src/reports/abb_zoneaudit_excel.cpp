@@ -188,7 +188,7 @@ private:
         wb_.write_optional(s, row, c, p.robot);
         wb_.write_text(s, row, c + 1, p.entry);
         wb_.write_text(s, row, c + 2, p.module);
-        wb_.write_text(s, row, c + 3, p.procedura);
+        wb_.write_text(s, row, c + 3, p.procedure);
         wb_.write_number(s, row, c + 4, p.line);
     }
 
@@ -200,7 +200,7 @@ private:
         case audit_kind::requested_while_held:
             return fill_in(pattern, {robot_text(f.place.robot), zone, std::to_string(f.since_line)});
         case audit_kind::held_at_end:
-        case audit_kind::cleared_without_request: return fill_in(pattern, {zone, f.place.procedura});
+        case audit_kind::cleared_without_request: return fill_in(pattern, {zone, f.place.procedure});
         case audit_kind::one_robot_only: return fill_in(pattern, {zone, robot_text(f.place.robot)});
         case audit_kind::opposite_order: break;
         }

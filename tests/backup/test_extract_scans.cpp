@@ -16,14 +16,14 @@ namespace ruvex {
 // readable failures
 void PrintTo(const rekord_spotu& s, std::ostream* os)
 {
-    *os << s.module << "/" << s.procedura << ":" << s.line << " " << s.spot_name << " = " << s.value.value_or("(none)")
+    *os << s.module << "/" << s.procedure << ":" << s.line << " " << s.spot_name << " = " << s.value.value_or("(none)")
         << " | " << s.gun << " | " << s.identifier << " | " << s.opening << " | " << s.speed << " | " << s.tool << " | "
         << s.workobject.value_or("(none)") << " | " << s.instruction;
 }
 
 void PrintTo(const rekord_antykolizji& r, std::ostream* os)
 {
-    *os << r.nazwa_robota.value_or("(none)") << " " << r.module << "/" << r.procedura << ":" << r.line << " " << r.kind
+    *os << r.nazwa_robota.value_or("(none)") << " " << r.module << "/" << r.procedure << ":" << r.line << " " << r.kind
         << " " << r.zone;
 }
 

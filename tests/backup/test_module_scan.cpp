@@ -22,7 +22,7 @@ struct Visit {
 
 std::ostream& operator<<(std::ostream& os, const Visit& v)
 {
-    return os << v.head.module << "/" << v.head.procedura << ":" << v.head.line << " " << v.line;
+    return os << v.head.module << "/" << v.head.procedure << ":" << v.head.line << " " << v.line;
 }
 
 ABB_backup::line_visitor collect(std::vector<Visit>& out)
@@ -89,7 +89,7 @@ TEST_P(ModuleScanTest, TracksModuleProcedureAndLineNumbers)
     struct Expected {
         int line;
         const char* module;
-        const char* procedura;
+        const char* procedure;
         std::optional<line_kind> kind;
     };
     const Expected expected[] = {
@@ -111,7 +111,7 @@ TEST_P(ModuleScanTest, TracksModuleProcedureAndLineNumbers)
         EXPECT_EQ(visits[i].head.nazwa_robota, std::optional<std::string>("R1"));
         EXPECT_EQ(visits[i].head.line, expected[i].line);
         EXPECT_EQ(visits[i].head.module, expected[i].module);
-        EXPECT_EQ(visits[i].head.procedura, expected[i].procedura);
+        EXPECT_EQ(visits[i].head.procedure, expected[i].procedure);
         EXPECT_EQ(visits[i].kind, expected[i].kind);
     }
     EXPECT_EQ(visits.back().line, "  SpotL p30;");
@@ -145,7 +145,7 @@ TEST_P(ModuleScanTest, ModuleScanSelectsTask1ModulesAndMatchesFileScans)
     for (const Visit& v : all) {
         if (v.line.starts_with("SpotL p2") || v.line.starts_with("SpotL p3")) {
             EXPECT_EQ(v.head.module, "") << v;
-            EXPECT_EQ(v.head.procedura, "") << v;
+            EXPECT_EQ(v.head.procedure, "") << v;
             EXPECT_EQ(v.head.line, 1) << v;
         }
     }

@@ -42,7 +42,7 @@ const char* kind_name(audit_kind kind)
 
 std::string where(const audit_place& p)
 {
-    return p.robot.value_or("(none)") + ":" + p.procedura + ":" + std::to_string(p.line);
+    return p.robot.value_or("(none)") + ":" + p.procedure + ":" + std::to_string(p.line);
 }
 
 std::string zones_text(const std::vector<int>& zones, const char* between)
