@@ -8,6 +8,11 @@
 #include "reports/report_workbook.h"
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ruvex {
 
@@ -27,7 +32,20 @@ constexpr int t_procedure = 167, t_spot = 168, t_zones = 169;
 
 enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
 
-constexpr int column_count_of_pair = 3; // robot, older backup, newer backup
+// A column caption: a text, or a sheet name and a change kind ("Modules: added").
+struct caption {
+    caption(int t) : text(t) {}
+    caption(int t, change_kind kind) : text(t), counted(kind) {}
+
+    int text;
+    std::optional<change_kind> counted;
+};
+
+// The one row the summary has per pair; no changes for a pair without an older backup.
+struct summary_row {
+    const backup_pair& pair;
+    const backup_changes* changes;
+};
 
 class changes_workbook {
 public:
@@ -49,77 +67,26 @@ public:
         number_ = workbook_.add_format();
         format_set_num_format(number_, "0.000");
 
-        const std::vector<int> pair_columns = {t_robot, t_older, t_newer};
-        auto with_pair = [&](std::vector<std::string> rest) {
-            std::vector<std::string> captions;
-            for (int t : pair_columns)
-                captions.push_back(lang_[t]);
-            captions.insert(captions.end(), rest.begin(), rest.end());
-            return captions;
-        };
-        std::vector<std::string> coordinates;
-        for (int i = 0; i < 10; ++i)
-            coordinates.push_back(lang_[t_coordinates + i]);
-
-        std::vector<std::string> counts = {lang_[t_sheets + system]};
-        for (const auto& [sheet, kinds] : counted_kinds())
-            for (change_kind kind : kinds)
-                counts.push_back(counted(sheet, kind));
-        std::vector<std::string> summary_captions = {lang_[t_robot], lang_[t_older], lang_[t_older_date],
-                                                     lang_[t_newer], lang_[t_newer_date]};
-        summary_captions.insert(summary_captions.end(), counts.begin(), counts.end());
-        summary_captions.push_back(lang_[t_tolerance]);
-        start_sheet(summary, summary_captions, {{0, 14}, {1, 34}, {2, 18}, {3, 34}, {4, 18}});
-
-        start_sheet(system, with_pair({lang_[t_item], lang_[t_change], lang_[t_old_value], lang_[t_new_value]}),
-                    {{3, 22}, {4, 12}, {5, 30}, {6, 30}});
-        start_sheet(modules,
-                    with_pair({lang_[t_module], lang_[t_change], lang_[t_content], counted(lines, change_kind::added),
-                               counted(lines, change_kind::removed)}),
-                    {{3, 30}, {4, 12}, {5, 16}});
-        start_sheet(
-            lines,
-            with_pair({lang_[t_module], lang_[t_older_line], lang_[t_newer_line], lang_[t_change], lang_[t_line_text]}),
-            {{3, 30}, {6, 12}, {7, 100}});
-        std::vector<std::string> point_captions = {lang_[t_module], lang_[t_name], lang_[t_change]};
-        point_captions.insert(point_captions.end(), coordinates.begin(), coordinates.end());
-        point_captions.push_back(lang_[t_old_value]);
-        point_captions.push_back(lang_[t_new_value]);
-        start_sheet(points, with_pair(point_captions), {{3, 20}, {4, 20}, {5, 12}, {16, 60}, {17, 60}});
-        std::vector<std::string> spot_captions = {lang_[t_module], lang_[t_procedure],  lang_[t_spot],
-                                                  lang_[t_change], lang_[t_older_line], lang_[t_newer_line]};
-        spot_captions.insert(spot_captions.end(), coordinates.begin(), coordinates.end());
-        start_sheet(spots, with_pair(spot_captions), {{3, 20}, {4, 20}, {5, 20}, {6, 12}});
-        start_sheet(zones,
-                    with_pair({lang_[t_module], lang_[t_procedure], lang_[t_instruction], lang_[t_zones],
-                               lang_[t_change], lang_[t_older_line], lang_[t_newer_line]}),
-                    {{3, 20}, {4, 20}, {6, 14}, {7, 12}});
+        start_sheet(summary, {}, summary_columns());
+        start_sheet(system, pair_columns(), system_columns());
+        start_sheet(modules, pair_columns(), module_columns());
+        start_sheet(lines, pair_columns(), line_columns());
+        start_sheet(points, pair_columns(), point_columns());
+        start_sheet(spots, pair_columns(), spot_columns());
+        start_sheet(zones, pair_columns(), zone_columns());
     }
 
     void add(const backup_pair& pair, const backup_changes* changes)
     {
-        lxw_worksheet* s = sheets_[summary];
-        const lxw_row_t row = rows_[summary]++;
-        workbook_.write_text(s, row, 0, robot_text(pair));
-        if (pair.older) {
-            workbook_.write_text(s, row, 1, pair.older->entry_name);
-            workbook_.write_text(s, row, 2, date_text(pair.older->time));
-        } else {
-            workbook_.write_text(s, row, 1, lang_[t_no_previous]);
-        }
-        workbook_.write_text(s, row, 3, pair.newer.entry_name);
-        workbook_.write_text(s, row, 4, date_text(pair.newer.time));
+        write_row(summary, summary_row{pair, changes}, summary_columns(), 0);
         if (!changes)
             return;
-
-        lxw_col_t col = 5;
-        workbook_.write_number(s, row, col++, static_cast<double>(changes->system.size()));
-        for (const auto& [sheet, kinds] : counted_kinds())
-            for (change_kind kind : kinds)
-                workbook_.write_number(s, row, col++, static_cast<double>(count(*changes, sheet, kind)));
-        workbook_.write_number(s, row, col, tolerance_);
-
-        write_details(pair, *changes);
+        write_rows(system, pair, changes->system, system_columns());
+        write_rows(modules, pair, changes->modules, module_columns());
+        write_rows(lines, pair, changes->lines, line_columns());
+        write_rows(points, pair, changes->points, point_columns());
+        write_rows(spots, pair, changes->spots, spot_columns());
+        write_rows(zones, pair, changes->zones, zone_columns());
     }
 
     void close_and_open(const report_opener& open_workbook)
@@ -132,6 +99,220 @@ public:
     }
 
 private:
+    // The cell a column's writer fills.
+    struct cell {
+        changes_workbook& w;
+        lxw_worksheet* sheet;
+        lxw_row_t row;
+        lxw_col_t col;
+
+        void text(const std::string& t) const { w.workbook_.write_text(sheet, row, col, t); }
+        void language_text(int index) const { text(w.lang_[index]); }
+        void optional(const optional_text& t) const { w.workbook_.write_optional(sheet, row, col, t); }
+        void kind(change_kind k) const { text(w.kind_text(k)); }
+        void number(double v) const { w.workbook_.write_number(sheet, row, col, v); }
+        void number(std::optional<int> v) const
+        {
+            if (v)
+                number(static_cast<double>(*v));
+        }
+        void millimetres(std::optional<double> v) const
+        {
+            if (v)
+                w.workbook_.write_number(sheet, row, col, *v, w.number_);
+        }
+    };
+
+    // One column of a sheet: its caption, its width and what it writes for one row.
+    template <class Row> struct column {
+        caption head;
+        double width;
+        std::function<void(const cell&, const Row&)> write;
+    };
+    template <class Row> using columns = std::vector<column<Row>>;
+
+    // The first columns of every detail sheet; written by pair_row.
+    static const columns<backup_pair>& pair_columns()
+    {
+        static const columns<backup_pair> c = {
+            {{t_robot}, 14, [](const cell& at, const backup_pair& p) { at.text(robot_text(p)); }},
+            {{t_older}, 34, [](const cell& at, const backup_pair& p) { at.text(p.older->entry_name); }},
+            {{t_newer}, 34, [](const cell& at, const backup_pair& p) { at.text(p.newer.entry_name); }},
+        };
+        return c;
+    }
+
+    static const columns<summary_row>& summary_columns()
+    {
+        static const columns<summary_row> c = [] {
+            columns<summary_row> s = {
+                {{t_robot}, 14, [](const cell& at, const summary_row& r) { at.text(robot_text(r.pair)); }},
+                {{t_older},
+                 34,
+                 [](const cell& at, const summary_row& r) {
+                     if (r.pair.older)
+                         at.text(r.pair.older->entry_name);
+                     else
+                         at.language_text(t_no_previous);
+                 }},
+                {{t_older_date},
+                 18,
+                 [](const cell& at, const summary_row& r) {
+                     if (r.pair.older)
+                         at.text(date_text(r.pair.older->time));
+                 }},
+                {{t_newer}, 34, [](const cell& at, const summary_row& r) { at.text(r.pair.newer.entry_name); }},
+                {{t_newer_date},
+                 18,
+                 [](const cell& at, const summary_row& r) { at.text(date_text(r.pair.newer.time)); }},
+                {{t_sheets + system},
+                 12,
+                 [](const cell& at, const summary_row& r) {
+                     if (r.changes)
+                         at.number(static_cast<double>(r.changes->system.size()));
+                 }},
+            };
+            for (const auto& [sheet, kinds] : counted_kinds())
+                for (change_kind kind : kinds)
+                    s.push_back({{t_sheets + sheet, kind}, 12, [sheet, kind](const cell& at, const summary_row& r) {
+                                     if (r.changes)
+                                         at.number(static_cast<double>(count(*r.changes, sheet, kind)));
+                                 }});
+            s.push_back({{t_tolerance}, 12, [](const cell& at, const summary_row& r) {
+                             if (r.changes)
+                                 at.number(at.w.tolerance_);
+                         }});
+            return s;
+        }();
+        return c;
+    }
+
+    static const columns<system_change>& system_columns()
+    {
+        static const columns<system_change> c = {
+            {{t_item},
+             22,
+             [](const cell& at, const system_change& z) { at.language_text(t_fields + static_cast<int>(z.field)); }},
+            {{t_change}, 12, [](const cell& at, const system_change& z) { at.kind(z.kind); }},
+            {{t_old_value}, 30, [](const cell& at, const system_change& z) { at.optional(z.older); }},
+            {{t_new_value}, 30, [](const cell& at, const system_change& z) { at.optional(z.newer); }},
+        };
+        return c;
+    }
+
+    static const columns<module_change>& module_columns()
+    {
+        static const columns<module_change> c = {
+            {{t_module}, 30, [](const cell& at, const module_change& m) { at.text(m.module); }},
+            {{t_change}, 12, [](const cell& at, const module_change& m) { at.kind(m.kind); }},
+            {{t_content},
+             16,
+             [](const cell& at, const module_change& m) { at.language_text(m.binary ? t_binary : t_text); }},
+            {{t_sheets + lines, change_kind::added},
+             12,
+             [](const cell& at, const module_change& m) {
+                 if (!m.binary)
+                     at.number(m.lines_added);
+             }},
+            {{t_sheets + lines, change_kind::removed},
+             12,
+             [](const cell& at, const module_change& m) {
+                 if (!m.binary)
+                     at.number(m.lines_removed);
+             }},
+        };
+        return c;
+    }
+
+    static const columns<line_change>& line_columns()
+    {
+        static const columns<line_change> c = {
+            {{t_module}, 30, [](const cell& at, const line_change& l) { at.text(l.module); }},
+            {{t_older_line}, 12, [](const cell& at, const line_change& l) { at.number(l.older_line); }},
+            {{t_newer_line}, 12, [](const cell& at, const line_change& l) { at.number(l.newer_line); }},
+            {{t_change}, 12, [](const cell& at, const line_change& l) { at.kind(l.kind); }},
+            {{t_line_text}, 100, [](const cell& at, const line_change& l) { at.text(l.text); }},
+        };
+        return c;
+    }
+
+    // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance of a change's older and newer position
+    template <class Change> static void add_move_columns(columns<Change>& c)
+    {
+        for (int i = 0; i < 10; ++i)
+            c.push_back({{t_coordinates + i}, 12, [i](const cell& at, const Change& ch) {
+                             at.millimetres(move_value(i, ch.older, ch.newer));
+                         }});
+    }
+
+    static std::optional<double> move_value(int i, const std::optional<position>& a, const std::optional<position>& b)
+    {
+        auto coordinate = [](const position& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+        if (i < 3)
+            return a ? std::optional(coordinate(*a, i)) : std::nullopt;
+        if (i < 6)
+            return b ? std::optional(coordinate(*b, i - 3)) : std::nullopt;
+        if (!a || !b)
+            return std::nullopt;
+        if (i < 9)
+            return coordinate(*b, i - 6) - coordinate(*a, i - 6);
+        return distance(*a, *b);
+    }
+
+    static const columns<point_change>& point_columns()
+    {
+        static const columns<point_change> c = [] {
+            columns<point_change> p = {
+                {{t_module}, 20, [](const cell& at, const point_change& x) { at.text(x.module); }},
+                {{t_name}, 20, [](const cell& at, const point_change& x) { at.text(x.name); }},
+                {{t_change}, 12, [](const cell& at, const point_change& x) { at.kind(x.kind); }},
+            };
+            add_move_columns(p);
+            p.push_back({{t_old_value}, 60, [](const cell& at, const point_change& x) { at.optional(x.older_value); }});
+            p.push_back({{t_new_value}, 60, [](const cell& at, const point_change& x) { at.optional(x.newer_value); }});
+            return p;
+        }();
+        return c;
+    }
+
+    static const columns<spot_change>& spot_columns()
+    {
+        static const columns<spot_change> c = [] {
+            columns<spot_change> s = {
+                {{t_module}, 20, [](const cell& at, const spot_change& x) { at.text(x.module); }},
+                {{t_procedure}, 20, [](const cell& at, const spot_change& x) { at.text(x.procedure); }},
+                {{t_spot}, 20, [](const cell& at, const spot_change& x) { at.text(x.spot); }},
+                {{t_change}, 12, [](const cell& at, const spot_change& x) { at.kind(x.kind); }},
+                {{t_older_line}, 12, [](const cell& at, const spot_change& x) { at.number(x.older_line); }},
+                {{t_newer_line}, 12, [](const cell& at, const spot_change& x) { at.number(x.newer_line); }},
+            };
+            add_move_columns(s);
+            return s;
+        }();
+        return c;
+    }
+
+    static const columns<zone_change>& zone_columns()
+    {
+        static const columns<zone_change> c = {
+            {{t_module}, 20, [](const cell& at, const zone_change& z) { at.text(z.module); }},
+            {{t_procedure}, 20, [](const cell& at, const zone_change& z) { at.text(z.procedure); }},
+            {{t_instruction}, 12, [](const cell& at, const zone_change& z) { at.text(z.instruction_kind); }},
+            {{t_zones},
+             14,
+             [](const cell& at, const zone_change& z) {
+                 std::string text;
+                 for (int zone : z.zones)
+                     text += (text.empty() ? "" : ", ") + std::to_string(zone);
+                 at.text(text);
+             }},
+            {{t_change}, 12, [](const cell& at, const zone_change& z) { at.kind(z.kind); }},
+            {{t_older_line}, 12, [](const cell& at, const zone_change& z) { at.number(z.older_line); }},
+            {{t_newer_line}, 12, [](const cell& at, const zone_change& z) { at.number(z.newer_line); }},
+        };
+        return c;
+    }
+
     using kinds_of_sheet = std::pair<sheet_index, std::vector<change_kind>>;
 
     // The summary's count columns after the system count, in order.
@@ -169,10 +350,9 @@ private:
 
     std::string kind_text(change_kind kind) { return lang_[t_kinds + static_cast<int>(kind)]; }
 
-    // "Modules: added"
-    std::string counted(sheet_index sheet, change_kind kind)
+    std::string caption_text(const caption& c)
     {
-        return lang_[t_sheets + sheet] + ": " + kind_text(kind);
+        return c.counted ? lang_[c.text] + ": " + kind_text(*c.counted) : lang_[c.text];
     }
 
     static std::string robot_text(const backup_pair& pair)
@@ -183,138 +363,52 @@ private:
         return pair.older->nazwa_robota.value_or("") + " \xE2\x86\x92 " + newer;
     }
 
-    void start_sheet(sheet_index index, const std::vector<std::string>& captions,
-                     const std::vector<std::pair<lxw_col_t, double>>& widths)
+    template <class Row>
+    void start_sheet(sheet_index index, const columns<backup_pair>& first, const columns<Row>& rest)
     {
+        std::vector<std::pair<caption, double>> heads;
+        for (const auto& c : first)
+            heads.emplace_back(c.head, c.width);
+        for (const auto& c : rest)
+            heads.emplace_back(c.head, c.width);
+
         lxw_worksheet* s = sheets_[index];
         worksheet_freeze_panes(s, 2, 0);
         workbook_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
-        const auto last = static_cast<lxw_col_t>(captions.size() - 1);
+        const auto last = static_cast<lxw_col_t>(heads.size() - 1);
         // One width per column: the library keeps one setting per first column,
         // so a later range starting at the same column would drop the rest of an
         // earlier one.
-        std::vector<double> column_widths(captions.size(), 12);
-        if (index != summary) {
-            // robot, older and newer backup
-            column_widths[0] = 14;
-            column_widths[1] = column_widths[2] = 34;
-        }
-        for (const auto& [col, width] : widths)
-            column_widths.at(col) = width;
         for (lxw_col_t col = 0; col <= last; ++col)
-            workbook_.set_columns(s, col, col, column_widths[col]);
+            workbook_.set_columns(s, col, col, heads[col].second);
         // room for captions wrapped onto three lines ("Modules: / changed")
         workbook_.set_row_height(s, 1, 45);
         for (lxw_col_t col = 0; col <= last; ++col)
-            workbook_.write_text(s, 1, col, captions[col], header_);
+            workbook_.write_text(s, 1, col, caption_text(heads[col].first), header_);
         workbook_.check(worksheet_autofilter(s, 1, 0, 1, last), "autofilter");
         rows_[index] = 2;
         last_columns_[index] = last;
     }
 
-    // A new row of a detail sheet, with the pair's columns written; returns the row.
-    lxw_row_t pair_row(sheet_index index, const backup_pair& pair)
+    // Writes `columns` of `item` into the sheet's next row from column `first` on; returns the row.
+    template <class Row>
+    lxw_row_t write_row(sheet_index index, const Row& item, const columns<Row>& cols, lxw_col_t first,
+                        std::optional<lxw_row_t> row = std::nullopt)
     {
-        lxw_worksheet* s = sheets_[index];
-        const lxw_row_t row = rows_[index]++;
-        workbook_.write_text(s, row, 0, robot_text(pair));
-        workbook_.write_text(s, row, 1, pair.older->entry_name);
-        workbook_.write_text(s, row, 2, pair.newer.entry_name);
-        return row;
+        const lxw_row_t r = row ? *row : rows_[index]++;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            cols[i].write(cell{*this, sheets_[index], r, static_cast<lxw_col_t>(first + i)}, item);
+        return r;
     }
 
-    void number_or_blank(lxw_worksheet* s, lxw_row_t row, lxw_col_t col, std::optional<double> value,
-                         lxw_format* format = nullptr)
+    template <class Change>
+    void write_rows(sheet_index index, const backup_pair& pair, const std::vector<Change>& changes,
+                    const columns<Change>& cols)
     {
-        if (value)
-            workbook_.write_number(s, row, col, *value, format);
-    }
-
-    // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance from `col` on
-    void write_move(lxw_worksheet* s, lxw_row_t row, lxw_col_t col, const std::optional<position>& a,
-                    const std::optional<position>& b)
-    {
-        for (const std::optional<position>& p : {a, b}) {
-            if (p) {
-                workbook_.write_number(s, row, col, p->x, number_);
-                workbook_.write_number(s, row, col + 1, p->y, number_);
-                workbook_.write_number(s, row, col + 2, p->z, number_);
-            }
-            col += 3;
-        }
-        if (!a || !b)
-            return;
-        workbook_.write_number(s, row, col, b->x - a->x, number_);
-        workbook_.write_number(s, row, col + 1, b->y - a->y, number_);
-        workbook_.write_number(s, row, col + 2, b->z - a->z, number_);
-        workbook_.write_number(s, row, col + 3, distance(*a, *b), number_);
-    }
-
-    void write_details(const backup_pair& pair, const backup_changes& c)
-    {
-        constexpr lxw_col_t d = column_count_of_pair;
-        for (const system_change& z : c.system) {
-            const lxw_row_t row = pair_row(system, pair);
-            lxw_worksheet* s = sheets_[system];
-            workbook_.write_text(s, row, d, lang_[t_fields + static_cast<int>(z.field)]);
-            workbook_.write_text(s, row, d + 1, kind_text(z.kind));
-            workbook_.write_optional(s, row, d + 2, z.older);
-            workbook_.write_optional(s, row, d + 3, z.newer);
-        }
-        for (const module_change& m : c.modules) {
-            const lxw_row_t row = pair_row(modules, pair);
-            lxw_worksheet* s = sheets_[modules];
-            workbook_.write_text(s, row, d, m.module);
-            workbook_.write_text(s, row, d + 1, kind_text(m.kind));
-            workbook_.write_text(s, row, d + 2, lang_[m.binary ? t_binary : t_text]);
-            if (!m.binary) {
-                workbook_.write_number(s, row, d + 3, m.lines_added);
-                workbook_.write_number(s, row, d + 4, m.lines_removed);
-            }
-        }
-        for (const line_change& l : c.lines) {
-            const lxw_row_t row = pair_row(lines, pair);
-            lxw_worksheet* s = sheets_[lines];
-            workbook_.write_text(s, row, d, l.module);
-            workbook_.write_number(s, row, d + 1, l.older_line);
-            workbook_.write_number(s, row, d + 2, l.newer_line);
-            workbook_.write_text(s, row, d + 3, kind_text(l.kind));
-            workbook_.write_text(s, row, d + 4, l.text);
-        }
-        for (const point_change& p : c.points) {
-            const lxw_row_t row = pair_row(points, pair);
-            lxw_worksheet* s = sheets_[points];
-            workbook_.write_text(s, row, d, p.module);
-            workbook_.write_text(s, row, d + 1, p.name);
-            workbook_.write_text(s, row, d + 2, kind_text(p.kind));
-            write_move(s, row, d + 3, p.older, p.newer);
-            workbook_.write_optional(s, row, d + 13, p.older_value);
-            workbook_.write_optional(s, row, d + 14, p.newer_value);
-        }
-        for (const spot_change& p : c.spots) {
-            const lxw_row_t row = pair_row(spots, pair);
-            lxw_worksheet* s = sheets_[spots];
-            workbook_.write_text(s, row, d, p.module);
-            workbook_.write_text(s, row, d + 1, p.procedure);
-            workbook_.write_text(s, row, d + 2, p.spot);
-            workbook_.write_text(s, row, d + 3, kind_text(p.kind));
-            number_or_blank(s, row, d + 4, p.older_line);
-            number_or_blank(s, row, d + 5, p.newer_line);
-            write_move(s, row, d + 6, p.older, p.newer);
-        }
-        for (const zone_change& z : c.zones) {
-            const lxw_row_t row = pair_row(zones, pair);
-            lxw_worksheet* s = sheets_[zones];
-            std::string zones;
-            for (int zone : z.zones)
-                zones += (zones.empty() ? "" : ", ") + std::to_string(zone);
-            workbook_.write_text(s, row, d, z.module);
-            workbook_.write_text(s, row, d + 1, z.procedure);
-            workbook_.write_text(s, row, d + 2, z.instruction_kind);
-            workbook_.write_text(s, row, d + 3, zones);
-            workbook_.write_text(s, row, d + 4, kind_text(z.kind));
-            number_or_blank(s, row, d + 5, z.older_line);
-            number_or_blank(s, row, d + 6, z.newer_line);
+        const auto first = static_cast<lxw_col_t>(pair_columns().size());
+        for (const Change& change : changes) {
+            const lxw_row_t row = write_row(index, pair, pair_columns(), 0);
+            write_row(index, change, cols, first, row);
         }
     }
 

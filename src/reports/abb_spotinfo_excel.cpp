@@ -64,19 +64,10 @@ void write_component(report_workbook& workbook, lxw_worksheet* sheet, lxw_row_t 
         workbook.write_text(sheet, row, column, std::get<std::string>(component));
 }
 
-} // namespace
-
-ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_excel,
-                                       std::vector<rekord_backupu> lista_backapow, report_opener open_workbook,
-                                       std::filesystem::path data_folder, const backup_progress& progress)
-    : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
+// The sheet with its banner (row 0) and its captions (row 1).
+lxw_worksheet* write_head(report_workbook& workbook, language& jezyk)
 {
-    language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
-    report_workbook workbook(platform::path_from_utf8(plik_excel), cell_storage::streamed, data_folder);
     lxw_worksheet* sheet = workbook.add_sheet("GPS Spot");
-    workbook.set_properties(
-        {"Ruvex spot info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});
-
     worksheet_freeze_panes(sheet, 2, 0);
     workbook.write_banner(sheet, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
     for (lxw_col_t k = 0; k < 10; ++k)
@@ -87,50 +78,74 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
     workbook.set_columns(sheet, 6, 7, 15);
     workbook.set_columns(sheet, 8, 8, 25);
     workbook.set_columns(sheet, 9, 9, 5);
+    return sheet;
+}
 
+// One spot's row: number, X, Y, Z, type, identifier, robot, module, procedure
+// and line, with the spot's name, value and instruction as comments.
+void write_spot_row(report_workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, const std::string& entry,
+                    const std::string& plik, const rekord_spotu& spot)
+{
     const std::pair<int, int> wide_comment{800, 20};
+    const spot_fields fields = split_spot(spot, entry, plik);
+    workbook.set_source({entry, plik, spot.line});
+    workbook.write_number(sheet, row, 0, static_cast<double>(fields.number));
+    workbook.comment(sheet, row, 0, spot.spot_name);
+    write_component(workbook, sheet, row, 1, fields.x);
+    write_component(workbook, sheet, row, 2, fields.y);
+    workbook.comment(sheet, row, 2, *spot.value, wide_comment);
+    write_component(workbook, sheet, row, 3, fields.z);
+    workbook.write_optional(sheet, row, 4, fields.type);
+    workbook.write_text(sheet, row, 5, spot.identifier);
+    workbook.write_optional(sheet, row, 6, spot.nazwa_robota);
+    workbook.write_text(sheet, row, 7, spot.module);
+    workbook.write_text(sheet, row, 8, spot.procedure);
+    workbook.comment(sheet, row, 8, spot.instruction, wide_comment);
+    workbook.write_number(sheet, row, 9, spot.line);
+}
+
+// The spots of one backup with the binary modules its scan passed over.
+struct from_backup {
+    std::vector<std::pair<std::string, rekord_spotu>> spots;
+    std::vector<std::string> passed_over_modules;
+};
+
+from_backup read_spots(const std::string& folder, const rekord_backupu& entry)
+{
+    return reading_backup(entry.entry_name, [&] {
+        ABB_backup backup(entry_path(folder, entry.entry_name), entry.container);
+        from_backup z{backup.spots_with_members(), {}};
+        z.passed_over_modules = std::move(backup._passed_over_modules);
+        return z;
+    });
+}
+
+} // namespace
+
+ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_excel,
+                                       std::vector<rekord_backupu> lista_backapow, report_opener open_workbook,
+                                       std::filesystem::path data_folder, const backup_progress& progress)
+    : _folder(std::move(folder)), _lista_backapow(std::move(lista_backapow))
+{
+    language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
+    report_workbook workbook(platform::path_from_utf8(plik_excel), cell_storage::streamed, data_folder);
+    lxw_worksheet* sheet = write_head(workbook, jezyk);
+    workbook.set_properties(
+        {"Ruvex spot info", "package/info", "package, Ruvex, ABB, robots", created_by_comment(true)});
+
     lxw_row_t row = 2;
     // The backups are scanned several at once; their rows are written in the
     // order of the list, as one after another.
-    struct from_backup {
-        std::vector<std::pair<std::string, rekord_spotu>> spots;
-        std::vector<std::string> passed_over_modules;
-    };
-    auto scan_backup = [&](std::size_t i) {
-        const rekord_backupu& entry = _lista_backapow[i];
-        return reading_backup(entry.entry_name, [&] {
-            ABB_backup backup(entry_path(_folder, entry.entry_name), entry.container);
-            from_backup z{backup.spots_with_members(), {}};
-            z.passed_over_modules = std::move(backup._passed_over_modules);
-            return z;
-        });
-    };
     const auto before = [&](std::size_t i) { progress.next(i, _lista_backapow.size(), _lista_backapow[i].entry_name); };
     for_each_in_order(
-        _lista_backapow.size(), scan_backup,
+        _lista_backapow.size(), [&](std::size_t i) { return read_spots(_folder, _lista_backapow[i]); },
         [&](std::size_t i, const from_backup& z) {
             const rekord_backupu& entry = _lista_backapow[i];
             reading_backup(entry.entry_name, [&] {
                 for (const std::string& module : z.passed_over_modules)
                     passed_over_modules_.push_back(passed_over_module(entry.entry_name, module));
-                for (const auto& [plik, spot] : z.spots) {
-                    const spot_fields fields = split_spot(spot, entry.entry_name, plik);
-                    workbook.set_source({entry.entry_name, plik, spot.line});
-                    workbook.write_number(sheet, row, 0, static_cast<double>(fields.number));
-                    workbook.comment(sheet, row, 0, spot.spot_name);
-                    write_component(workbook, sheet, row, 1, fields.x);
-                    write_component(workbook, sheet, row, 2, fields.y);
-                    workbook.comment(sheet, row, 2, *spot.value, wide_comment);
-                    write_component(workbook, sheet, row, 3, fields.z);
-                    workbook.write_optional(sheet, row, 4, fields.type);
-                    workbook.write_text(sheet, row, 5, spot.identifier);
-                    workbook.write_optional(sheet, row, 6, spot.nazwa_robota);
-                    workbook.write_text(sheet, row, 7, spot.module);
-                    workbook.write_text(sheet, row, 8, spot.procedure);
-                    workbook.comment(sheet, row, 8, spot.instruction, wide_comment);
-                    workbook.write_number(sheet, row, 9, spot.line);
-                    ++row;
-                }
+                for (const auto& [plik, spot] : z.spots)
+                    write_spot_row(workbook, sheet, row++, entry.entry_name, plik, spot);
             });
         },
         before);

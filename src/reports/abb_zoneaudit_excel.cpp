@@ -10,20 +10,15 @@ namespace ruvex {
 
 namespace {
 
-// Texts of the language table.
-enum tekst : int {
-    sheet_findings = 72,
-    sheet_zones = 73,
-    sheet_order = 74,
-    head_findings = 75, // 75 to 88: severity ... explanation
-    severity_error = 89,
-    severity_warning = 90,
-    kind_first = 91,        // 91 to 95 in the order of audit_kind
-    explanation_first = 96, // 96 to 100 in the order of audit_kind
-    reading_note = 101,
-    head_zones = 102, // 102 to 106
-    head_order = 107, // 107 to 109, then robot to line (78 to 82), held since
-};
+// Text indexes of this report.
+constexpr int t_sheet_findings = 72, t_sheet_zones = 73, t_sheet_order = 74;
+constexpr int t_head_findings = 75; // 75 to 88: severity ... explanation
+constexpr int t_severity_error = 89, t_severity_warning = 90;
+constexpr int t_kind_first = 91;        // 91 to 95 in the order of audit_kind
+constexpr int t_explanation_first = 96; // 96 to 100 in the order of audit_kind
+constexpr int t_reading_note = 101;
+constexpr int t_head_zones = 102; // 102 to 106
+constexpr int t_head_order = 107; // 107 to 109, then robot to line (78 to 82), held since
 
 constexpr lxw_col_t findings_columns = 14;
 
@@ -90,10 +85,10 @@ public:
     {
         std::vector<int> headers;
         for (int k = 0; k < static_cast<int>(findings_columns); ++k)
-            headers.push_back(head_findings + k);
+            headers.push_back(t_head_findings + k);
         lxw_worksheet* s =
-            table_sheet(sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80});
-        wb_.write_text(s, 1, 0, text(reading_note));
+            table_sheet(t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80});
+        wb_.write_text(s, 1, 0, text(t_reading_note));
         lxw_row_t row = 3;
         for (const audit_finding& f : audit_.findings) {
             if (f.kind != audit_kind::opposite_order) {
@@ -104,7 +99,7 @@ public:
                 const order_step& step = f.cycle[i];
                 const order_step& following = f.cycle[(i + 1) % f.cycle.size()];
                 finding_row(s, row++, f, step.place, following.place,
-                            fill_in(text(explanation_first),
+                            fill_in(text(t_explanation_first),
                                     {robot_text(step.place.robot), std::to_string(step.taken),
                                      std::to_string(step.held), std::to_string(step.held_since),
                                      robot_text(following.place.robot), std::to_string(following.taken)}));
@@ -116,9 +111,9 @@ public:
 
     void zones()
     {
-        lxw_worksheet* s =
-            table_sheet(sheet_zones, 1, {head_zones, head_zones + 1, head_zones + 2, head_zones + 3, head_zones + 4},
-                        {8, 60, 60, 14, 14});
+        lxw_worksheet* s = table_sheet(
+            t_sheet_zones, 1, {t_head_zones, t_head_zones + 1, t_head_zones + 2, t_head_zones + 3, t_head_zones + 4},
+            {8, 60, 60, 14, 14});
         lxw_row_t row = 2;
         for (const zone_summary& z : audit_.zones) {
             wb_.write_number(s, row, 0, z.zone);
@@ -133,8 +128,9 @@ public:
 
     void order()
     {
-        lxw_worksheet* s = table_sheet(sheet_order, 1, {head_order, head_order + 1, 78, 79, 80, 81, 82, head_order + 2},
-                                       {14, 14, 16, 34, 16, 16, 8, 16});
+        lxw_worksheet* s =
+            table_sheet(t_sheet_order, 1, {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2},
+                        {14, 14, 16, 34, 16, 16, 8, 16});
         lxw_row_t row = 2;
         for (const order_step& step : audit_.order) {
             wb_.write_number(s, row, 0, step.held);
@@ -194,7 +190,7 @@ private:
 
     std::string explanation(const audit_finding& f)
     {
-        const std::string& pattern = text(explanation_first + static_cast<int>(f.kind));
+        const std::string& pattern = text(t_explanation_first + static_cast<int>(f.kind));
         const std::string zone = std::to_string(f.zones.front());
         switch (f.kind) {
         case audit_kind::requested_while_held:
@@ -211,8 +207,8 @@ private:
                      const std::optional<audit_place>& second, const std::string& explanation)
     {
         const bool fail = severity_of(f.kind) == audit_severity::error;
-        wb_.write_text(s, row, 0, text(fail ? severity_error : severity_warning), fail ? error_ : warning_);
-        wb_.write_text(s, row, 1, text(kind_first + static_cast<int>(f.kind)));
+        wb_.write_text(s, row, 0, text(fail ? t_severity_error : t_severity_warning), fail ? error_ : warning_);
+        wb_.write_text(s, row, 1, text(t_kind_first + static_cast<int>(f.kind)));
         if (f.zones.size() == 1)
             wb_.write_number(s, row, 2, f.zones.front());
         else
