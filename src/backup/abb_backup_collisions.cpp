@@ -36,8 +36,13 @@ std::optional<collision_instruction> ABB_backup::antykolizja_info(std::string_vi
         const std::string_view number = tekst.substr(pos, std::min(delimiter, rest.size()));
         pos = delimiter == std::string_view::npos ? end : pos + delimiter + 1;
         const auto zone = parse_whole_number(number);
-        if (!zone)
-            throw Error("zone \"" + std::string(trim_blanks(number)) + "\" is not a whole number");
+        if (!zone) {
+            const int beyond = whole_number_sign_beyond_int(number);
+            throw Error("zone \"" + std::string(trim_blanks(number)) + "\" " +
+                        (beyond > 0   ? "is too large (at most 2147483647)"
+                         : beyond < 0 ? "is too small (at least -2147483648)"
+                                      : "is not a whole number"));
+        }
         result.zones.push_back(*zone);
     };
 

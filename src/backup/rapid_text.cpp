@@ -1,6 +1,8 @@
 #include "backup/rapid_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace ruvex {
 
@@ -64,6 +66,23 @@ std::optional<int> parse_whole_number(std::string_view text)
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+int whole_number_sign_beyond_int(std::string_view text)
+{
+    text = trim_blanks(text);
+    int sign = 1;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    const bool digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool beyond = ec == std::errc::result_out_of_range ||
+                        (ec == std::errc{} && (sign * value > INT_MAX || sign * value < INT_MIN));
+    return digits && beyond ? sign : 0;
 }
 
 } // namespace ruvex

@@ -19,4 +19,7 @@ std::string_view strip_comment(std::string_view text);
 // anything else, including values outside int.
 std::optional<int> parse_whole_number(std::string_view text);
 
+// 1 for a whole number above int's range, -1 below it, 0 otherwise.
+int whole_number_sign_beyond_int(std::string_view text);
+
 } // namespace ruvex

@@ -6,10 +6,9 @@
 #include "backup/parse_declaration.h"
 #include "backup/parse_spot.h"
 #include "backup/rapid_text.h"
+#include "checks/line_diff.h"
 #include "platform/error.h"
 #include "text/text.h"
-
-#include <dtl/dtl.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -108,14 +107,13 @@ backup_content read_content(const ABB_backup& backup)
 void compare_options(system_field field, const std::vector<std::string>& older, const std::vector<std::string>& newer,
                      std::vector<system_change>& out)
 {
-    auto has = [](const std::vector<std::string>& list, const std::string& option) {
-        return std::find(list.begin(), list.end(), option) != list.end();
-    };
+    const std::unordered_set<std::string_view> in_older(older.begin(), older.end());
+    const std::unordered_set<std::string_view> in_newer(newer.begin(), newer.end());
     for (const std::string& option : older)
-        if (!has(newer, option))
+        if (!in_newer.count(option))
             out.push_back({field, change_kind::removed, option, std::nullopt});
     for (const std::string& option : newer)
-        if (!has(older, option))
+        if (!in_older.count(option))
             out.push_back({field, change_kind::added, std::nullopt, option});
 }
 
@@ -151,49 +149,8 @@ std::vector<std::string> text_lines(const ABB_backup& backup, const module_conte
     return lines;
 }
 
-// The lines the two texts keep, as (older, newer) index pairs in order: a
-// longest common subsequence. A line found on one side only can be in no
-// common subsequence, so those lines are left out before the diff: a module
-// rewritten throughout (reindented, say) then costs linear time, not the
-// diff's time of lines times differences.
-std::vector<std::pair<std::size_t, std::size_t>> kept_lines(const std::vector<std::string_view>& a,
-                                                            const std::vector<std::string_view>& b)
-{
-    const std::unordered_set<std::string_view> in_a(a.begin(), a.end());
-    const std::unordered_set<std::string_view> in_b(b.begin(), b.end());
-    std::vector<std::size_t> index_a, index_b;
-    std::vector<std::string_view> shared_a, shared_b;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (in_b.count(a[i])) {
-            index_a.push_back(i);
-            shared_a.push_back(a[i]);
-        }
-    for (std::size_t i = 0; i < b.size(); ++i)
-        if (in_a.count(b[i])) {
-            index_b.push_back(i);
-            shared_b.push_back(b[i]);
-        }
-
-    std::vector<std::pair<std::size_t, std::size_t>> kept;
-    if (shared_a.empty() || shared_b.empty())
-        return kept;
-    dtl::Diff<std::string_view> diff(shared_a, shared_b);
-    diff.compose();
-    std::size_t ia = 0;
-    std::size_t ib = 0;
-    for (const auto& step : diff.getSes().getSequence()) {
-        if (step.second.type == dtl::SES_COMMON)
-            kept.emplace_back(index_a[ia++], index_b[ib++]);
-        else if (step.second.type == dtl::SES_DELETE)
-            ++ia;
-        else
-            ++ib;
-    }
-    return kept;
-}
-
 void compare_module(const ABB_backup& older, const module_content& a, const ABB_backup& newer, const module_content& b,
-                    backup_changes& out)
+                    backup_changes& out, const line_sink& lines)
 {
     if (a.bytes == b.bytes)
         return;
@@ -205,20 +162,26 @@ void compare_module(const ABB_backup& older, const module_content& a, const ABB_
     const std::vector<std::string> lines_b = text_lines(newer, b);
     const std::vector<std::string_view> view_a(lines_a.begin(), lines_a.end());
     const std::vector<std::string_view> view_b(lines_b.begin(), lines_b.end());
-    std::vector<std::pair<std::size_t, std::size_t>> kept = kept_lines(view_a, view_b);
-    kept.emplace_back(view_a.size(), view_b.size());
+    common_lines common = diff_lines(view_a, view_b);
+    common.kept.emplace_back(view_a.size(), view_b.size());
 
     // Between two kept lines the removed lines come first, then the added ones.
-    module_change change{b.path, change_kind::changed, false, 0, 0};
+    module_change change{b.path, change_kind::changed, false, 0, 0, common.maybe_not_minimal};
+    auto emit = [&](line_change&& line) {
+        if (lines)
+            lines(line);
+        else
+            out.lines.push_back(std::move(line));
+    };
     std::size_t ia = 0;
     std::size_t ib = 0;
-    for (const auto& [next_a, next_b] : kept) {
+    for (const auto& [next_a, next_b] : common.kept) {
         for (; ia < next_a; ++ia, ++change.lines_removed)
-            out.lines.push_back({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::removed,
-                                 std::string(view_a[ia])});
+            emit({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::removed,
+                  std::string(view_a[ia])});
         for (; ib < next_b; ++ib, ++change.lines_added)
-            out.lines.push_back({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::added,
-                                 std::string(view_b[ib])});
+            emit({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::added,
+                  std::string(view_b[ib])});
         ++ia;
         ++ib;
     }
@@ -233,7 +196,7 @@ int line_count(const ABB_backup& backup, const module_content& module)
 }
 
 void compare_modules(const ABB_backup& older, const backup_content& a, const ABB_backup& newer, const backup_content& b,
-                     backup_changes& out)
+                     backup_changes& out, const line_sink& lines)
 {
     auto ia = a.modules.begin();
     auto ib = b.modules.begin();
@@ -247,7 +210,7 @@ void compare_modules(const ABB_backup& older, const backup_content& a, const ABB
             out.modules.push_back({m.path, change_kind::added, m.binary, line_count(newer, m), 0});
             ++ib;
         } else {
-            compare_module(older, ia->second, newer, ib->second, out);
+            compare_module(older, ia->second, newer, ib->second, out, lines);
             ++ia;
             ++ib;
         }
@@ -297,7 +260,12 @@ optional_text trimmed(const optional_text& value)
 
 bool moved_beyond(const std::optional<position>& a, const std::optional<position>& b, double tolerance_mm)
 {
-    return a && b && distance(*a, *b) > tolerance_mm;
+    if (!a || !b)
+        return false;
+    // a distance past the largest number (or between infinities) is no
+    // reason to call the point unmoved
+    const double d = distance(*a, *b);
+    return !std::isfinite(d) || d > tolerance_mm;
 }
 
 void compare_points(const backup_content& a, const backup_content& b, double tolerance_mm, backup_changes& out)
@@ -416,16 +384,20 @@ std::optional<position> position_of(const optional_text& value)
 
 double distance(const position& a, const position& b)
 {
-    return std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    // Halves do not overflow where the differences would (from -1e308 to
+    // 1e308); halving is exact, so below the overflow this is the distance itself.
+    const double half = std::hypot(b.x / 2 - a.x / 2, b.y / 2 - a.y / 2, b.z / 2 - a.z / 2);
+    return 2 * half;
 }
 
-backup_changes compare_backups(const ABB_backup& older, const ABB_backup& newer, double tolerance_mm)
+backup_changes compare_backups(const ABB_backup& older, const ABB_backup& newer, double tolerance_mm,
+                               const line_sink& lines)
 {
     backup_changes out;
     out.system = compare_system(older, newer);
     const backup_content a = read_content(older);
     const backup_content b = read_content(newer);
-    compare_modules(older, a, newer, b, out);
+    compare_modules(older, a, newer, b, out, lines);
     compare_points(a, b, tolerance_mm, out);
     compare_spots(a, b, tolerance_mm, out);
     compare_zones(a, b, out);

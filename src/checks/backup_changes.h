@@ -7,6 +7,7 @@
 #include "backup/abb_backup.h"
 #include "backup/records.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct module_change {
     bool binary = false; // compared by its bytes: no line counts
     int lines_added = 0;
     int lines_removed = 0;
+    // the line counts may be larger than the least (line_diff.h)
+    bool maybe_not_minimal = false;
 
     bool operator==(const module_change&) const = default;
 };
@@ -106,7 +109,7 @@ struct backup_changes {
     std::vector<zone_change> zones;
 };
 
-// Distance in mm between two positions.
+// Distance in mm between two positions; INF when it passes the largest number.
 double distance(const position& a, const position& b);
 
 inline constexpr double default_tolerance_mm = 0.5;
@@ -115,7 +118,11 @@ inline constexpr double default_tolerance_mm = 0.5;
 // as moved when its position moved by more than `tolerance_mm`. Throws Error
 // naming backup, member and line for a module that cannot be read or a
 // collision instruction that does not parse.
+// Where the changed lines of a comparison go, module by module in order, as
+// they are found; without one they are kept in backup_changes::lines.
+using line_sink = std::function<void(const line_change&)>;
+
 backup_changes compare_backups(const ABB_backup& older, const ABB_backup& newer,
-                               double tolerance_mm = default_tolerance_mm);
+                               double tolerance_mm = default_tolerance_mm, const line_sink& lines = {});
 
 } // namespace ruvex

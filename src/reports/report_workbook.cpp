@@ -128,7 +128,10 @@ bool replace_member(zip_t* za, zip_uint64_t index, const std::string& text)
         zip_source_free(source);
         return false;
     }
-    return true;
+    // The default level, as the library writes its parts: libzip 1.7 would
+    // otherwise deflate at its highest level, several times slower. (It
+    // ignores a level given with ZIP_CM_DEFLATE for a member already deflated.)
+    return zip_set_file_compression(za, index, ZIP_CM_DEFAULT, 6) == 0;
 }
 
 } // namespace
@@ -491,17 +494,21 @@ void report_workbook::write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_co
 
 void report_workbook::write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format)
 {
+    // No reader takes INF or NAN for a number: the text a spreadsheet shows
+    // for a result it cannot hold.
+    if (!std::isfinite(value)) {
+        write_text(sheet, row, col, "#NUM!", format);
+        return;
+    }
     check_cell(worksheet_write_number(sheet, row, col, value, format), "number in ", row, col);
     // The library writes 16 significant digits, which for some values reads
     // back as another number (or, near the largest double, as none).
-    if (std::isfinite(value)) {
-        char text[32];
-        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
-        double back = 0;
-        const auto read = std::from_chars(text, written.ptr, back);
-        if (read.ec != std::errc() || back != value)
-            number_fixes_.push_back({sheet_index(sheet), row, col, value});
-    }
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
+    double back = 0;
+    const auto read = std::from_chars(text, written.ptr, back);
+    if (read.ec != std::errc() || back != value)
+        number_fixes_.push_back({sheet_index(sheet), row, col, value});
 }
 
 void report_workbook::write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format)

@@ -104,6 +104,8 @@ public:
                     lxw_format* format = nullptr);
     void write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::optional<std::string>& text,
                         lxw_format* format = nullptr);
+    // A number cell; INF and NAN, which no reader takes as a number, are written
+    // as the text "#NUM!", as a spreadsheet shows a result it cannot hold.
     void write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format = nullptr);
     void write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format);
     void merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row, lxw_col_t last_col,

@@ -64,7 +64,11 @@ TEST(AntykolizjaInfo, ZoneThatIsNoWholeNumberIsAnError)
         {"MoveL_CollReq 3\\Coll_B:=nZoneB,p1,v100,fine,tGun1;", "zone \"nZoneB\" is not a whole number"},
         {"MoveJ_CollClr 3 4,p1,v100,fine,tGun1;", "zone \"3 4\" is not a whole number"},
         {"MoveJ_CollClr 2.5,p1,v100,fine,tGun1;", "zone \"2.5\" is not a whole number"},
-        {"MoveJ_CollClr 99999999999,p1,v100,fine,tGun1;", "zone \"99999999999\" is not a whole number"},
+        {"MoveJ_CollClr 99999999999,p1,v100,fine,tGun1;", "zone \"99999999999\" is too large (at most 2147483647)"},
+        {"MoveJ_CollClr 2147483648,p1,v100,fine,tGun1;", "zone \"2147483648\" is too large (at most 2147483647)"},
+        {"MoveJ_CollClr 99999999999999999999999,p1,v100,fine,tGun1;",
+         "zone \"99999999999999999999999\" is too large (at most 2147483647)"},
+        {"MoveJ_CollClr -2147483649,p1,v100,fine,tGun1;", "zone \"-2147483649\" is too small (at least -2147483648)"},
         {"MoveJ_CollClr ,p1,v100,fine,tGun1;", "zone \"\" is not a whole number"},
         {"MoveJ_CollClr", "zone \"\" is not a whole number"},
     };

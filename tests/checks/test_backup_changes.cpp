@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ruvex {
 // found by the test framework next to the type, for readable failures
 inline void PrintTo(const line_change& l, std::ostream* os)
@@ -138,6 +140,54 @@ TEST_F(ChangesTest, PointsMovedBeyondTheToleranceOrChangedInTheRestOfTheValue)
                               {{"Main.mod", module_text("Main", point("p", target_value(2, 0, 0)), "")}}, {}, {},
                               Kind::zip, Kind::zip, 3);
     EXPECT_TRUE(wide.points.empty());
+}
+
+TEST_F(ChangesTest, PointsAtTheEndsOfTheNumberRangeMoveAsFar)
+{
+    auto value = [](const std::string& xyz) {
+        return "[[" + xyz + "],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+    };
+    const std::string decl_old = point("pAcross", value("-1E+308,0,0")) + point("pFar", value("1E+308,1E+308,1E+308")) +
+                                 point("pNear", value("1E+308,0,0")) + point("pStill", value("1E+308,-1E+308,0"));
+    const std::string decl_new = point("pAcross", value("1E+308,0,0")) + point("pFar", value("-1E+308,0,0")) +
+                                 point("pNear", value("1.0000000000000002E+308,0,0")) +
+                                 point("pStill", value("1E+308,-1E+308,0.0"));
+    const auto c =
+        compare({{"Main.mod", module_text("Main", decl_old, "")}}, {{"Main.mod", module_text("Main", decl_new, "")}});
+    ASSERT_EQ(c.points.size(), 3u);
+    // a move past the largest number is a move, its distance infinite
+    EXPECT_EQ(c.points[0].name, "pAcross");
+    EXPECT_EQ(c.points[0].kind, change_kind::moved);
+    EXPECT_EQ(distance(*c.points[0].older, *c.points[0].newer), HUGE_VAL);
+    EXPECT_EQ(c.points[1].name, "pFar");
+    EXPECT_EQ(c.points[1].kind, change_kind::moved);
+    // a step of one in the last digit of 1E+308 is still a distance: finite
+    EXPECT_EQ(c.points[2].name, "pNear");
+    EXPECT_EQ(c.points[2].kind, change_kind::moved);
+    EXPECT_TRUE(std::isfinite(distance(*c.points[2].older, *c.points[2].newer)));
+    EXPECT_DOUBLE_EQ(distance(position{-3e307, 0, 0}, position{0, 4e307, 0}), 5e307);
+}
+
+TEST_F(ChangesTest, ABlockMovedToTheEndCountsOnlyTheBlock)
+{
+    // 10,000 lines, the first 1,500 moved to the end: 1,500 removed and 1,500 added
+    std::string first, rest;
+    for (int i = 0; i < 10000; ++i)
+        (i < 1500 ? first : rest) += "    MoveL p" + std::to_string(i) + ",v1000,z50,tGun1;\n";
+    std::vector<line_change> streamed;
+    const auto a = make_backup(dir.path(), "old.zip", Kind::zip, {}, {{"Main.mod", first + rest}});
+    const auto b = make_backup(dir.path(), "new.zip", Kind::zip, {}, {{"Main.mod", rest + first}});
+    const backup_changes c = compare_backups(ABB_backup(a.string(), "zip"), ABB_backup(b.string(), "zip"),
+                                             default_tolerance_mm,
+                                             [&](const line_change& line) { streamed.push_back(line); });
+    ASSERT_EQ(c.modules.size(), 1u);
+    EXPECT_EQ(c.modules[0], (module_change{"Main.mod", change_kind::changed, false, 1500, 1500, false}));
+    // the lines went to the sink, in order, and are not kept
+    EXPECT_TRUE(c.lines.empty());
+    ASSERT_EQ(streamed.size(), 3000u);
+    EXPECT_EQ(streamed.front(), (line_change{"Main.mod", 1, 1, change_kind::removed, "    MoveL p0,v1000,z50,tGun1;"}));
+    EXPECT_EQ(streamed.back(),
+              (line_change{"Main.mod", 10001, 10000, change_kind::added, "    MoveL p1499,v1000,z50,tGun1;"}));
 }
 
 TEST_F(ChangesTest, PointValuesThatAreNoLiteralCompareAsText)

@@ -9,8 +9,11 @@
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
+#include "reports/report_workbook.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace ruvex::test {
 namespace {
@@ -206,6 +209,39 @@ TEST_F(FrameTest, FinishedWorkbookIsHandedOverOnceUnderItsOwnPath)
     }
     // no temporary file stays behind
     EXPECT_EQ(file_names(out / "with blanks").size(), std::size(reports));
+}
+
+// Every number reads back as the number written, however many digits it needs
+// (the library writes 16); one no reader takes as a number shows as a
+// spreadsheet shows an overflow. In memory and streamed alike.
+TEST_F(FrameTest, NumbersReadBackExactlyAndNonFiniteOnesAsNumError)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> exact = {2749.04 - 2856.93, 0.1 + 0.2, 117, -0.001, 1.7976931348623157e308, 5e-324,
+                                       -107.88999999999999};
+    for (cell_storage storage : {cell_storage::in_memory, cell_storage::streamed}) {
+        SCOPED_TRACE(storage == cell_storage::streamed ? "streamed" : "in memory");
+        const std::string file = target("numbers.xlsx");
+        {
+            report_workbook book(platform::path_from_utf8(file), storage);
+            lxw_worksheet* sheet = book.add_sheet("Numbers");
+            const std::vector<double> non_finite = {inf, -inf, std::nan("")};
+            for (std::size_t i = 0; i < exact.size(); ++i) {
+                book.write_number(sheet, static_cast<lxw_row_t>(i), 0, exact[i]);
+                if (i < non_finite.size())
+                    book.write_number(sheet, static_cast<lxw_row_t>(i), 1, non_finite[i]);
+            }
+            book.close_and_open(nullptr);
+        }
+        const Xlsx book(file);
+        const Sheet sheet = book.sheet("Numbers");
+        for (std::size_t i = 0; i < exact.size(); ++i)
+            EXPECT_TRUE(sheet.cell("A" + std::to_string(i + 1)).is_number(exact[i])) << exact[i];
+        for (const char* ref : {"B1", "B2", "B3"})
+            EXPECT_TRUE(sheet.cell(ref).is_text("#NUM!")) << ref;
+        EXPECT_EQ(book.bytes("xl/worksheets/sheet1.xml").find("INF"), std::string::npos);
+        EXPECT_EQ(book.bytes("xl/worksheets/sheet1.xml").find("nan"), std::string::npos);
+    }
 }
 
 // Polish letters in the workbook's name, in its folder and in the working
