@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies from Debian 12 packages.
+# Installs the build and test dependencies from Debian 12 packages (the
+# office program, its Calibri-sized font, the PDF tools and Python modules
+# are for the test of how LibreOffice shows and prints the workbooks).
 # Idempotent: when every package is present it returns without touching apt.
 # With --windows: the cross compiler, Wine and the tools the Windows build
 # (scripts/build-windows.sh) and its tests need instead.
@@ -17,6 +19,7 @@ else
         libxlsxwriter-dev libzip-dev libarchive-dev libpugixml-dev zlib1g-dev libdtl-dev
         libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
         zip unzip
+        libreoffice-calc-nogui fonts-crosextra-carlito poppler-utils python3 python3-openpyxl python3-fonttools
     )
 fi
 

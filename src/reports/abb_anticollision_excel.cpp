@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -118,14 +119,17 @@ struct ABB_Anticollision_Excel::sheets {
     // the name fields of each record, in record order
     std::vector<name_parts> fields;
 
-    // The instruction cells of the matrix, by their column in the block (0 the
-    // module name, 3 the type cell): runs of rows in one column, in the order
-    // written. The colour rules are stored once for each of these lists.
+    // The instruction rows of each robot block (by block, counted from 0):
+    // runs of rows in the order written, top to bottom. Each block gets its
+    // own colour rules, whose first range is then the block's top-left
+    // instruction cell, the corner every spreadsheet program measures the
+    // rule's relative references from.
     struct run {
         lxw_row_t first, last;
-        lxw_col_t col;
     };
-    std::vector<run> instruction_cells[4];
+    std::vector<std::vector<run>> block_rows;
+    // the first row and the height of each zone band, for the page breaks
+    std::vector<std::pair<lxw_row_t, std::size_t>> bands;
 };
 
 ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
@@ -287,17 +291,7 @@ void ABB_Anticollision_Excel::write_matrix_sheet()
     for (const zone_entry& zone : _lista_antykolizji_do_excela)
         matrix_row = wpisz_pojedyncza_kolizje(matrix_row, zone);
     write_colour_rules();
-    // One page across would shrink a line of robots to nothing; a few robots
-    // per page width stay readable, each page with the zone column.
-    const std::size_t robots = _lista_robotow.size();
-    const auto pages =
-        static_cast<uint16_t>(std::max<std::size_t>(1, (robots + robots_per_page - 1) / robots_per_page));
-    wb.set_printing(s.matrix, {.header_first = 1,
-                               .header_last = 2,
-                               .last_row = static_cast<lxw_row_t>(matrix_row - 2),
-                               .last_col = static_cast<lxw_col_t>(4 * robots),
-                               .repeated_col = 0,
-                               .pages_wide = pages});
+    set_matrix_printing(matrix_row);
     worksheet_activate(s.matrix);
 }
 
@@ -367,62 +361,99 @@ int ABB_Anticollision_Excel::wpisz_pojedyncza_kolizje(int wiersz_startu, const z
             wb.write_text(s.matrix, row, c + 3, instruction.kind, right);
         }
     }
+    s.block_rows.resize(in_block.size());
     for (std::size_t k = 0; k < in_block.size(); ++k)
         if (const robot_group* group = in_block[k])
-            for (lxw_col_t offset = 0; offset < 4; ++offset)
-                s.instruction_cells[offset].push_back(
-                    {first_row, first_row + static_cast<lxw_row_t>(group->instructions.size()) - 1,
-                     static_cast<lxw_col_t>(4 * k + 1 + offset)});
+            s.block_rows[k].push_back({first_row, first_row + static_cast<lxw_row_t>(group->instructions.size()) - 1});
+    s.bands.emplace_back(first_row, h);
     return wiersz_startu + static_cast<int>(h);
 }
 
 void ABB_Anticollision_Excel::write_colour_rules()
 {
     sheets& s = *sheets_;
-    const std::size_t n = s.instruction_cells[0].size();
-    auto name = [](const sheets::run& r) {
-        std::string tekst = cell_name(r.first, r.col);
-        if (r.last != r.first)
-            tekst += ':' + cell_name(r.last, r.col);
-        return tekst;
-    };
-    // Eight rules over the instruction cells, in the order and with the
-    // formats a single instruction row would have: each applies to the list of
-    // cells at one column of the blocks. The formula is written for the list's
-    // first cell with relative references, so every cell tests the type cell
-    // of its own row, and the colours follow that cell when a user edits it.
-    // The library takes range lists of a bounded length, so a long sheet gets
-    // the eight rules once for each part of its rows, the parts in order.
-    for (std::size_t from = 0; from < n;) {
+    // Eight rules over each block's instruction cells, in the order and with
+    // the formats a single instruction row would have: each applies to the
+    // block's cells in one of its columns. The formula is written for the
+    // first of them with relative references, so every cell tests the type
+    // cell of its own row, and the colours follow that cell when a user edits
+    // it. A block holds at most one run per zone, so its list stays within
+    // the library's bound on range lists (63 ranges of at most 22 characters).
+    for (std::size_t k = 0; k < s.block_rows.size(); ++k) {
+        const std::vector<sheets::run>& rows = s.block_rows[k];
+        if (rows.empty())
+            continue;
+        const auto c = static_cast<lxw_col_t>(4 * k + 1);
         std::array<std::string, 4> ranges;
-        std::size_t to = from;
-        for (; to < n; ++to) {
-            std::array<std::string, 4> further = ranges;
-            bool fits = true;
-            for (std::size_t k = 0; k < 4; ++k) {
-                further[k] += (further[k].empty() ? "" : " ") + name(s.instruction_cells[k][to]);
-                fits = fits && further[k].size() < LXW_MAX_ATTRIBUTE_LENGTH;
+        for (const sheets::run& r : rows)
+            for (lxw_col_t i = 0; i < 4; ++i) {
+                ranges[i] += (ranges[i].empty() ? "" : " ") + cell_name(r.first, c + i);
+                if (r.last != r.first)
+                    ranges[i] += ':' + cell_name(r.last, c + i);
             }
-            if (!fits && to > from)
-                break;
-            ranges = std::move(further);
-        }
+        const sheets::run& first = rows.front();
         for (auto [value, colour] : {std::pair{"clr", s.format1}, std::pair{"req", s.format2}})
             for (lxw_col_t offset : {3, 2, 1, 0}) {
-                const sheets::run& first = s.instruction_cells[offset][from];
-                std::string formula = std::string("NOT(ISERROR(SEARCH(\"") + value + "\"," +
-                                      cell_name(first.first, first.col + 3 - offset) + ")))";
+                std::string formula =
+                    std::string("NOT(ISERROR(SEARCH(\"") + value + "\"," + cell_name(first.first, c + 3) + ")))";
                 lxw_conditional_format rule{};
                 rule.type = LXW_CONDITIONAL_TYPE_FORMULA;
                 rule.value_string = formula.data();
                 rule.format = colour;
                 rule.multi_range = ranges[offset].data();
-                s.workbook.check(
-                    worksheet_conditional_format_range(s.matrix, first.first, first.col, first.last, first.col, &rule),
-                    "conditional format on the instruction cells");
+                s.workbook.check(worksheet_conditional_format_range(s.matrix, first.first, c + offset, first.last,
+                                                                    c + offset, &rule),
+                                 "conditional format on the instruction cells");
             }
-        from = to;
     }
+}
+
+// A few robots per page width, each page with the zone column and the title
+// rows, at a fixed scale so that the manual breaks hold: between every few
+// robot blocks, and between zone bands where a band would run over the foot
+// of a page, so a merged zone number is cut only when its band is taller
+// than a page.
+void ABB_Anticollision_Excel::set_matrix_printing(int matrix_row)
+{
+    sheets& s = *sheets_;
+    const std::size_t robots = _lista_robotow.size();
+    const double block = column_points(14) + column_points(24) + 2 * column_points(5);
+    const double width = column_points(LXW_DEF_COL_WIDTH) +
+                         block * static_cast<double>(std::clamp<std::size_t>(robots, 1, robots_per_page));
+    // room for the programs' own reading of widths: LibreOffice shows these
+    // columns about 6 % wider than Excel
+    const double scale = std::min(1.0, 0.92 * page_width_points / width);
+    const auto percent = static_cast<uint16_t>(std::max(10.0, std::floor(100 * scale)));
+    const double page = 0.97 * page_height_points * 100 / percent;
+
+    std::vector<lxw_col_t> columns;
+    for (std::size_t k = robots_per_page; k < robots; k += robots_per_page)
+        columns.push_back(static_cast<lxw_col_t>(4 * k + 1));
+    std::vector<lxw_row_t> rows;
+    // rows 2 and 3 head every page; the banner row only the first
+    const double titles = 80 + LXW_DEF_ROW_HEIGHT;
+    double used = 85 + titles;
+    bool empty = true;
+    for (const auto& [first, h] : s.bands) {
+        const double height = static_cast<double>(h) * LXW_DEF_ROW_HEIGHT;
+        if (!empty && used + height > page) {
+            rows.push_back(first);
+            used = titles;
+        }
+        used += height;
+        // a band taller than a page runs on over the pages it needs
+        while (used > page)
+            used -= page - titles;
+        empty = false;
+    }
+    s.workbook.set_printing(s.matrix, {.header_first = 1,
+                                       .header_last = 2,
+                                       .last_row = static_cast<lxw_row_t>(matrix_row - 2),
+                                       .last_col = static_cast<lxw_col_t>(4 * robots),
+                                       .repeated_col = 0,
+                                       .scale = percent,
+                                       .row_breaks = std::move(rows),
+                                       .col_breaks = std::move(columns)});
 }
 
 } // namespace ruvex

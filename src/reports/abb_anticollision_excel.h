@@ -71,8 +71,10 @@ private:
     void wpisz_pasek_tytulowy();
     // Rows counted from 1; returns the first row after the band.
     int wpisz_pojedyncza_kolizje(int wiersz_startu, const zone_entry& lista_z_kolizja);
-    // The colour rules of every instruction cell, once for the sheet.
+    // The colour rules of every instruction cell, once for each robot block.
     void write_colour_rules();
+    // Scale and page breaks; `matrix_row` the first row after the last band.
+    void set_matrix_printing(int matrix_row);
 
     std::unique_ptr<sheets> sheets_;
 };

@@ -379,7 +379,27 @@ void report_workbook::set_printing(lxw_worksheet* sheet, const print_layout& lay
     check(worksheet_repeat_rows(sheet, layout.header_first, layout.header_last), "repeated rows");
     if (layout.repeated_col)
         check(worksheet_repeat_columns(sheet, *layout.repeated_col, *layout.repeated_col), "repeated column");
-    worksheet_fit_to_pages(sheet, layout.pages_wide, 0);
+    worksheet_set_paper(sheet, 9); // A4
+    if (layout.scale) {
+        worksheet_set_print_scale(sheet, *layout.scale);
+    } else {
+        worksheet_fit_to_pages(sheet, layout.pages_wide, 0);
+    }
+    // the library wants each list ended by a 0
+    std::vector<lxw_row_t> rows(layout.row_breaks);
+    std::vector<lxw_col_t> cols(layout.col_breaks);
+    if (rows.size() > LXW_BREAKS_MAX)
+        rows.resize(LXW_BREAKS_MAX);
+    if (cols.size() > LXW_BREAKS_MAX)
+        cols.resize(LXW_BREAKS_MAX);
+    if (!rows.empty()) {
+        rows.push_back(0);
+        check(worksheet_set_h_pagebreaks(sheet, rows.data()), "page breaks");
+    }
+    if (!cols.empty()) {
+        cols.push_back(0);
+        check(worksheet_set_v_pagebreaks(sheet, cols.data()), "page breaks");
+    }
     // Gridlines are not printed unless asked for; the matrix hides them on
     // screen too, which a call here would undo.
 }
@@ -614,6 +634,13 @@ void report_workbook::comment(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col
     check_text_length(scratch_, "comment on ", row, col);
     check_cell(worksheet_write_comment_opt(sheet, row, col, valid, box_px ? &options : nullptr), "comment on ", row,
                col);
+}
+
+double column_points(double width)
+{
+    // the default font's digit is 7 pixels wide, with 5 pixels of padding; 0.75 points a pixel
+    const double pixels = width < 1 ? std::floor(width * 12 + 0.5) : std::floor(width * 7 + 0.5) + 5;
+    return pixels * 0.75;
 }
 
 std::string created_by_comment(bool with_software_path)

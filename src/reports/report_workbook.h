@@ -28,7 +28,7 @@ struct banner_layout {
     lxw_col_t selected_col;
 };
 
-// How a sheet prints: landscape, gridlines off, the used columns only, its
+// How a sheet prints: A4 landscape, gridlines off, the used columns only, its
 // caption rows on every page. Rows and columns counted from 0.
 struct print_layout {
     // caption rows repeated at the top of every page
@@ -41,7 +41,20 @@ struct print_layout {
     std::optional<lxw_col_t> repeated_col = std::nullopt;
     // pages across the width the sheet is scaled to fit; as many pages down as it needs
     uint16_t pages_wide = 1;
+    // a fixed scale in percent instead of the fit: a fitted print drops the
+    // manual breaks in Excel
+    std::optional<uint16_t> scale = std::nullopt;
+    // manual page breaks above these rows and left of these columns, ascending
+    std::vector<lxw_row_t> row_breaks = {};
+    std::vector<lxw_col_t> col_breaks = {};
 };
+
+// What an A4 landscape page holds inside the default margins, in points.
+inline constexpr double page_width_points = 841.9 - 2 * 0.7 * 72;
+inline constexpr double page_height_points = 595.3 - 2 * 0.75 * 72;
+
+// Points a column of `width` characters takes, as the spreadsheet counts its pixels.
+double column_points(double width);
 
 struct document_texts {
     std::string title;

@@ -5,12 +5,18 @@
 # its cells. Then prints the workbooks of a line of 40 robots to PDF: every
 # page is landscape and holds whole rows with the captions above them (a sheet
 # wider than its page would print its right-hand columns on pages of their
-# own). Skipped (exit 77) where LibreOffice is not installed; the print check
-# also needs pdfinfo and pdftotext.
+# own). The layout checks of check_layout.py read the ODS and PDF files
+# LibreOffice saves. Skipped (exit 77) where LibreOffice is not installed; the
+# print check also needs pdfinfo and pdftotext (scripts/install-deps.sh
+# installs all of them).
 set -euo pipefail
 ruvex=$(realpath "$1") data=$(realpath "$2") examples=$(realpath "$3")
+here=$(dirname "$(realpath "$0")")
 soffice=$(command -v soffice || true)
 [ -n "$soffice" ] || { echo "LibreOffice not installed: skipped"; exit 77; }
+# the system's Python, which has the Debian modules the layout checks read with
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,9 +29,34 @@ cd "$work"
 "$ruvex" changes "$examples" -o changes.xlsx --from ZA0712_05R01_Backup_20240311.tar \
     --to ZA0712_05R01_Backup_20240605.zip >/dev/null
 
-# A private profile, so a desktop user's running office is neither used nor disturbed.
-timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
-    --convert-to csv --outdir csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx >/dev/null 2>&1
+# Three robots whose lowest zone is named only by the last one: each block's
+# colour rules must still test its own type cells.
+for i in 1 2 3; do
+    d=order/ZA0712_05R0$i
+    mkdir -p "$d/RAPID/TASK1/PROGMOD"
+    sed "s/ZA0712_05R02/ZA0712_05R0$i/" "$examples/ZA0712_05R02_Backup_20240605/system.xml" >"$d/system.xml"
+    case $i in 1) zones="5 6" ;; 2) zones="3 6" ;; 3) zones="1 3" ;; esac
+    {
+        echo "MODULE Main"
+        echo "    PROC Weld()"
+        for z in $zones; do echo "        MoveL_CollReq $z,p1,vmax,z50,tGun1;"; done
+        for z in $zones; do echo "        MoveL_CollClr $z,p1,vmax,z50,tGun1;"; done
+        echo "    ENDPROC"
+        echo "ENDMODULE"
+    } >"$d/RAPID/TASK1/PROGMOD/Main.mod"
+done
+"$ruvex" collisions order --all -o order_zones.xlsx >/dev/null
+
+# A private profile per run, so a desktop user's running office is neither
+# used nor disturbed, and two runs side by side do not share one.
+office() { # format, output folder, files
+    local format=$1 out=$2
+    shift 2
+    timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
+        --convert-to "$format" --outdir "$out" "$@" >/dev/null 2>&1
+}
+office csv csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx
+office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_zones.xlsx
 
 fail=0
 expect() { # file, text
@@ -46,6 +77,17 @@ expect audit.csv "Severity,Finding,Zones"   # the findings sheet opens first
 expect audit.csv "one robot only"
 expect changes.csv "ZA0712_05R01_Backup_20240311.tar"   # the summary sheet opens first
 [ -z "${KEEP_CSV:-}" ] || cat csv/*.csv | head -20
+[ $fail -eq 0 ] || exit 1
+
+# What LibreOffice made of them: the colour rules of every robot block test
+# that block's type cells, and every sheet prints on A4 landscape.
+layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
+for f in robots zones spots audit changes order_zones; do
+    [ -s "ods/$f.ods" ] || { echo "$f.xlsx: LibreOffice wrote no ODS"; fail=1; }
+done
+[ $fail -eq 0 ] || exit 1
+layout rules ods/zones.ods ods/order_zones.ods
+layout paper ods/*.ods
 [ $fail -eq 0 ] || exit 1
 
 if ! command -v pdfinfo >/dev/null || ! command -v pdftotext >/dev/null; then
@@ -73,9 +115,7 @@ done
 "$ruvex" collisions line --all -o line_zones.xlsx >/dev/null
 "$ruvex" audit line --all -o line_audit.xlsx >/dev/null 2>&1
 "$ruvex" changes line --all -o line_changes.xlsx >/dev/null
-timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
-    --convert-to pdf --outdir pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx line_audit.xlsx \
-    line_changes.xlsx >/dev/null 2>&1
+office pdf pdf line_robots.xlsx line_spots.xlsx line_zones.xlsx line_audit.xlsx line_changes.xlsx
 
 # file, the most pages it may take, then the texts every page must show:
 # the captions of its first and last column and a robot name

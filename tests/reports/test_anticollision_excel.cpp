@@ -3,6 +3,11 @@
 #include "platform/error.h"
 #include "reports/abb_anticollision_excel.h"
 
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <tuple>
+
 namespace ruvex::test {
 namespace {
 
@@ -355,7 +360,29 @@ TEST_F(CollisionTest, TypeCellColoursItsInstructionRow)
 
 // Every cell of the worked example shows the colour of its own row's type
 // cell, with the eight rules stored once for the sheet however many rows.
-TEST_F(CollisionTest, ColoursPerCellFromRulesStoredOnce)
+// Spreadsheet programs measure a rule's relative references from different
+// corners of its range list: Excel from the first range's top-left cell,
+// LibreOffice from the range first by column then row, others from the
+// top-left corner of all ranges. They agree only when the first range starts
+// at that corner.
+void expect_first_range_at_corner(const Rule& rule)
+{
+    static const std::regex cell(R"(([A-Z]+)([0-9]+))");
+    int first_col = 0, first_row = 0, least_col = 1 << 30, least_row = 1 << 30;
+    bool first = true;
+    for (auto it = std::sregex_iterator(rule.sqref.begin(), rule.sqref.end(), cell); it != std::sregex_iterator();
+         ++it) {
+        const int col = column_number((*it)[1]), row = std::stoi((*it)[2]);
+        if (first)
+            std::tie(first_col, first_row) = std::pair{col, row};
+        first = false;
+        least_col = std::min(least_col, col);
+        least_row = std::min(least_row, row);
+    }
+    EXPECT_EQ(std::pair(first_col, first_row), std::pair(least_col, least_row)) << rule.sqref;
+}
+
+TEST_F(CollisionTest, ColoursPerCellFromRulesStoredPerBlock)
 {
     // zone 2: X three times, Y once; zone 5: X once and Y twice; zone 4 unused
     const Xlsx book = write({record(robot_x, 2, "req", 11, "M1", "P1"), record(robot_y, 2, "clr", 21, "M2", "P2"),
@@ -364,7 +391,10 @@ TEST_F(CollisionTest, ColoursPerCellFromRulesStoredOnce)
                              record(robot_y, 5, "clr", 23, "M4", "P4")},
                             {robot_x, robot_y, robot_x});
     const Sheet s = book.sheet(matrix);
-    EXPECT_EQ(s.all_rules().size(), 8u);
+    // eight for each block that holds instructions: X and Y, not the repeated X
+    EXPECT_EQ(s.all_rules().size(), 16u);
+    for (const Rule& rule : s.all_rules())
+        expect_first_range_at_corner(rule);
 
     const std::pair<std::string, std::string> green{"C6EFCE", "006100"}, red{"FFC7CE", "9C0006"};
     using colours = std::optional<std::pair<std::string, std::string>>;
@@ -387,9 +417,8 @@ TEST_F(CollisionTest, ColoursPerCellFromRulesStoredOnce)
         EXPECT_TRUE(s.rules_on(ref).empty()) << ref;
 }
 
-// A line long enough that the rules' range lists are stored in several parts:
-// every instruction cell still shows its own row's colour, through rules in
-// the order of a single row.
+// A long line: every instruction cell still shows its own row's colour,
+// through rules in the order of a single row.
 TEST_F(CollisionTest, ColoursPerCellOnALongMatrix)
 {
     const int robots = 40;
@@ -409,10 +438,10 @@ TEST_F(CollisionTest, ColoursPerCellOnALongMatrix)
                 records.push_back(record(name(r), z, (r + z + i) % 3 ? "req" : "clr", 100 * z + i));
     const Xlsx book = write(records, names);
     const Sheet s = book.sheet(matrix);
-    const std::size_t rules = s.all_rules().size();
-    EXPECT_EQ(rules % 8, 0u);
-    EXPECT_GT(rules, 8u);
-    EXPECT_LT(rules, 8u * 20);
+    const std::vector<Rule> rules = s.all_rules();
+    EXPECT_EQ(rules.size(), 8u * robots);
+    for (const Rule& rule : rules)
+        expect_first_range_at_corner(rule);
 
     const std::pair<std::string, std::string> green{"C6EFCE", "006100"}, red{"FFC7CE", "9C0006"};
     int row = 4;
@@ -438,6 +467,45 @@ TEST_F(CollisionTest, ColoursPerCellOnALongMatrix)
                     EXPECT_EQ(on[1].fill_rgb, "FFC7CE");
                 }
             }
+}
+
+// A page break falls between zone bands, so a merged zone number is not cut
+// across two pages: bands of six and of thirty rows, the longer taller than
+// a page.
+TEST_F(CollisionTest, PageBreaksFallBetweenZoneBands)
+{
+    std::vector<rekord_antykolizji> records;
+    for (int z = 1; z <= 20; ++z)
+        for (int i = 0; i < (z == 9 ? 30 : 6); ++i)
+            records.push_back(record(robot_x, z, i % 2 ? "clr" : "req", 100 * z + i));
+    const Sheet s = write(records, {robot_x, robot_y}).sheet(matrix);
+    // the first row of each band, counted from 1
+    std::set<int> band_starts;
+    for (const std::string& m : s.merges())
+        if (m.front() == 'A')
+            band_starts.insert(std::stoi(m.substr(1, m.find(':') - 1)));
+    ASSERT_EQ(band_starts.size(), 20u);
+    const pugi::xml_node ws = s.xml().child("worksheet");
+    // two robots fit a page at 100 %, which is left unwritten
+    const int scale = ws.child("pageSetup").attribute("scale").as_int(100);
+    // what an A4 landscape page holds below the title rows 2 and 3, in the sheet's points
+    const double page = (595.3 - 2 * 0.75 * 72) * 100 / scale - 95;
+    std::vector<int> breaks;
+    for (const pugi::xml_node b : ws.child("rowBreaks").children("brk"))
+        breaks.push_back(b.attribute("id").as_int());
+    ASSERT_FALSE(breaks.empty());
+    int top = 4; // the first band row of the first page
+    for (int b : breaks) {
+        SCOPED_TRACE(b);
+        // a break above row b + 1 (counted from 1): the row starts a band
+        EXPECT_TRUE(band_starts.count(b + 1));
+        // the rows since the last break fit a page, unless one band is taller
+        const bool tall = b + 1 > 4 + 8 * 6 && top <= 4 + 8 * 6;
+        if (!tall) {
+            EXPECT_LE((b + 1 - top) * 15.0, page - (top == 4 ? 85 : 0));
+        }
+        top = b + 1;
+    }
 }
 
 TEST_F(CollisionTest, RepeatedRobotNameGetsEmptyBlocks)

@@ -152,7 +152,7 @@ std::string defined_name(const Xlsx& book, const std::string& name, int sheet_in
     return "";
 }
 
-TEST_F(FrameTest, EverySheetPrintsLandscapeAcrossItsUsedColumnsWithItsCaptions)
+TEST_F(FrameTest, EverySheetPrintsA4LandscapeAcrossItsUsedColumnsWithItsCaptions)
 {
     // four robots, zones 5 and 7: the list has three rows, the matrix two
     const std::vector<optional_text> robots = {"ZA0712_05R01", "ZA0712_05R02", "ZA0712_05R03", "ZA0712_05R04"};
@@ -167,16 +167,21 @@ TEST_F(FrameTest, EverySheetPrintsLandscapeAcrossItsUsedColumnsWithItsCaptions)
         const char* file;
         int sheet_index;
         std::string area, titles;
+        // pages across the sheet is fitted to, or 0 for a fixed scale
         int pages_wide;
+        int scale;
+        // manual breaks left of these columns (counted from 0)
+        std::vector<int> column_breaks;
     };
     const std::string list = text_of_index(40), matrix = text_of_index(41);
     const Case cases[] = {
         // no backups: the captions are all there is
-        {"robot info.xlsx", 0, "'All robots'!$A$1:$F$3", "'All robots'!$2:$3", 1},
-        {"zones.xlsx", 0, list + "!$A$1:$L$5", list + "!$2:$2", 1},
-        // the zone column on every page, three robots to a page width
-        {"zones.xlsx", 1, matrix + "!$A$1:$Q$5", matrix + "!$A:$A," + matrix + "!$2:$3", 2},
-        {"spot list.xlsx", 0, "'GPS Spot'!$A$1:$J$2", "'GPS Spot'!$2:$2", 1},
+        {"robot info.xlsx", 0, "'All robots'!$A$1:$F$3", "'All robots'!$2:$3", 1, 0, {}},
+        {"zones.xlsx", 0, list + "!$A$1:$L$5", list + "!$2:$2", 1, 0, {}},
+        // the zone column on every page, three robots to a page width at a
+        // scale that fits them, the fourth robot on the next page across
+        {"zones.xlsx", 1, matrix + "!$A$1:$Q$5", matrix + "!$A:$A," + matrix + "!$2:$3", 0, 80, {13}},
+        {"spot list.xlsx", 0, "'GPS Spot'!$A$1:$J$2", "'GPS Spot'!$2:$2", 1, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ", sheet " + std::to_string(c.sheet_index));
@@ -187,9 +192,21 @@ TEST_F(FrameTest, EverySheetPrintsLandscapeAcrossItsUsedColumnsWithItsCaptions)
         const pugi::xml_node ws = sheet.xml().child("worksheet");
         const pugi::xml_node setup = ws.child("pageSetup");
         EXPECT_STREQ(setup.attribute("orientation").value(), "landscape");
-        EXPECT_EQ(setup.attribute("fitToWidth").as_int(1), c.pages_wide);
-        EXPECT_EQ(setup.attribute("fitToHeight").as_int(1), 0);
-        EXPECT_TRUE(ws.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool());
+        EXPECT_EQ(setup.attribute("paperSize").as_int(), 9); // A4
+        const bool fitted = ws.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool();
+        if (c.pages_wide > 0) {
+            EXPECT_TRUE(fitted);
+            EXPECT_EQ(setup.attribute("fitToWidth").as_int(1), c.pages_wide);
+            EXPECT_EQ(setup.attribute("fitToHeight").as_int(1), 0);
+        } else {
+            // a fitted print would drop the manual breaks
+            EXPECT_FALSE(fitted);
+            EXPECT_EQ(setup.attribute("scale").as_int(), c.scale);
+        }
+        std::vector<int> breaks;
+        for (const pugi::xml_node b : ws.child("colBreaks").children("brk"))
+            breaks.push_back(b.attribute("id").as_int());
+        EXPECT_EQ(breaks, c.column_breaks);
         EXPECT_FALSE(ws.child("printOptions").attribute("gridLines").as_bool());
     }
 }
