@@ -3,6 +3,7 @@
 #include "backup/rapid_text.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace ruvex {
@@ -15,6 +16,22 @@ std::string_view before(std::string_view s, char delimiter)
     return at == std::string_view::npos ? s : s.substr(0, at);
 }
 
+// A TASK PERS or TASK VAR declaration is one like PERS or VAR, shared by the
+// modules of its task only. The word must stand alone, so a name such as
+// taskCount keeps its line.
+std::string_view without_task(std::string_view line)
+{
+    if (!starts_with_nocase(line, "task"))
+        return line;
+    const std::string_view rest = trim_blanks(line.substr(4));
+    if (rest.size() == line.size() - 4)
+        return line;
+    for (std::string_view storage : {"pers", "var", "const"})
+        if (starts_with_nocase(rest, storage))
+            return rest;
+    return line;
+}
+
 } // namespace
 
 keyed_view classify_view(std::string_view line)
@@ -22,6 +39,8 @@ keyed_view classify_view(std::string_view line)
     std::string_view trimmed = trim_blanks(line);
     if (starts_with_nocase(trimmed, "local"))
         trimmed = trim_blanks(trimmed.substr(5));
+    else
+        trimmed = without_task(trimmed);
 
     if (trimmed.empty())
         return {std::nullopt, trimmed, true};
@@ -43,8 +62,9 @@ keyed_view classify_view(std::string_view line)
     case 'm':
         if (starts_with_nocase(trimmed, "module")) {
             // the character after the keyword (normally a space) is not part of the name
+            // the name alone: neither a comment nor the attribute list (NOSTEPIN)
             const std::string_view rest = trim_blanks(skip_character(trimmed.substr(6)));
-            return {line_kind::module, before(rest, '!'), true};
+            return {line_kind::module, trim_blanks(before(before(rest, '!'), '(')), true};
         }
         return first_of({{"movej_collreq", line_kind::coll},
                          {"movel_collreq", line_kind::coll},
@@ -70,6 +90,42 @@ keyed_view classify_view(std::string_view line)
     case 's': return first_of({{"spotl", line_kind::spot}});
     default: return {std::nullopt, trimmed, true};
     }
+}
+
+namespace {
+
+int parenthesis_balance(std::string_view code)
+{
+    int balance = 0;
+    for (char c : code)
+        balance += c == '(' ? 1 : c == ')' ? -1 : 0;
+    return balance;
+}
+
+bool opens_routine(const keyed_view& view)
+{
+    return view.kind == line_kind::proc || (!view.kind && starts_with_nocase(view.payload, "func") &&
+                                            trim_blanks(view.payload.substr(4)).size() < view.payload.size() - 4);
+}
+
+} // namespace
+
+bool parameter_list::holds(const keyed_view& view, std::string_view line)
+{
+    const std::string_view code = strip_comment(line);
+    if (open_ > 0) {
+        // A ";" or a routine or module line means the header was never
+        // closed: what follows is the routine's body.
+        const bool structural = view.kind && *view.kind != line_kind::data && *view.kind != line_kind::comment;
+        if (code.find(';') == std::string_view::npos && !structural) {
+            open_ = std::max(0, open_ + parenthesis_balance(code));
+            return true;
+        }
+        open_ = 0;
+    }
+    if (opens_routine(view))
+        open_ = std::max(0, parenthesis_balance(code));
+    return false;
 }
 
 linia_zkluczowana to_keyed_line(const keyed_view& klucz)

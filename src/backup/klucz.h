@@ -43,4 +43,19 @@ struct keyed_view {
 keyed_view classify_view(std::string_view line);
 linia_zkluczowana to_keyed_line(const keyed_view& klucz);
 
+// Follows a routine header whose parameter list runs over several lines
+//     PROC pWeld(
+//         VAR robtarget arcStart,
+//         VAR robtarget trans)
+// so that its parameters are not taken for declarations.
+class parameter_list {
+public:
+    // Whether `line`, classified as `view`, stands in such a list (its
+    // closing line included). Called for every line of a member in order.
+    bool holds(const keyed_view& view, std::string_view line);
+
+private:
+    int open_ = 0; // parentheses still open
+};
+
 } // namespace ruvex

@@ -58,9 +58,12 @@ void walk_lines(const ABB_backup& backup, const std::string& plik, const member_
                 const view_visitor& visitor)
 {
     record_header header{backup._nazwa_robota, "", "", 0};
+    parameter_list parameters;
     text.for_each_line([&](std::string_view line) {
         ++header.line;
-        const keyed_view k = classify_view(line);
+        keyed_view k = classify_view(line);
+        if (parameters.holds(k, line))
+            k.kind = std::nullopt;
         if (k.kind == line_kind::module)
             header.module = k.payload;
         else if (k.kind == line_kind::endmodule)

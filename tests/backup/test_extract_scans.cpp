@@ -170,6 +170,7 @@ TEST_P(ExtractScanTest, DataLinesAndTheThreeDeclarationLists)
     const std::vector<rekord_danych> data = {
         {"R1", "Station1", "", 2, "CONST robtarget p10:=" + robtarget_value + ";"},
         {"R1", "Station1", "", 3, "PERS tooldata tGun1:=[TRUE,[[0,0,200],[1,0,0,0]]];"},
+        {"R1", "Station1", "", 4, "PERS wobjdata wTask:=" + wobj + ";"},
         {"R1", "Station1", "", 5, "PERS wobjdata wFix:=" + wobj + ";"},
         {"R1", "Station1", "", 6, "VAR num nCount:=0;"},
         {"R1", "Station1", "Weld1", 8, "VAR robtarget pTemp;"},
@@ -183,7 +184,55 @@ TEST_P(ExtractScanTest, DataLinesAndTheThreeDeclarationLists)
     EXPECT_EQ(b.lista_tooli_w_robocie(), (std::vector<rekord_deklaracji>{
                                              {"R1", "Station1", "", "pers", "tGun1", "[TRUE,[[0,0,200],[1,0,0,0]]]"}}));
     EXPECT_EQ(b.lista_workobjektow_w_robocie(),
-              (std::vector<rekord_deklaracji>{{"R1", "Station1", "", "pers", "wFix", wobj}}));
+              (std::vector<rekord_deklaracji>{{"R1", "Station1", "", "pers", "wTask", wobj},
+                                              {"R1", "Station1", "", "pers", "wFix", wobj}}));
+}
+
+// Real modules declare targets with TASK and LOCAL in front of the storage
+// word, and spread routine headers over several lines; the parameters there
+// are no declarations, and the header's routine is still the procedure.
+TEST_P(ExtractScanTest, DeclarationPrefixesAndMultiLineParameterLists)
+{
+    ABB_backup b = make(
+        {{"RAPID/TASK1/PROGMOD/Station1.mod", lines({"MODULE Station1(NOSTEPIN)",
+                                                     "  TASK PERS robtarget pTaskPers:=" + value_with_x(1) + ";",
+                                                     "  LOCAL PERS robtarget pLocalPers:=" + value_with_x(2) + ";",
+                                                     "  LOCAL CONST robtarget pLocalConst:=" + value_with_x(3) + ";",
+                                                     "  LOCAL VAR robtarget pLocalVar:=" + value_with_x(4) + ";",
+                                                     "  TASK VAR robtarget pTaskVar:=" + value_with_x(5) + ";",
+                                                     "  PROC pWeld(",
+                                                     "    VAR robtarget arcStart,",
+                                                     "    VAR robtarget trans)  ! the seam's ends",
+                                                     "    VAR robtarget pHere;",
+                                                     "    SpotL pTaskPers, gun1, 1, 2, vmax, tGun1;",
+                                                     "    SpotL pLocalPers, gun1, 2, 2, vmax, tGun1;",
+                                                     "    SpotL pLocalConst, gun1, 3, 2, vmax, tGun1;",
+                                                     "    SpotL pLocalVar, gun1, 4, 2, vmax, tGun1;",
+                                                     "    SpotL pTaskVar, gun1, 5, 2, vmax, tGun1;",
+                                                     "  ENDPROC",
+                                                     "  FUNC robtarget fShift(",
+                                                     "    PERS robtarget pBase,",
+                                                     "    num nDist)",
+                                                     "    RETURN Offs(pBase,0,0,nDist);",
+                                                     "  ENDFUNC",
+                                                     "ENDMODULE"})}});
+    std::vector<std::string> names;
+    std::vector<std::string> storage;
+    for (const rekord_deklaracji& d : b.lista_robtargetow_w_robocie()) {
+        names.push_back(d.name);
+        storage.push_back(d.storage);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"pTaskPers", "pLocalPers", "pLocalConst", "pLocalVar", "pTaskVar", "pHere"}));
+    EXPECT_EQ(storage, (std::vector<std::string>{"pers", "pers", "const", "var", "var", "var"}));
+    const std::vector<rekord_spotu> spots = b.lista_spotow_w_robocie();
+    ASSERT_EQ(spots.size(), 5u);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        SCOPED_TRACE(spots[i].spot_name);
+        EXPECT_EQ(spots[i].module, "Station1");
+        EXPECT_EQ(spots[i].procedure, "pWeld");
+        EXPECT_EQ(spots[i].value, value_with_x(static_cast<int>(i) + 1));
+    }
 }
 
 TEST_P(ExtractScanTest, SameNameInTwoModulesGivesTwoRecordsInMemberOrder)
