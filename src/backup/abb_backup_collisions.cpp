@@ -9,7 +9,8 @@ namespace ruvex {
 std::optional<collision_instruction> ABB_backup::antykolizja_info(std::string_view line)
 {
     // Lower-casing keeps every position, so `tekst` serves for the messages.
-    const std::string_view tekst = trim_blanks(line);
+    // A trailing comment may name zones of its own ("! old: \Coll_B:=43").
+    const std::string_view tekst = trim_blanks(strip_comment(line));
     const std::string lower = ascii_lower(tekst);
     const std::string_view lowered = lower;
 

@@ -41,6 +41,9 @@ TEST(AntykolizjaInfo, ReadsKindAndZones)
          collision_instruction{"req", {12, 14}}},
         {"MoveJ_CollClr\t7,p1,v100,fine,tGun1;", collision_instruction{"clr", {7}}},
         {"MoveL_CollClr 6,p1,v100,fine,tGun1; ! back home, zone 7", collision_instruction{"clr", {6}}},
+        // a trailing comment names no zone, not even through a zone argument
+        {"MoveL_CollClr 41,p1,v100,fine,tGun1;  ! old: \\Coll_B:=43 removed", collision_instruction{"clr", {41}}},
+        {"MoveL_CollReq 41,p1,v100,fine,tGun1; ! old: \\Coll_B:=43", collision_instruction{"req", {41}}},
         {"MoveL_CollReq +3,p1,v100,fine,tGun1;", collision_instruction{"req", {3}}},
         // nothing inside the description counts, commas and zone words included
         {"MoveL_CollReq 2\\Coll_Desc:=\"a, b \\Coll_B:=7\",p1,v100,fine,tGun1;", collision_instruction{"req", {2}}},
@@ -76,6 +79,21 @@ TEST(AntykolizjaInfo, ZoneThatIsNoWholeNumberIsAnError)
         SCOPED_TRACE(line);
         EXPECT_EQ(test::error_text<Error>([&] { ABB_backup::antykolizja_info(line); }), message);
     }
+}
+
+TEST(StripComment, CutsFromTheFirstExclamationMarkOutsideAString)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"MoveL_CollClr 41,p1,v100,fine,tGun1;  ! old: \\Coll_B:=43 removed", "MoveL_CollClr 41,p1,v100,fine,tGun1;  "},
+        {"! MoveL_CollReq 3,p10,vmax,fine,tGun1;", ""},
+        {"TPWrite \"Done!\"; ! shown", "TPWrite \"Done!\"; "},
+        // a doubled quote stands for one inside the string
+        {"TPWrite \"say \"\"hi!\"\"\"; !", "TPWrite \"say \"\"hi!\"\"\"; "},
+        {"SpotL p1, gun1, 1, 2, vmax, tGun1;", "SpotL p1, gun1, 1, 2, vmax, tGun1;"},
+        {"", ""},
+    };
+    for (const auto& [line, code] : cases)
+        EXPECT_EQ(strip_comment(line), code) << line;
 }
 
 TEST(ParseWholeNumber, AcceptsOnlyWholeDecimalNumbers)
