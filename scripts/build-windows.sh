@@ -35,6 +35,7 @@ cache=${RUVEX_WINDOWS_CACHE:-$HOME/.cache/ruvex-windows}
 # Bump when a library's or Qt's build flags below change.
 recipe_libs=5
 recipe_qt=2
+recipe_csv=1
 
 log() { echo "build-windows: $*" >&2; }
 
@@ -49,6 +50,7 @@ log() { echo "build-windows: $*" >&2; }
 declare -A src_of=(
     [zlib]=zlib1g-dev [pugixml]=libpugixml-dev [libxlsxwriter]=libxlsxwriter-dev [libzip]=libzip-dev
     [libarchive]=libarchive-dev [bzip2]=libbz2-dev [expat]=libexpat1-dev [googletest]=libgtest-dev [qt6-base]=qt6-base-dev
+    [libcsv]=libcsv-dev
 )
 declare -A version
 for s in "${!src_of[@]}"; do
@@ -63,6 +65,8 @@ key_of() { # name of a cache folder from the given sources
 }
 libs=$cache/libs-$(key_of "$recipe_libs" zlib bzip2 expat pugixml libxlsxwriter libzip libarchive googletest)
 qt=$cache/qt-$(key_of "$recipe_qt" qt6-base)
+# libcsv in a folder of its own, so adding it left the other libraries' cache as it was
+csv=$cache/csv-$(key_of "$recipe_csv" libcsv)
 
 # deb-src entries for the mirrors already configured, once.
 ensure_deb_src() {
@@ -196,6 +200,23 @@ build_libs() {
     touch "$libs/.complete"
 }
 
+# libcsv (CSV weld-spot plans): one C file; its autotools build would only
+# wrap the same two commands.
+build_csv() {
+    log "building libcsv into $csv"
+    local work=$cache/work-csv s
+    rm -rf "$work" "$csv"
+    mkdir -p "$work" "$csv"/{include,lib}
+    s=$(fetch_source libcsv "$work")
+    (cd "$s" && x86_64-w64-mingw32-gcc-posix -O2 -c libcsv.c -o libcsv.o &&
+        x86_64-w64-mingw32-ar rcs libcsv.a libcsv.o) >"$work/libcsv.log" 2>&1 ||
+        { tail -20 "$work/libcsv.log" >&2; exit 1; }
+    cp "$s/csv.h" "$csv/include/"
+    cp "$s/libcsv.a" "$csv/lib/"
+    rm -rf "$work"
+    touch "$csv/.complete"
+}
+
 build_qt() {
     log "building Qt ${version[qt6-base]} for Windows into $qt (long: about 35 CPU minutes)"
     local work=$cache/work-qt s
@@ -224,6 +245,7 @@ build_qt() {
 }
 
 [ -f "$libs/.complete" ] || build_libs
+[ -f "$csv/.complete" ] || build_csv
 case "$app" in
 yes) [ -f "$qt/.complete" ] || build_qt ;;
 cached) if [ ! -f "$qt/.complete" ]; then
@@ -234,10 +256,10 @@ esac
 [ "$deps_only" = no ] || exit 0
 
 # --- the project ----------------------------------------------------------------
-roots=$libs
+roots="$libs;$csv"
 opts=(-DRUVEX_BUILD_APP=OFF)
 if [ "$app" != no ]; then
-    roots="$libs;$qt"
+    roots="$libs;$csv;$qt"
     opts=(-DRUVEX_BUILD_APP=ON -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 fi
 # Other libraries or another Qt: what CMake found before is gone.
