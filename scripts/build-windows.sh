@@ -33,7 +33,7 @@ done
 jobs=${JOBS:-$(nproc)}
 cache=${RUVEX_WINDOWS_CACHE:-$HOME/.cache/ruvex-windows}
 # Bump when a library's or Qt's build flags below change.
-recipe_libs=5
+recipe_libs=6
 recipe_qt=2
 recipe_csv=1
 
@@ -146,12 +146,19 @@ build_libs() {
     cp "$s/bzlib.h" "$libs/include/"
     cp "$s/libbz2.a" "$libs/lib/"
 
-    # expat: the tests read workbooks with it. Without DTDs, which workbooks
-    # have none: Debian's security patches test XML_DTD == 1, which its CMake
-    # build defines empty.
+    # expat: weld-spot plans in .xlsx and the tests' workbooks are read with
+    # it. With DTDs, as Debian builds it: its later security patches
+    # (2.5.0-1+deb12u6) call a DTD-only function from code built without them.
+    # Those patches also test XML_DTD == 1, which Debian's autotools build
+    # defines and this CMake build defines empty: tested for being defined here.
     s=$(fetch_source expat "$work")
     [ -f "$s/CMakeLists.txt" ] || s=$s/expat
-    cmake_lib "$s" "$work/b-expat" -DEXPAT_DTD=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    perl -pi -e 's/^#(\s*)if XML_DTD == 1\s*$/#$1ifdef XML_DTD\n/' "$s/lib/xmlparse.c"
+    if grep -q 'XML_DTD == 1' "$s/lib/xmlparse.c"; then
+        log "expat: the XML_DTD patch no longer applies"
+        exit 1
+    fi
+    cmake_lib "$s" "$work/b-expat" -DEXPAT_DTD=ON -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
         -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
 
     s=$(fetch_source pugixml "$work")
