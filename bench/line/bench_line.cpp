@@ -496,7 +496,7 @@ int run(int argc, char** argv)
         });
     });
     // The audit beside the collision workbook: the whole command over the same
-    // scan, then the analysis alone, on records read here beforehand, against a
+    // scan, then the analysis alone (followed and flat), on programs read here beforehand, against a
     // plain sheet of as many cells as the collision list sheet has.
     const std::vector<audit_backup> audit_input = [&] {
         ABB_backups scan(dir);
@@ -504,7 +504,7 @@ int run(int argc, char** argv)
     }();
     std::size_t audit_records = 0;
     for (const audit_backup& b : audit_input)
-        audit_records += b.records.size();
+        audit_records += b.program.zones.size();
     once("zone_audit", [&](benchmark::State& s) {
         timed(s, "zone_audit", [&] {
             ABB_backups scan(dir);
@@ -515,6 +515,9 @@ int run(int argc, char** argv)
     });
     once("zone_audit_analysis", [&](benchmark::State& s) {
         timed(s, "zone_audit_analysis", [&] { return audit_zones(audit_input).order.size(); });
+    });
+    once("zone_audit_analysis_flat", [&](benchmark::State& s) {
+        timed(s, "zone_audit_analysis_flat", [&] { return audit_zones(audit_input, {.flat = true}).order.size(); });
     });
     once("collision_list_cells", [&](benchmark::State& s) {
         timed(s, "collision_list_cells", [&] {

@@ -517,12 +517,13 @@ struct rapid_program_reader::state {
         open.push_back({add(kind, line), kind, test, false});
     }
 
-    // Ends the innermost construct; a choice without ELSE or DEFAULT gets its
-    // way round, an empty branch at `line`.
+    // Ends the innermost construct; an IF without ELSE gets its way round, an
+    // empty branch at `line`. A TEST without DEFAULT gets none: its cases are
+    // taken as all the values the program uses (station numbers, modes).
     void close_top(int line)
     {
         const open_construct c = open.back();
-        if (c.kind == statement_kind::choice && !c.way_round)
+        if (c.kind == statement_kind::choice && !c.way_round && !c.test)
             add(statement_kind::branch, line, 0, static_cast<std::uint32_t>(program.statements.size() + 1));
         program.statements[c.index].end = static_cast<std::uint32_t>(program.statements.size());
         open.pop_back();

@@ -40,8 +40,8 @@ enum class statement_kind : std::uint8_t {
 struct rapid_statement {
     statement_kind kind = statement_kind::request;
     // the line of the instruction; for a branch its IF, ELSEIF, ELSE, CASE or
-    // DEFAULT, or for the way round a choice without ELSE or DEFAULT the line
-    // of its end (ENDIF, ENDTEST; the IF itself for a one-line IF)
+    // DEFAULT, or for the way round an IF without ELSE the line of its ENDIF
+    // (the IF itself for a one-line IF)
     int line = 0;
     std::uint32_t value = 0;
     std::uint32_t end = 0;

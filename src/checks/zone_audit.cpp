@@ -4,230 +4,493 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace ruvex {
 
 namespace {
 
-bool is_request(const rekord_antykolizji& r)
-{
-    return r.kind == "req";
-}
-
-// One instruction: the records of one line, each zone once.
-struct instruction {
-    const rekord_antykolizji* first = nullptr;
-    std::vector<int> zones;
-};
+// Deeper than any program's calls; bounds the following's recursion.
+constexpr std::size_t max_call_depth = 200;
 
 struct held_zone {
     int zone = 0;
-    int line = 0;
-    audit_place place;
+    audit_spot at; // its request
+};
+using held_set = std::vector<held_zone>;
+
+held_set::const_iterator holding(const held_set& held, int zone, std::size_t among)
+{
+    const auto end = held.begin() + static_cast<std::ptrdiff_t>(std::min(among, held.size()));
+    const auto h = std::find_if(held.begin(), end, [&](const held_zone& z) { return z.zone == zone; });
+    return h == end ? held.end() : h;
+}
+
+// `into` and every zone of `other` it lacks.
+void unite(held_set& into, const held_set& other)
+{
+    for (const held_zone& h : other)
+        if (holding(into, h.zone, into.size()) == into.end())
+            into.push_back(h);
+}
+
+// The steps of one robot on one edge.
+struct robot_steps {
+    int robot = 0;
+    std::size_t count = 0;
+    order_step first;
 };
 
-// The relation as a graph over zones; an edge keeps the steps it came from.
+// The relation as a graph over zones.
 struct edge {
-    int from = 0; // node index
-    int to = 0;
-    std::vector<std::size_t> steps; // indices into zone_audit::order
-    std::vector<int> robots;        // distinct robot ids, sorted
+    std::uint32_t from = 0; // node index
+    std::uint32_t to = 0;
+    std::vector<robot_steps> robots;
+
+    bool carries_other_than(int robot) const
+    {
+        return std::any_of(robots.begin(), robots.end(), [&](const robot_steps& s) { return s.robot != robot; });
+    }
+};
+
+// One program being followed.
+struct walk {
+    std::uint32_t backup = 0;
+    const rapid_program* program = nullptr;
+    int robot = 0;
+    bool unreached = false;
+    std::vector<char> visited;
+    std::vector<std::uint32_t> stack;
+    // per routine on the stack: what its RETURNs leave held, merged
+    std::vector<std::optional<held_set>> returns;
+    // routine and zones held at its start: what it leaves held (none when it
+    // never returns)
+    std::map<std::pair<std::uint32_t, std::vector<int>>, std::optional<held_set>> done;
+    // the loop whose next pass is being followed
+    int loop_line = 0;
 };
 
 class auditor {
 public:
-    zone_audit result;
-
-    void read_backup(const audit_backup& backup)
+    auditor(const std::vector<audit_backup>& backups, const audit_options& options)
+        : backups_(backups), options_(options)
     {
-        const std::vector<rekord_antykolizji>& r = backup.records;
-        std::size_t i = 0;
-        while (i < r.size()) {
-            // A procedure's run: same module and procedure, lines not going
-            // back (a new member or module starts a new run).
-            std::size_t end = i + 1;
-            while (end < r.size() && r[end].module == r[i].module && r[end].procedure == r[i].procedure &&
-                   r[end].line >= r[end - 1].line)
-                ++end;
-            read_procedure(backup.entry, r, i, end);
-            i = end;
-        }
     }
 
-    void finish()
+    zone_audit run()
     {
+        for (std::uint32_t b = 0; b < backups_.size(); ++b) {
+            add_source(b);
+            count_program(b);
+            if (options_.flat)
+                read_flat(b);
+            else
+                follow_backup(b);
+        }
         find_cycles();
         for (const auto& [zone, z] : zones_) {
-            result.zones.push_back(z.summary);
+            result_.zones.push_back(z.summary);
             if (z.robots.size() == 1)
-                found(audit_kind::one_robot_only, {zone}, z.first_place);
+                found(audit_kind::one_robot_only, {zone}, z.first);
         }
-        std::stable_sort(found_.begin(), found_.end(),
-                         [](const audit_finding& a, const audit_finding& b) { return a.kind < b.kind; });
-        result.findings = std::move(found_);
+        std::stable_sort(found_.begin(), found_.end(), [](const audit_finding& a, const audit_finding& b) {
+            return std::pair(severity_of(a.kind), a.kind) < std::pair(severity_of(b.kind), b.kind);
+        });
+        result_.findings = std::move(found_);
+        for (const auto& [e, slot] : order_)
+            result_.order.push_back({edges_[e].robots[slot].first, edges_[e].robots[slot].count});
+        return std::move(result_);
     }
 
 private:
     struct zone_state {
         zone_summary summary;
         std::set<int> robots, requesting, clearing;
-        audit_place first_place;
+        audit_spot first;
     };
 
+    const std::vector<audit_backup>& backups_;
+    const audit_options& options_;
+    zone_audit result_;
     std::map<optional_text, int> robot_ids_;
     std::map<int, zone_state> zones_;
-    std::map<int, int> node_of_zone_;
+    std::unordered_map<int, std::uint32_t> node_of_zone_;
     std::vector<int> zone_of_node_;
-    std::map<std::pair<int, int>, std::size_t> edge_of_pair_;
+    std::unordered_map<std::uint64_t, std::uint32_t> edge_of_pair_;
     std::vector<edge> edges_;
+    // (edge, robot slot) in the order first found
+    std::vector<std::pair<std::uint32_t, std::size_t>> order_;
     std::vector<audit_finding> found_;
-
-    audit_finding& found(audit_kind kind, std::vector<int> zones, audit_place place)
-    {
-        audit_finding& f = found_.emplace_back();
-        f.kind = kind;
-        f.zones = std::move(zones);
-        f.place = std::move(place);
-        return f;
-    }
+    // kind, backup, routine, line, zone of every finding but cycles, once each
+    std::set<std::tuple<audit_kind, std::uint32_t, std::uint32_t, int, int>> found_at_;
 
     int robot_id(const optional_text& name)
     {
         return robot_ids_.try_emplace(name, static_cast<int>(robot_ids_.size())).first->second;
     }
 
-    int node(int zone)
+    std::uint32_t node(int zone)
     {
-        auto [it, added] = node_of_zone_.try_emplace(zone, static_cast<int>(zone_of_node_.size()));
+        auto [it, added] = node_of_zone_.try_emplace(zone, static_cast<std::uint32_t>(zone_of_node_.size()));
         if (added)
             zone_of_node_.push_back(zone);
         return it->second;
     }
 
-    static audit_place place_of(const std::string& entry, const rekord_antykolizji& r)
+    void add_source(std::uint32_t b)
     {
-        return {r.nazwa_robota, entry, r.module, r.procedure, r.line};
+        const audit_backup& backup = backups_[b];
+        audit_source s{backup.robot, backup.entry, backup.program.modules, {}};
+        for (const rapid_routine& r : backup.program.routines)
+            s.routines.push_back({r.name, r.module});
+        result_.sources.push_back(std::move(s));
     }
 
-    void count(const std::string& entry, const instruction& ins)
+    // Every instruction once, whether followed or not.
+    void count_program(std::uint32_t b)
     {
-        const rekord_antykolizji& r = *ins.first;
-        const int robot = robot_id(r.nazwa_robota);
-        for (int zone : ins.zones) {
-            auto [it, added] = zones_.try_emplace(zone);
-            zone_state& z = it->second;
-            if (added) {
-                z.summary.zone = zone;
-                z.first_place = place_of(entry, r);
+        const rapid_program& p = backups_[b].program;
+        const optional_text& name = backups_[b].robot;
+        const int robot = robot_id(name);
+        for (std::uint32_t r = 0; r < p.routines.size(); ++r)
+            for (std::uint32_t i = p.routines[r].first; i < p.routines[r].end; ++i) {
+                const rapid_statement& s = p.statements[i];
+                if (s.kind != statement_kind::request && s.kind != statement_kind::clearance)
+                    continue;
+                for (std::uint32_t k = s.value; k < s.end; ++k) {
+                    const int zone = p.zones[k];
+                    auto [it, added] = zones_.try_emplace(zone);
+                    zone_state& z = it->second;
+                    if (added) {
+                        z.summary.zone = zone;
+                        z.first = {b, r, s.line};
+                    }
+                    z.robots.insert(robot);
+                    if (s.kind == statement_kind::request) {
+                        ++z.summary.requests;
+                        if (z.requesting.insert(robot).second)
+                            z.summary.requesting.push_back(name);
+                    } else {
+                        ++z.summary.clearances;
+                        if (z.clearing.insert(robot).second)
+                            z.summary.clearing.push_back(name);
+                    }
+                }
             }
-            z.robots.insert(robot);
-            if (is_request(r)) {
-                ++z.summary.requests;
-                if (z.requesting.insert(robot).second)
-                    z.summary.requesting.push_back(r.nazwa_robota);
-            } else {
-                ++z.summary.clearances;
-                if (z.clearing.insert(robot).second)
-                    z.summary.clearing.push_back(r.nazwa_robota);
-            }
-        }
     }
 
-    void add_step(order_step step)
+    // A finding at `at`, once per kind, place and zone; null when known.
+    audit_finding* found(audit_kind kind, std::vector<int> zones, const audit_spot& at, bool unreached = false)
     {
-        const int robot = robot_id(step.place.robot);
-        const std::pair<int, int> key{node(step.held), node(step.taken)};
-        auto [it, added] = edge_of_pair_.try_emplace(key, edges_.size());
+        if (!found_at_.emplace(kind, at.backup, at.routine, at.line, zones.empty() ? 0 : zones.front()).second)
+            return nullptr;
+        audit_finding& f = found_.emplace_back();
+        f.kind = kind;
+        f.zones = std::move(zones);
+        f.place = result_.place(at);
+        f.unreached = unreached;
+        return &f;
+    }
+
+    void add_step(int held, int taken, const audit_spot& at, const audit_spot& since, int robot)
+    {
+        if (result_.order_overflow)
+            return;
+        const std::uint32_t from = node(held), to = node(taken);
+        const std::uint64_t key = (static_cast<std::uint64_t>(from) << 32) | to;
+        auto [it, added] = edge_of_pair_.try_emplace(key, static_cast<std::uint32_t>(edges_.size()));
         if (added)
-            edges_.push_back({key.first, key.second, {}, {}});
+            edges_.push_back({from, to, {}});
         edge& e = edges_[it->second];
-        e.steps.push_back(result.order.size());
-        const auto at = std::lower_bound(e.robots.begin(), e.robots.end(), robot);
-        if (at == e.robots.end() || *at != robot)
-            e.robots.insert(at, robot);
-        result.order.push_back(std::move(step));
-    }
-
-    void read_procedure(const std::string& entry, const std::vector<rekord_antykolizji>& r, std::size_t begin,
-                        std::size_t end)
-    {
-        // Lines outside a procedure (FUNC, TRAP, before the first PROC) have no
-        // routine whose start and end the records show: counted, not read in order.
-        const bool in_order = !r[begin].procedure.empty();
-        std::vector<held_zone> held;
-        std::size_t i = begin;
-        while (i < end) {
-            instruction ins{&r[i], {}};
-            std::size_t next = i;
-            for (; next < end && r[next].line == r[i].line && r[next].kind == r[i].kind; ++next)
-                if (std::find(ins.zones.begin(), ins.zones.end(), r[next].zone) == ins.zones.end())
-                    ins.zones.push_back(r[next].zone);
-            i = next;
-            count(entry, ins);
-            if (in_order)
-                read_instruction(entry, ins, held);
-        }
-        for (const held_zone& h : held)
-            found(audit_kind::held_at_end, {h.zone}, h.place);
-    }
-
-    void read_instruction(const std::string& entry, const instruction& ins, std::vector<held_zone>& held)
-    {
-        const rekord_antykolizji& r = *ins.first;
-        auto holding = [&](int zone) {
-            return std::find_if(held.begin(), held.end(), [&](const held_zone& h) { return h.zone == zone; });
-        };
-        if (!is_request(r)) {
-            for (int zone : ins.zones) {
-                const auto h = holding(zone);
-                if (h == held.end())
-                    found(audit_kind::cleared_without_request, {zone}, place_of(entry, r));
-                else
-                    held.erase(h);
+        for (robot_steps& s : e.robots)
+            if (s.robot == robot) {
+                ++s.count;
+                return;
             }
+        if (order_.size() >= options_.max_order_entries) {
+            result_.order_overflow = result_.place(at);
             return;
         }
+        order_.emplace_back(it->second, e.robots.size());
+        e.robots.push_back({robot, 1, {held, taken, at, since}});
+    }
+
+    void request(const walk& w, const rapid_statement& s, const audit_spot& at, held_set& held)
+    {
+        const std::vector<int>& zones = w.program->zones;
         // Zones named by one instruction are taken at once: no order between them.
-        const std::size_t held_before = held.size();
-        for (int zone : ins.zones) {
-            const auto h = holding(zone);
-            if (h != held.end() && static_cast<std::size_t>(h - held.begin()) < held_before) {
-                found(audit_kind::requested_while_held, {zone}, place_of(entry, r)).since_line = h->line;
+        const std::size_t before = held.size();
+        for (std::uint32_t k = s.value; k < s.end; ++k) {
+            const int zone = zones[k];
+            const auto h = holding(held, zone, before);
+            if (h != held.end()) {
+                if (audit_finding* f = found(audit_kind::requested_while_held, {zone}, at, w.unreached)) {
+                    f->since = result_.place(h->at);
+                    f->loop_line = w.loop_line;
+                }
                 continue;
             }
-            for (std::size_t k = 0; k < held_before; ++k)
-                add_step({held[k].zone, zone, place_of(entry, r), held[k].line});
+            for (std::size_t j = 0; j < before; ++j)
+                add_step(held[j].zone, zone, at, held[j].at, w.robot);
         }
-        for (int zone : ins.zones)
-            if (holding(zone) == held.end())
-                held.push_back({zone, r.line, place_of(entry, r)});
+        for (std::uint32_t k = s.value; k < s.end; ++k)
+            if (holding(held, zones[k], held.size()) == held.end())
+                held.push_back({zones[k], at});
+    }
+
+    void clearance(const walk& w, const rapid_statement& s, const audit_spot& at, held_set& held)
+    {
+        for (std::uint32_t k = s.value; k < s.end; ++k) {
+            const auto h = holding(held, w.program->zones[k], held.size());
+            if (h == held.end())
+                found(audit_kind::cleared_without_request, {w.program->zones[k]}, at, w.unreached);
+            else
+                held.erase(h);
+        }
+    }
+
+    void held_at_end(const walk& w, const held_set& held)
+    {
+        for (const held_zone& h : held)
+            found(audit_kind::held_at_end, {h.zone}, h.at, w.unreached);
+    }
+
+    // Today's reading: each procedure alone, its instructions in line order;
+    // FUNC and TRAP counted only.
+    void read_flat(std::uint32_t b)
+    {
+        walk w;
+        w.backup = b;
+        w.program = &backups_[b].program;
+        w.robot = robot_id(backups_[b].robot);
+        const rapid_program& p = *w.program;
+        for (std::uint32_t r = 0; r < p.routines.size(); ++r) {
+            if (p.routines[r].kind != routine_kind::proc)
+                continue;
+            held_set held;
+            for (std::uint32_t i = p.routines[r].first; i < p.routines[r].end; ++i) {
+                const rapid_statement& s = p.statements[i];
+                const audit_spot at{b, r, s.line};
+                if (s.kind == statement_kind::request)
+                    request(w, s, at, held);
+                else if (s.kind == statement_kind::clearance)
+                    clearance(w, s, at, held);
+            }
+            held_at_end(w, held);
+        }
+        result_.robots.push_back({backups_[b].robot, backups_[b].entry, "", 0});
+    }
+
+    void follow_backup(std::uint32_t b)
+    {
+        walk w;
+        w.backup = b;
+        w.program = &backups_[b].program;
+        w.robot = robot_id(backups_[b].robot);
+        const std::vector<rapid_routine>& routines = w.program->routines;
+        w.visited.assign(routines.size(), 0);
+        audit_robot info{backups_[b].robot, backups_[b].entry, "", 0};
+        if (const auto entry = w.program->find_routine(options_.entry_routine)) {
+            info.entry_routine = routines[*entry].name;
+            follow_entry(w, *entry);
+        }
+        // An interrupt starts a TRAP; a FUNC is called from expressions.
+        for (std::uint32_t r = 0; r < routines.size(); ++r)
+            if (routines[r].kind != routine_kind::proc && !w.visited[r])
+                follow_entry(w, r);
+        std::vector<char> called(routines.size(), 0);
+        for (const rapid_statement& s : w.program->statements)
+            if (s.kind == statement_kind::call)
+                called[s.value] = 1;
+        // What nothing calls first, so that what it calls is followed from
+        // it; then routines that only call each other.
+        w.unreached = true;
+        for (bool callers_first : {true, false})
+            for (std::uint32_t r = 0; r < routines.size(); ++r)
+                if (!w.visited[r] && (!callers_first || !called[r])) {
+                    ++info.unreached_routines;
+                    follow_entry(w, r);
+                }
+        result_.robots.push_back(std::move(info));
+    }
+
+    void follow_entry(walk& w, std::uint32_t r)
+    {
+        if (const std::optional<held_set> left = follow(w, r, {}, no_call_path))
+            held_at_end(w, *left);
+    }
+
+    // What routine `r` leaves held when started holding `held`; none when no
+    // way through it returns.
+    std::optional<held_set> follow(walk& w, std::uint32_t r, held_set held, std::uint32_t path)
+    {
+        w.visited[r] = 1;
+        std::vector<int> zones;
+        for (const held_zone& h : held)
+            zones.push_back(h.zone);
+        std::sort(zones.begin(), zones.end());
+        auto key = std::make_pair(r, std::move(zones));
+        if (const auto known = w.done.find(key); known != w.done.end())
+            return known->second;
+        w.stack.push_back(r);
+        w.returns.emplace_back();
+        const rapid_routine& routine = w.program->routines[r];
+        const bool through = run(w, routine.first, routine.end, held, r, path);
+        std::optional<held_set> left = std::move(w.returns.back());
+        w.returns.pop_back();
+        w.stack.pop_back();
+        if (through) {
+            if (left)
+                unite(*left, held);
+            else
+                left = std::move(held);
+        }
+        w.done.emplace(std::move(key), left);
+        return left;
+    }
+
+    // Follows statements [i, end) of routine `r`; false when no way through
+    // them reaches `end`.
+    bool run(walk& w, std::uint32_t i, std::uint32_t end, held_set& held, std::uint32_t r, std::uint32_t path)
+    {
+        const std::vector<rapid_statement>& st = w.program->statements;
+        while (i < end) {
+            const rapid_statement& s = st[i];
+            const audit_spot at{w.backup, r, s.line, path};
+            switch (s.kind) {
+            case statement_kind::request: request(w, s, at, held); break;
+            case statement_kind::clearance: clearance(w, s, at, held); break;
+            case statement_kind::call:
+                if (!call(w, s, at, held, r, path))
+                    return false;
+                break;
+            case statement_kind::call_unresolved:
+                if (audit_finding* f = found(audit_kind::call_unresolved, {}, at, w.unreached))
+                    f->call = w.program->names[s.value];
+                break;
+            case statement_kind::choice:
+                if (!choice(w, i, held, r, path))
+                    return false;
+                i = s.end;
+                continue;
+            case statement_kind::loop:
+                if (!loop(w, i, held, r, path))
+                    return false;
+                i = s.end;
+                continue;
+            case statement_kind::return_:
+                if (w.returns.back())
+                    unite(*w.returns.back(), held);
+                else
+                    w.returns.back() = held;
+                return false;
+            case statement_kind::exit_:
+            case statement_kind::raise_: return false;
+            case statement_kind::branch: break;
+            }
+            ++i;
+        }
+        return true;
+    }
+
+    bool call(walk& w, const rapid_statement& s, const audit_spot& at, held_set& held, std::uint32_t r,
+              std::uint32_t path)
+    {
+        const std::uint32_t callee = s.value;
+        const auto level = std::count(w.stack.begin(), w.stack.end(), callee);
+        const std::string& name = w.program->routines[callee].name;
+        if (level > 0)
+            if (audit_finding* f = found(audit_kind::recursion, {}, at, w.unreached))
+                f->call = name;
+        if (level > 1)
+            return true;
+        if (w.stack.size() >= max_call_depth) {
+            if (audit_finding* f = found(audit_kind::calls_too_deep, {}, at, w.unreached))
+                f->call = name;
+            return true;
+        }
+        result_.paths.push_back({path, r, s.line});
+        std::optional<held_set> left = follow(w, callee, held, static_cast<std::uint32_t>(result_.paths.size() - 1));
+        if (!left)
+            return false;
+        held = std::move(*left);
+        return true;
+    }
+
+    // Each branch from what is held at the construct; afterwards what any
+    // branch leaves held.
+    bool choice(walk& w, std::uint32_t c, held_set& held, std::uint32_t r, std::uint32_t path)
+    {
+        const std::vector<rapid_statement>& st = w.program->statements;
+        std::vector<std::pair<int, held_set>> ways;
+        for (std::uint32_t b = c + 1; b < st[c].end; b = st[b].end) {
+            held_set h = held;
+            if (run(w, b + 1, st[b].end, h, r, path))
+                ways.emplace_back(st[b].line, std::move(h));
+        }
+        if (ways.empty())
+            return false;
+        held_set merged = ways.front().second;
+        for (const auto& way : ways)
+            unite(merged, way.second);
+        for (const held_zone& z : merged) {
+            std::vector<int> with, without;
+            for (const auto& [line, h] : ways)
+                (holding(h, z.zone, h.size()) == h.end() ? without : with).push_back(line);
+            if (without.empty())
+                continue;
+            if (audit_finding* f =
+                    found(audit_kind::held_on_one_branch, {z.zone}, {w.backup, r, st[c].line, path}, w.unreached)) {
+                f->held_after = std::move(with);
+                f->free_after = std::move(without);
+            }
+        }
+        held = std::move(merged);
+        return true;
+    }
+
+    // The body twice, the second pass from what the first left held.
+    bool loop(walk& w, std::uint32_t l, held_set& held, std::uint32_t r, std::uint32_t path)
+    {
+        const rapid_statement& s = w.program->statements[l];
+        const int outer = w.loop_line;
+        bool through = run(w, l + 1, s.end, held, r, path);
+        if (through) {
+            w.loop_line = s.line;
+            through = run(w, l + 1, s.end, held, r, path);
+        }
+        w.loop_line = outer;
+        return through;
     }
 
     // Component of each node (iterative Tarjan).
-    std::vector<int> components(const std::vector<std::vector<std::size_t>>& out) const
+    std::vector<std::uint32_t> components(const std::vector<std::vector<std::uint32_t>>& out) const
     {
         const std::size_t n = out.size();
-        std::vector<int> index(n, -1), low(n, 0), comp(n, -1);
+        constexpr std::uint32_t unset = no_call_path;
+        std::vector<std::uint32_t> index(n, unset), low(n, 0), comp(n, unset);
         std::vector<char> on_stack(n, 0);
-        std::vector<std::size_t> stack;
-        int next_index = 0, next_comp = 0;
+        std::vector<std::uint32_t> stack;
+        std::uint32_t next_index = 0, next_comp = 0;
         struct frame {
-            std::size_t node;
+            std::uint32_t node;
             std::size_t edge;
         };
-        for (std::size_t root = 0; root < n; ++root) {
-            if (index[root] >= 0)
+        std::vector<frame> calls;
+        for (std::uint32_t root = 0; root < n; ++root) {
+            if (index[root] != unset)
                 continue;
-            std::vector<frame> calls{{root, 0}};
+            calls.push_back({root, 0});
             index[root] = low[root] = next_index++;
             stack.push_back(root);
             on_stack[root] = 1;
             while (!calls.empty()) {
                 frame& f = calls.back();
                 if (f.edge < out[f.node].size()) {
-                    const auto w = static_cast<std::size_t>(edges_[out[f.node][f.edge++]].to);
-                    if (index[w] < 0) {
+                    const std::uint32_t w = edges_[out[f.node][f.edge++]].to;
+                    if (index[w] == unset) {
                         index[w] = low[w] = next_index++;
                         stack.push_back(w);
                         on_stack[w] = 1;
@@ -237,12 +500,12 @@ private:
                     }
                     continue;
                 }
-                const std::size_t v = f.node;
+                const std::uint32_t v = f.node;
                 calls.pop_back();
                 if (!calls.empty())
                     low[calls.back().node] = std::min(low[calls.back().node], low[v]);
                 if (low[v] == index[v]) {
-                    std::size_t w;
+                    std::uint32_t w;
                     do {
                         w = stack.back();
                         stack.pop_back();
@@ -256,129 +519,192 @@ private:
         return comp;
     }
 
-    // Shortest path of edges from `from` to `to` inside one component, over the
-    // edges `allowed` accepts; empty when there is none.
+    // Shortest path of edges from `from` to `to` inside their component over
+    // the edges `allowed` accepts; empty when there is none. The marks are
+    // stamped per search, so a search costs its component, not the graph.
     template <class Allowed>
-    std::vector<std::size_t> shortest_path(int from, int to, const std::vector<std::vector<std::size_t>>& out,
-                                           const std::vector<int>& comp, Allowed allowed) const
+    std::vector<std::uint32_t> shortest_path(std::uint32_t from, std::uint32_t to,
+                                             const std::vector<std::vector<std::uint32_t>>& out,
+                                             const std::vector<std::uint32_t>& comp, Allowed allowed)
     {
-        std::vector<std::size_t> via(out.size(), edges_.size());
-        std::vector<char> seen(out.size(), 0);
-        std::deque<int> queue{from};
-        seen[static_cast<std::size_t>(from)] = 1;
-        while (!queue.empty()) {
-            const int v = queue.front();
+        ++stamp_;
+        std::deque<std::uint32_t> queue{from};
+        seen_[from] = stamp_;
+        while (!queue.empty() && seen_[to] != stamp_) {
+            const std::uint32_t v = queue.front();
             queue.pop_front();
-            if (v == to)
-                break;
-            for (std::size_t e : out[static_cast<std::size_t>(v)]) {
-                const auto w = static_cast<std::size_t>(edges_[e].to);
-                if (seen[w] || comp[w] != comp[static_cast<std::size_t>(from)] || !allowed(edges_[e]))
+            for (std::uint32_t e : out[v]) {
+                const std::uint32_t w = edges_[e].to;
+                if (seen_[w] == stamp_ || comp[w] != comp[from] || !allowed(edges_[e]))
                     continue;
-                seen[w] = 1;
-                via[w] = e;
-                queue.push_back(static_cast<int>(w));
+                seen_[w] = stamp_;
+                via_[w] = e;
+                queue.push_back(w);
             }
         }
-        std::vector<std::size_t> path;
-        if (!seen[static_cast<std::size_t>(to)])
+        std::vector<std::uint32_t> path;
+        if (seen_[to] != stamp_)
             return path;
-        for (int v = to; v != from; v = edges_[via[static_cast<std::size_t>(v)]].from)
-            path.push_back(via[static_cast<std::size_t>(v)]);
+        for (std::uint32_t v = to; v != from; v = edges_[via_[v]].from)
+            path.push_back(via_[v]);
         std::reverse(path.begin(), path.end());
         return path;
     }
 
-    static bool carries_other_robot(const edge& e, const edge& seed)
+    std::vector<std::uint32_t> seen_, via_;
+    std::uint32_t stamp_ = 0;
+    std::set<std::vector<int>> reported_;
+
+    std::set<int> robots_of(const std::vector<std::uint32_t>& cycle) const
     {
-        return std::any_of(e.robots.begin(), e.robots.end(), [&](int robot) {
-            return !std::binary_search(seed.robots.begin(), seed.robots.end(), robot);
-        });
+        std::set<int> robots;
+        for (std::uint32_t e : cycle)
+            for (const robot_steps& s : edges_[e].robots)
+                robots.insert(s.robot);
+        return robots;
     }
 
     void find_cycles()
     {
-        std::vector<std::vector<std::size_t>> out(zone_of_node_.size());
-        for (std::size_t e = 0; e < edges_.size(); ++e)
-            out[static_cast<std::size_t>(edges_[e].from)].push_back(e);
-        const std::vector<int> comp = components(out);
+        const std::size_t n = zone_of_node_.size();
+        std::vector<std::vector<std::uint32_t>> out(n);
+        for (std::uint32_t e = 0; e < edges_.size(); ++e)
+            out[edges_[e].from].push_back(e);
+        const std::vector<std::uint32_t> comp = components(out);
+        seen_.assign(n, 0);
+        via_.assign(n, 0);
 
-        std::set<std::vector<int>> reported;
-        for (std::size_t e = 0; e < edges_.size(); ++e) {
-            const edge& seed = edges_[e];
-            if (comp[static_cast<std::size_t>(seed.from)] != comp[static_cast<std::size_t>(seed.to)])
+        // Two zones taken in both orders: each pair a cycle of its own.
+        std::vector<char> has_pair(n, 0);
+        for (std::uint32_t e = 0; e < edges_.size(); ++e) {
+            const edge& forth = edges_[e];
+            if (zone_of_node_[forth.from] > zone_of_node_[forth.to])
                 continue;
-            std::vector<std::size_t> back = shortest_path(
-                seed.to, seed.from, out, comp, [&](const edge& other) { return carries_other_robot(other, seed); });
-            if (back.empty())
-                back = shortest_path(seed.to, seed.from, out, comp, [](const edge&) { return true; });
-            std::vector<std::size_t> cycle{e};
-            cycle.insert(cycle.end(), back.begin(), back.end());
-            std::set<int> robots;
-            for (std::size_t c : cycle)
-                robots.insert(edges_[c].robots.begin(), edges_[c].robots.end());
-            if (robots.size() < 2)
+            const auto back = edge_of_pair_.find((static_cast<std::uint64_t>(forth.to) << 32) | forth.from);
+            if (back == edge_of_pair_.end())
                 continue;
-            // Start at the smallest zone so that a cycle reads the same from any edge.
-            const auto start = std::min_element(cycle.begin(), cycle.end(), [&](std::size_t a, std::size_t b) {
-                return zone_of_node_[static_cast<std::size_t>(edges_[a].from)] <
-                       zone_of_node_[static_cast<std::size_t>(edges_[b].from)];
-            });
-            std::rotate(cycle.begin(), start, cycle.end());
-            std::vector<int> zones;
-            for (std::size_t c : cycle)
-                zones.push_back(zone_of_node_[static_cast<std::size_t>(edges_[c].from)]);
-            if (!reported.insert(zones).second)
+            const std::vector<std::uint32_t> cycle{e, back->second};
+            if (robots_of(cycle).size() < 2)
                 continue;
-            report_cycle(cycle, std::move(zones));
+            has_pair[comp[forth.from]] = 1;
+            report_cycle(cycle);
+        }
+
+        // Any other component: one cycle, looked for from one edge of each of
+        // its robots over edges of other robots, then over any edge.
+        std::vector<std::vector<std::uint32_t>> inside(n);
+        for (std::uint32_t e = 0; e < edges_.size(); ++e)
+            if (comp[edges_[e].from] == comp[edges_[e].to])
+                inside[comp[edges_[e].from]].push_back(e);
+        for (std::uint32_t c = 0; c < n; ++c) {
+            if (has_pair[c] || inside[c].empty())
+                continue;
+            std::vector<std::pair<int, std::uint32_t>> seeds; // robot, its first edge
+            for (std::uint32_t e : inside[c])
+                for (const robot_steps& s : edges_[e].robots)
+                    if (std::none_of(seeds.begin(), seeds.end(), [&](const auto& x) { return x.first == s.robot; }))
+                        seeds.emplace_back(s.robot, e);
+            if (seeds.size() < 2)
+                continue;
+            std::vector<std::uint32_t> cycle;
+            for (const auto& [robot, e] : seeds) {
+                const std::vector<std::uint32_t> back =
+                    shortest_path(edges_[e].to, edges_[e].from, out, comp,
+                                  [robot = robot](const edge& other) { return other.carries_other_than(robot); });
+                if (!back.empty()) {
+                    cycle = {e};
+                    cycle.insert(cycle.end(), back.begin(), back.end());
+                    break;
+                }
+            }
+            if (cycle.empty()) {
+                const std::uint32_t e = seeds.front().second;
+                cycle = {e};
+                const auto back =
+                    shortest_path(edges_[e].to, edges_[e].from, out, comp, [](const edge&) { return true; });
+                cycle.insert(cycle.end(), back.begin(), back.end());
+                if (robots_of(cycle).size() < 2)
+                    continue;
+            }
+            report_cycle(cycle);
         }
     }
 
     // One step per edge, robots spread as far as the edges allow; at least two.
-    void report_cycle(const std::vector<std::size_t>& cycle, std::vector<int> zones)
+    void report_cycle(std::vector<std::uint32_t> cycle)
     {
-        std::map<int, int> used;
-        std::vector<std::size_t> chosen;
-        for (std::size_t c : cycle) {
-            std::size_t best = edges_[c].steps.front();
-            int best_use = -1;
-            for (std::size_t s : edges_[c].steps) {
-                const int use = used[robot_id(result.order[s].place.robot)];
-                if (best_use < 0 || use < best_use) {
-                    best = s;
-                    best_use = use;
-                }
-            }
-            chosen.push_back(best);
-            ++used[robot_id(result.order[best].place.robot)];
-        }
-        const int first_robot = robot_id(result.order[chosen.front()].place.robot);
-        const bool one_robot = std::all_of(chosen.begin(), chosen.end(), [&](std::size_t s) {
-            return robot_id(result.order[s].place.robot) == first_robot;
+        // Start at the smallest zone so that a cycle reads the same from any edge.
+        const auto start = std::min_element(cycle.begin(), cycle.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return zone_of_node_[edges_[a].from] < zone_of_node_[edges_[b].from];
         });
-        if (one_robot) {
+        std::rotate(cycle.begin(), start, cycle.end());
+        std::vector<int> zones;
+        for (std::uint32_t e : cycle)
+            zones.push_back(zone_of_node_[edges_[e].from]);
+        if (!reported_.insert(zones).second)
+            return;
+        std::map<int, int> used;
+        std::vector<const robot_steps*> chosen;
+        for (std::uint32_t e : cycle) {
+            const robot_steps* best = nullptr;
+            for (const robot_steps& s : edges_[e].robots)
+                if (!best || used[s.robot] < used[best->robot])
+                    best = &s;
+            chosen.push_back(best);
+            ++used[best->robot];
+        }
+        if (used.size() == 1) {
+            const int only = chosen.front()->robot;
             for (std::size_t k = 0; k < cycle.size(); ++k) {
+                const auto& robots = edges_[cycle[k]].robots;
                 const auto other =
-                    std::find_if(edges_[cycle[k]].steps.begin(), edges_[cycle[k]].steps.end(),
-                                 [&](std::size_t s) { return robot_id(result.order[s].place.robot) != first_robot; });
-                if (other != edges_[cycle[k]].steps.end()) {
-                    chosen[k] = *other;
+                    std::find_if(robots.begin(), robots.end(), [&](const robot_steps& s) { return s.robot != only; });
+                if (other != robots.end()) {
+                    chosen[k] = &*other;
                     break;
                 }
             }
         }
-        audit_finding& f = found(audit_kind::opposite_order, std::move(zones), result.order[chosen.front()].place);
-        for (std::size_t s : chosen)
-            f.cycle.push_back(result.order[s]);
+        audit_finding& f = found_.emplace_back();
+        f.kind = audit_kind::opposite_order;
+        f.zones = std::move(zones);
+        f.place = result_.place(chosen.front()->first.place);
+        for (const robot_steps* s : chosen)
+            f.cycle.push_back(s->first);
     }
 };
 
 } // namespace
 
+std::string call_path_text(const audit_place& place)
+{
+    std::string text;
+    for (const audit_call& c : place.calls)
+        text += c.routine + ":" + std::to_string(c.line) + " \u2192 ";
+    return text + place.procedure + ":" + std::to_string(place.line);
+}
+
+audit_place zone_audit::place(const audit_spot& at) const
+{
+    const audit_source& s = sources[at.backup];
+    const auto& [name, module] = s.routines[at.routine];
+    audit_place p{s.robot, s.entry, s.modules[module].name, name, at.line, s.modules[module].member, {}};
+    for (std::uint32_t n = at.path; n != no_call_path; n = paths[n].parent)
+        p.calls.push_back({s.routines[paths[n].routine].first, paths[n].line});
+    std::reverse(p.calls.begin(), p.calls.end());
+    return p;
+}
+
 audit_severity severity_of(audit_kind kind)
 {
-    return kind == audit_kind::opposite_order || kind == audit_kind::requested_while_held ? audit_severity::error
-                                                                                          : audit_severity::warning;
+    switch (kind) {
+    case audit_kind::opposite_order:
+    case audit_kind::requested_while_held: return audit_severity::error;
+    case audit_kind::call_unresolved:
+    case audit_kind::recursion:
+    case audit_kind::calls_too_deep: return audit_severity::note;
+    default: return audit_severity::warning;
+    }
 }
 
 std::size_t zone_audit::count(audit_severity severity) const
@@ -387,13 +713,9 @@ std::size_t zone_audit::count(audit_severity severity) const
         findings.begin(), findings.end(), [&](const audit_finding& f) { return severity_of(f.kind) == severity; }));
 }
 
-zone_audit audit_zones(const std::vector<audit_backup>& backups)
+zone_audit audit_zones(const std::vector<audit_backup>& backups, const audit_options& options)
 {
-    auditor a;
-    for (const audit_backup& backup : backups)
-        a.read_backup(backup);
-    a.finish();
-    return std::move(a.result);
+    return auditor(backups, options).run();
 }
 
 } // namespace ruvex

@@ -31,6 +31,9 @@ struct invocation {
     std::vector<std::string> entries;
     bool open = false;
     bool fail_on_error = false; // audit only
+    // audit only: where each program is followed from, or today's procedure-by-procedure reading
+    std::optional<std::string> entry_routine;
+    bool flat = false;
     bool force = false;
     // a backup that cannot be read is named and left out instead of ending the run
     bool skip_damaged = false;
@@ -73,7 +76,7 @@ std::optional<double> tolerance_mm(const std::string& text)
 bool takes_value(const std::string& option)
 {
     return option == "-o" || option == "--entry" || option == "--from" || option == "--to" || option == "--tolerance" ||
-           option == "--data";
+           option == "--data" || option == "--entry-routine";
 }
 
 // The arguments as an invocation, or what is wrong with them (exit 2 with the usage).
@@ -119,6 +122,14 @@ parsed parse(const std::vector<std::string>& args)
             inv.open = true;
         } else if (a == "--fail-on-error") {
             inv.fail_on_error = true;
+        } else if (a == "--entry-routine") {
+            if (inv.entry_routine)
+                return wrong("--entry-routine given twice");
+            inv.entry_routine = value();
+            if (inv.entry_routine->empty())
+                return wrong("--entry-routine NAME is empty");
+        } else if (a == "--flat") {
+            inv.flat = true;
         } else if (a == "--data") {
             inv.data = value();
             if (inv.data.empty())
@@ -155,6 +166,10 @@ parsed parse(const std::vector<std::string>& args)
     }
     if (inv.fail_on_error && inv.what != command::audit)
         return wrong("--fail-on-error belongs to audit");
+    if ((inv.entry_routine || inv.flat) && inv.what != command::audit)
+        return wrong("--entry-routine and --flat belong to audit");
+    if (inv.entry_routine && inv.flat)
+        return wrong("--entry-routine and --flat exclude each other");
     if (inv.what != command::changes && (inv.from || inv.to || inv.have_tolerance))
         return wrong("--from, --to and --tolerance belong to changes");
     if (inv.what == command::list)
@@ -377,7 +392,13 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
             case command::robot_info: outcome = write_robot_info(request); break;
             case command::collisions: outcome = write_collision_zones(request); break;
             case command::spots: outcome = write_spot_list(request); break;
-            case command::audit: outcome = write_zone_audit(request); break;
+            case command::audit: {
+                audit_options options;
+                options.entry_routine = inv.entry_routine.value_or(options.entry_routine);
+                options.flat = inv.flat;
+                outcome = write_zone_audit(request, options);
+                break;
+            }
             case command::changes: {
                 changes_options options{std::nullopt, inv.tolerance};
                 if (inv.from) {
@@ -433,7 +454,7 @@ std::string cli_usage()
            "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
            "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
            "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
-           "                        [--fail-on-error]\n"
+           "                        [--fail-on-error] [--entry-routine NAME | --flat]\n"
            "       ruvex changes    FOLDER -o FILE [--all | --entry NAME ... | --from ENTRY --to ENTRY]\n"
            "                        [--tolerance MM] [--open] [--force] [--skip-damaged]\n"
            "       ruvex --help | --version\n"
@@ -445,6 +466,8 @@ std::string cli_usage()
            "audit checks the collision zones of the chosen backups (zones taken in opposite\n"
            "order, requested while held, held at the end, cleared without request, named by\n"
            "one robot only) and prints a summary line such as \"2 errors, 5 warnings\" on stderr.\n"
+           "It follows each robot's program from the routine main (or --entry-routine NAME)\n"
+           "through its calls, branches and loops; --flat reads each procedure alone instead.\n"
            "changes compares each of those backups with the previous backup of its robot (the\n"
            "newest older one in FOLDER), or the backup --from with the backup --to; a point or\n"
            "spot counts as moved when it moved by more than --tolerance (default 0.5 mm).\n"

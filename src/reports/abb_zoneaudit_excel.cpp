@@ -1,26 +1,73 @@
 #include "reports/abb_zoneaudit_excel.h"
 
+#include "backup/abb_backup.h"
+#include "backup/rapid_program.h"
 #include "lang/language.h"
 #include "platform/platform.h"
 #include "reports/report_workbook.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace ruvex {
 
 namespace {
 
 // Text indexes of this report.
-constexpr int t_sheet_findings = 72, t_sheet_zones = 73, t_sheet_order = 74;
+constexpr int t_sheet_findings = 72;
+constexpr int t_sheet_zones = 73;
+constexpr int t_sheet_order = 74;
 constexpr int t_head_findings = 75; // 75 to 88: severity ... explanation
-constexpr int t_severity_error = 89, t_severity_warning = 90;
+constexpr int t_severity_error = 89;
+constexpr int t_severity_warning = 90;
 constexpr int t_kind_first = 91;        // 91 to 95 in the order of audit_kind
 constexpr int t_explanation_first = 96; // 96 to 100 in the order of audit_kind
 constexpr int t_reading_note = 101;
 constexpr int t_head_zones = 102; // 102 to 106
 constexpr int t_head_order = 107; // 107 to 109, then robot to line (78 to 82), held since
+constexpr int t_head_call_path = 330;
+constexpr int t_head_its_call_path = 331;
+constexpr int t_head_entry_routines = 332;
+constexpr int t_head_steps = 333;
+constexpr int t_severity_note = 334;
+constexpr int t_kind_more = 335; // 335 to 338: the kinds after one_robot_only, in order
+constexpr int t_followed_held_at_end = 339;
+constexpr int t_followed_cleared = 340;
+constexpr int t_followed_requested = 341;
+constexpr int t_followed_requested_in_loop = 342;
+constexpr int t_followed_one_branch = 343;
+constexpr int t_followed_unresolved = 344;
+constexpr int t_followed_recursion = 345;
+constexpr int t_followed_too_deep = 346;
+constexpr int t_not_reached = 347;
+constexpr int t_followed_reading_note = 348;
+constexpr int t_no_entry_routine = 349;
 
-constexpr lxw_col_t findings_columns = 14;
+constexpr lxw_col_t findings_columns = 16;
+constexpr std::size_t sheet_rows = 1'048'576;
+
+// The kinds of the flat reading have their texts in one run, the later ones in another.
+int kind_text(audit_kind kind)
+{
+    const int k = static_cast<int>(kind);
+    const int flat_kinds = static_cast<int>(audit_kind::one_robot_only) + 1;
+    return k < flat_kinds ? t_kind_first + k : t_kind_more + k - flat_kinds;
+}
+
+std::string lines_text(const std::vector<int>& lines)
+{
+    std::string t;
+    for (int line : lines)
+        t += (t.empty() ? "" : ", ") + std::to_string(line);
+    return t;
+}
+
+// The routine a place was followed from.
+const std::string& started_from(const audit_place& p)
+{
+    return p.calls.empty() ? p.procedure : p.calls.front().routine;
+}
 
 // The template with %1 to %9 replaced by the arguments.
 std::string fill_in(const std::string& pattern, const std::vector<std::string>& arguments)
@@ -64,13 +111,15 @@ std::string cycle_text(const std::vector<int>& zones)
 
 class writer {
 public:
-    writer(report_workbook& wb, language& jezyk, const zone_audit& audit) : wb_(wb), lang_(jezyk), audit_(audit)
+    writer(report_workbook& wb, language& jezyk, const zone_audit& audit, const audit_options& options)
+        : wb_(wb), lang_(jezyk), audit_(audit), options_(options)
     {
         header_ = wb_.add_format();
         format_set_bold(header_);
         format_set_bottom(header_, LXW_BORDER_MEDIUM);
         for (auto [format, background, font] :
-             {std::tuple{&error_, 0xFFC7CE, 0x9C0006}, std::tuple{&warning_, 0xFFEB9C, 0x9C5700}}) {
+             {std::tuple{&error_, 0xFFC7CE, 0x9C0006}, std::tuple{&warning_, 0xFFEB9C, 0x9C5700},
+              std::tuple{&note_, 0xDDEBF7, 0x1F4E78}}) {
             *format = wb_.add_format();
             format_set_bg_color(*format, static_cast<lxw_color_t>(background));
             format_set_font_color(*format, static_cast<lxw_color_t>(font));
@@ -84,11 +133,15 @@ public:
     void findings()
     {
         std::vector<int> headers;
-        for (int k = 0; k < static_cast<int>(findings_columns); ++k)
+        for (int k = 0; k < 14; ++k)
             headers.push_back(t_head_findings + k);
+        headers.push_back(t_head_call_path);
+        headers.push_back(t_head_its_call_path);
         lxw_worksheet* s =
-            table_sheet(t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80});
-        wb_.write_text(s, 1, 0, text(t_reading_note));
+            table_sheet(t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80, 40, 40});
+        wb_.write_text(s, 1, 0,
+                       options_.flat ? text(t_reading_note)
+                                     : fill_in(text(t_followed_reading_note), {options_.entry_routine}));
         lxw_row_t row = 3;
         for (const audit_finding& f : audit_.findings) {
             if (f.kind != audit_kind::opposite_order) {
@@ -97,23 +150,38 @@ public:
             }
             for (std::size_t i = 0; i < f.cycle.size(); ++i) {
                 const order_step& step = f.cycle[i];
-                const order_step& following = f.cycle[(i + 1) % f.cycle.size()];
-                finding_row(s, row++, f, step.place, following.place,
+                const audit_place at = audit_.place(step.place);
+                const audit_place next = audit_.place(f.cycle[(i + 1) % f.cycle.size()].place);
+                finding_row(s, row++, f, at, next,
                             fill_in(text(t_explanation_first),
-                                    {robot_text(step.place.robot), std::to_string(step.taken),
-                                     std::to_string(step.held), std::to_string(step.held_since),
-                                     robot_text(following.place.robot), std::to_string(following.taken)}));
+                                    {robot_text(at.robot), std::to_string(step.taken), std::to_string(step.held),
+                                     std::to_string(step.held_since.line), robot_text(next.robot),
+                                     std::to_string(f.cycle[(i + 1) % f.cycle.size()].taken)}));
             }
         }
+        wb_.set_source({});
         wb_.set_printing(s,
                          {.header_first = 2, .header_last = 2, .last_row = row - 1, .last_col = findings_columns - 1});
     }
 
     void zones()
     {
-        lxw_worksheet* s = table_sheet(
-            t_sheet_zones, 1, {t_head_zones, t_head_zones + 1, t_head_zones + 2, t_head_zones + 3, t_head_zones + 4},
-            {8, 60, 60, 14, 14});
+        std::vector<int> headers{t_head_zones, t_head_zones + 1, t_head_zones + 2, t_head_zones + 3, t_head_zones + 4};
+        std::vector<double> widths{8, 60, 60, 14, 14};
+        if (!options_.flat) {
+            headers.push_back(t_head_entry_routines);
+            widths.push_back(40);
+        }
+        lxw_worksheet* s = table_sheet(t_sheet_zones, 1, headers, widths);
+        // the entry routine of each robot, by name as the zones name them
+        std::map<optional_text, std::string> entries;
+        for (const audit_robot& r : audit_.robots) {
+            std::string& t = entries[r.robot];
+            const std::string routine =
+                r.entry_routine.empty() ? fill_in(text(t_no_entry_routine), {options_.entry_routine}) : r.entry_routine;
+            if (t.find(routine) == std::string::npos)
+                t += (t.empty() ? "" : ", ") + routine;
+        }
         lxw_row_t row = 2;
         for (const zone_summary& z : audit_.zones) {
             wb_.write_number(s, row, 0, z.zone);
@@ -121,36 +189,58 @@ public:
             wb_.write_text(s, row, 2, robots_text(z.clearing));
             wb_.write_number(s, row, 3, static_cast<double>(z.requests));
             wb_.write_number(s, row, 4, static_cast<double>(z.clearances));
+            if (!options_.flat) {
+                std::string t;
+                std::vector<optional_text> named = z.requesting;
+                named.insert(named.end(), z.clearing.begin(), z.clearing.end());
+                std::set<optional_text> shown;
+                for (const optional_text& r : named)
+                    if (shown.insert(r).second)
+                        t += (t.empty() ? "" : "; ") + robot_text(r) + ": " + entries[r];
+                wb_.write_text(s, row, 5, t);
+            }
             ++row;
         }
-        wb_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 4});
+        wb_.set_printing(s, {.header_first = 1,
+                             .header_last = 1,
+                             .last_row = row - 1,
+                             .last_col = static_cast<lxw_col_t>(headers.size() - 1)});
     }
 
     void order()
     {
-        lxw_worksheet* s =
-            table_sheet(t_sheet_order, 1, {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2},
-                        {14, 14, 16, 34, 16, 16, 8, 16});
+        lxw_worksheet* s = table_sheet(
+            t_sheet_order, 1,
+            {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2, t_head_steps, t_head_call_path},
+            {14, 14, 16, 34, 16, 16, 8, 16, 10, 40});
         lxw_row_t row = 2;
-        for (const order_step& step : audit_.order) {
+        for (const order_entry& entry : audit_.order) {
+            const order_step& step = entry.first;
+            const audit_place at = audit_.place(step.place);
+            wb_.set_source({at.entry, at.member, at.line});
             wb_.write_number(s, row, 0, step.held);
             wb_.write_number(s, row, 1, step.taken);
-            place(s, row, 2, step.place);
-            wb_.write_number(s, row, 7, step.held_since);
+            place(s, row, 2, at);
+            wb_.write_number(s, row, 7, step.held_since.line);
+            wb_.write_number(s, row, 8, static_cast<double>(entry.steps));
+            wb_.write_text(s, row, 9, path_text(at));
             ++row;
         }
-        wb_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 7});
+        wb_.set_source({});
+        wb_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 9});
     }
 
 private:
     report_workbook& wb_;
     language& lang_;
     const zone_audit& audit_;
+    const audit_options& options_;
     // Each text looked up once: a lookup walks the language file's entries.
     std::map<int, std::string> texts_;
     lxw_format* header_ = nullptr;
     lxw_format* error_ = nullptr;
     lxw_format* warning_ = nullptr;
+    lxw_format* note_ = nullptr;
     lxw_format* explanation_ = nullptr;
 
     const std::string& text(int index)
@@ -188,49 +278,119 @@ private:
         wb_.write_number(s, row, c + 4, p.line);
     }
 
+    // The call path where the audit followed the program; none in the flat reading.
+    std::string path_text(const audit_place& p) const { return options_.flat ? "" : call_path_text(p); }
+
     std::string explanation(const audit_finding& f)
     {
+        std::string t = options_.flat ? flat_explanation(f) : followed_explanation(f);
+        if (f.unreached)
+            t += " " + fill_in(text(t_not_reached), {options_.entry_routine, started_from(f.place)});
+        return t;
+    }
+
+    std::string flat_explanation(const audit_finding& f)
+    {
         const std::string& pattern = text(t_explanation_first + static_cast<int>(f.kind));
-        const std::string zone = std::to_string(f.zones.front());
+        const std::string zone = f.zones.empty() ? "" : std::to_string(f.zones.front());
         switch (f.kind) {
         case audit_kind::requested_while_held:
-            return fill_in(pattern, {robot_text(f.place.robot), zone, std::to_string(f.since_line)});
+            return fill_in(pattern, {robot_text(f.place.robot), zone, std::to_string(f.since ? f.since->line : 0)});
         case audit_kind::held_at_end:
         case audit_kind::cleared_without_request: return fill_in(pattern, {zone, f.place.procedure});
         case audit_kind::one_robot_only: return fill_in(pattern, {zone, robot_text(f.place.robot)});
+        default: return followed_explanation(f);
+        }
+    }
+
+    std::string followed_explanation(const audit_finding& f)
+    {
+        const std::string zone = f.zones.empty() ? "" : std::to_string(f.zones.front());
+        const std::string robot = robot_text(f.place.robot);
+        switch (f.kind) {
+        case audit_kind::requested_while_held:
+            if (f.loop_line)
+                return fill_in(text(t_followed_requested_in_loop), {robot, zone, std::to_string(f.loop_line)});
+            return fill_in(text(t_followed_requested),
+                           {robot, zone, std::to_string(f.since ? f.since->line : 0), f.since ? f.since->procedure : "",
+                            f.since ? call_path_text(*f.since) : ""});
+        case audit_kind::held_at_end: return fill_in(text(t_followed_held_at_end), {zone, started_from(f.place)});
+        case audit_kind::cleared_without_request:
+            return fill_in(text(t_followed_cleared), {zone, started_from(f.place)});
+        case audit_kind::held_on_one_branch:
+            return fill_in(text(t_followed_one_branch), {zone, lines_text(f.held_after), lines_text(f.free_after)});
+        case audit_kind::call_unresolved: return fill_in(text(t_followed_unresolved), {f.call});
+        case audit_kind::recursion: return fill_in(text(t_followed_recursion), {f.call});
+        case audit_kind::calls_too_deep: return fill_in(text(t_followed_too_deep), {f.call});
+        case audit_kind::one_robot_only:
+            return fill_in(text(t_explanation_first + static_cast<int>(f.kind)), {zone, robot});
         case audit_kind::opposite_order: break;
         }
-        return pattern;
+        return {};
     }
 
     void finding_row(lxw_worksheet* s, lxw_row_t row, const audit_finding& f, const audit_place& where,
                      const std::optional<audit_place>& second, const std::string& explanation)
     {
-        const bool fail = severity_of(f.kind) == audit_severity::error;
-        wb_.write_text(s, row, 0, text(fail ? t_severity_error : t_severity_warning), fail ? error_ : warning_);
-        wb_.write_text(s, row, 1, text(t_kind_first + static_cast<int>(f.kind)));
+        // a cell that cannot hold its text names the instruction
+        wb_.set_source({where.entry, where.member, where.line});
+        const audit_severity severity = severity_of(f.kind);
+        wb_.write_text(s, row, 0,
+                       text(severity == audit_severity::error     ? t_severity_error
+                            : severity == audit_severity::warning ? t_severity_warning
+                                                                  : t_severity_note),
+                       severity == audit_severity::error     ? error_
+                       : severity == audit_severity::warning ? warning_
+                                                             : note_);
+        wb_.write_text(s, row, 1, text(kind_text(f.kind)));
         if (f.zones.size() == 1)
             wb_.write_number(s, row, 2, f.zones.front());
-        else
+        else if (!f.zones.empty())
             wb_.write_text(s, row, 2, cycle_text(f.zones));
         place(s, row, 3, where);
         if (second)
             place(s, row, 8, *second);
         wb_.write_text(s, row, 13, explanation, explanation_);
+        wb_.write_text(s, row, 14, path_text(where));
+        if (second)
+            wb_.write_text(s, row, 15, path_text(*second));
     }
 };
+
+// The rows a sheet holds, found before anything is written: the order
+// relation stops at the sheet's end, and the findings must fit.
+void check_rows(const zone_audit& audit)
+{
+    if (audit.order_overflow) {
+        const audit_place& at = *audit.order_overflow;
+        throw Error({at.entry, at.member, at.line},
+                    "the order relation passes the sheet's " + std::to_string(sheet_rows) +
+                        " rows here: more pairs of zones taken one while holding the other than a sheet holds");
+    }
+    std::size_t rows = 3; // banner, note, captions
+    for (const audit_finding& f : audit.findings) {
+        rows += f.kind == audit_kind::opposite_order ? f.cycle.size() : 1;
+        if (rows > sheet_rows)
+            throw Error({f.place.entry, f.place.member, f.place.line},
+                        "the findings pass the sheet's " + std::to_string(sheet_rows) + " rows with this one");
+    }
+}
 
 } // namespace
 
 ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
-                                         report_opener open_workbook, std::filesystem::path data_folder)
+                                         report_opener open_workbook, std::filesystem::path data_folder,
+                                         audit_options options)
     : _plik_excela(std::move(plik_excela))
 {
     language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
-    _audit = audit_zones(backupy);
+    // rows 1 and 2 hold the banner and the captions
+    options.max_order_entries = std::min<std::size_t>(options.max_order_entries, sheet_rows - 2);
+    _audit = audit_zones(backupy, options);
+    check_rows(_audit);
 
     report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::in_memory, data_folder);
-    writer w(workbook, jezyk, _audit);
+    writer w(workbook, jezyk, _audit, options);
     w.findings();
     w.zones();
     w.order();
@@ -242,17 +402,20 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
 std::vector<audit_backup> audit_backups_of(const ABB_backups& scan, const std::vector<rekord_backupu>& selected,
                                            std::vector<std::string>* passed_over, const backup_progress& progress)
 {
-    std::vector<audit_backup> backupy;
+    std::vector<audit_backup> backups;
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const rekord_backupu& entry = selected[i];
         progress.next(i, selected.size(), entry.entry_name);
-        auto collected = scan.collisions_of_selected_robots({entry});
-        backupy.push_back({entry.entry_name, std::move(collected.records)});
-        if (passed_over)
-            passed_over->insert(passed_over->end(), collected.passed_over_modules.begin(),
-                                collected.passed_over_modules.end());
+        reading_backup(entry.entry_name, [&] {
+            const ABB_backup backup(entry_path(scan.sciezka_do_folderu, entry.entry_name), entry.container);
+            std::vector<std::string> modules;
+            backups.push_back({entry.entry_name, backup._nazwa_robota, read_rapid_program(backup, modules)});
+            if (passed_over)
+                for (const std::string& module : modules)
+                    passed_over->push_back(passed_over_module(entry.entry_name, module));
+        });
     }
-    return backupy;
+    return backups;
 }
 
 std::string audit_summary(const zone_audit& audit)

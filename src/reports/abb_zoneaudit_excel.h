@@ -12,20 +12,20 @@
 namespace ruvex {
 
 // The zone audit workbook: the findings, the zone summary and the order
-// relation of the given backups' collision records. Does all its work in the
+// relation of the given backups' programs. Does all its work in the
 // constructor; throws Error and writes nothing on failure.
 class ABB_ZoneAudit_Excel {
 public:
     ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
-                        report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {});
+                        report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {},
+                        audit_options options = {});
 
     std::string _plik_excela;
     zone_audit _audit;
 };
 
-// The collision records of the chosen entries of a scan, backup by backup, as
-// the collision workbook reads them; the binary modules passed over are added
-// to `passed_over` where given.
+// The programs of the chosen entries of a scan, backup by backup; the binary
+// modules passed over are added to `passed_over` where given.
 std::vector<audit_backup> audit_backups_of(const ABB_backups& scan, const std::vector<rekord_backupu>& selected,
                                            std::vector<std::string>* passed_over = nullptr,
                                            const backup_progress& progress = {});

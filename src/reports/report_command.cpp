@@ -38,10 +38,15 @@ report_outcome write_spot_list(const report_request& request)
 
 report_outcome write_zone_audit(const report_request& request)
 {
+    return write_zone_audit(request, {});
+}
+
+report_outcome write_zone_audit(const report_request& request, const audit_options& options)
+{
     report_outcome outcome;
     const ABB_ZoneAudit_Excel report(
         audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
-        request.open_workbook, request.data);
+        request.open_workbook, request.data, options);
     outcome.summary = audit_summary(report._audit);
     outcome.found_errors = report._audit.count(audit_severity::error) > 0;
     return outcome;

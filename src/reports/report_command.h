@@ -14,6 +14,7 @@
 #include "backup/records.h"
 #include "checks/backup_changes.h"
 #include "checks/previous_backup.h"
+#include "checks/zone_audit.h"
 #include "reports/report_opener.h"
 
 #include <filesystem>
@@ -50,6 +51,8 @@ report_outcome write_robot_info(const report_request& request);
 report_outcome write_collision_zones(const report_request& request);
 report_outcome write_spot_list(const report_request& request);
 report_outcome write_zone_audit(const report_request& request);
+// The same followed from another entry routine, or read flat.
+report_outcome write_zone_audit(const report_request& request, const audit_options& options);
 
 struct changes_options {
     // one given pair instead of each chosen entry against its previous backup

@@ -106,11 +106,11 @@ const program_case program_cases[] = {
      {"main@2: choice@3{@3[call pX@3] @3[]} choice@4{@4[req 4@4] @4[]} choice@5{@5[return@5] @5[]} "
       "choice@6{@6[call pX@6] @6[]}",
       "pX@8: "}},
-    {"TEST with and without DEFAULT",
+    {"TEST with and without DEFAULT: no way round a TEST",
      {"MODULE M", "PROC main()", "  TEST nStation", "  CASE 1, 2:", "    MoveL_CollClr 1,p1,v100,fine,tool0;",
       "  CASE 3:", "    pX;", "  DEFAULT:", "    EXIT;", "  ENDTEST", "  TEST n", "  CASE 1:",
       "    MoveL_CollClr 2,p1,v100,fine,tool0;", "  ENDTEST", "ENDPROC", "PROC pX()", "ENDPROC", "ENDMODULE"},
-     {"main@2: choice@3{@4[clr 1@5] @6[call pX@7] @8[exit@9]} choice@11{@12[clr 2@13] @14[]}", "pX@16: "}},
+     {"main@2: choice@3{@4[clr 1@5] @6[call pX@7] @8[exit@9]} choice@11{@12[clr 2@13]}", "pX@16: "}},
     {"loops, RETURN, RAISE; constructs that hold nothing dropped",
      {"MODULE M",
       "PROC main()",

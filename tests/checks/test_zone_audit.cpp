@@ -1,31 +1,19 @@
 #include "checks/zone_audit.h"
 
+#include "support/fixtures.h"
+
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace ruvex {
 namespace {
 
-// One instruction of a worked line: robot, procedure, line, kind, zones; all
-// in the module "Prog".
-struct line_of {
-    std::string robot;
-    std::string procedure;
-    int line;
-    std::string kind;
-    std::vector<int> zones;
-};
-
-audit_backup backup(const std::string& entry, std::initializer_list<line_of> lines)
+audit_backup robot(const std::string& name, const std::vector<std::string>& lines, std::string entry = "")
 {
-    audit_backup b{entry, {}};
-    for (const line_of& l : lines)
-        for (int zone : l.zones)
-            b.records.push_back({l.robot, "Prog", l.procedure, l.line, l.kind, zone});
-    return b;
+    return {entry.empty() ? name + ".zip" : entry, name,
+            read_rapid_program("RAPID/TASK1/PROGMOD/Prog.mod", test::zone_module(lines))};
 }
 
 const char* kind_name(audit_kind kind)
@@ -36,35 +24,51 @@ const char* kind_name(audit_kind kind)
     case audit_kind::held_at_end: return "held-end";
     case audit_kind::cleared_without_request: return "clr-free";
     case audit_kind::one_robot_only: return "one-robot";
+    case audit_kind::held_on_one_branch: return "one-branch";
+    case audit_kind::call_unresolved: return "unresolved";
+    case audit_kind::recursion: return "recursion";
+    case audit_kind::calls_too_deep: return "too-deep";
     }
     return "?";
 }
 
 std::string where(const audit_place& p)
 {
-    return p.robot.value_or("(none)") + ":" + p.procedure + ":" + std::to_string(p.line);
+    return p.robot.value_or("(none)") + ":" + call_path_text(p);
 }
 
-std::string zones_text(const std::vector<int>& zones, const char* between)
+std::string numbers(const std::vector<int>& values, const char* between)
 {
     std::string t;
-    for (std::size_t i = 0; i < zones.size(); ++i)
-        t += (i ? between : "") + std::to_string(zones[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        t += (i ? between : "") + std::to_string(values[i]);
     return t;
 }
 
-// "opposite 1>2 R1:P:11(1@10) R2:Q:21(2@20)", "req-held 3 R1:P:12(since 10)"
-std::string trace(const audit_finding& f)
+// "opposite 1>2 R1:P:4(1@P:3) R2:Q:4(2@Q:3)", "req-held 3 R1:P:5(since P:3)",
+// "one-branch 1 R1:main:3 held 3 free 5", a trailing " unreached" where so.
+std::string trace(const zone_audit& a, const audit_finding& f)
 {
-    std::string t = std::string(kind_name(f.kind)) + " " + zones_text(f.zones, ">");
+    std::string t = std::string(kind_name(f.kind));
+    if (!f.zones.empty())
+        t += " " + numbers(f.zones, ">");
     if (f.kind == audit_kind::opposite_order) {
         for (const order_step& s : f.cycle)
-            t += " " + where(s.place) + "(" + std::to_string(s.held) + "@" + std::to_string(s.held_since) + ")";
+            t += " " + where(a.place(s.place)) + "(" + std::to_string(s.held) + "@" +
+                 call_path_text(a.place(s.held_since)) + ")";
         return t;
     }
     t += " " + where(f.place);
-    if (f.kind == audit_kind::requested_while_held)
-        t += "(since " + std::to_string(f.since_line) + ")";
+    if (f.since)
+        t += "(since " + call_path_text(*f.since) + ")";
+    if (f.loop_line)
+        t += " loop " + std::to_string(f.loop_line);
+    if (f.kind == audit_kind::held_on_one_branch)
+        t += " held " + numbers(f.held_after, ",") + " free " + numbers(f.free_after, ",");
+    if (!f.call.empty())
+        t += " " + f.call;
+    if (f.unreached)
+        t += " unreached";
     return t;
 }
 
@@ -72,14 +76,15 @@ std::vector<std::string> traces(const zone_audit& a)
 {
     std::vector<std::string> t;
     for (const audit_finding& f : a.findings)
-        t.push_back(trace(f));
+        t.push_back(trace(a, f));
     return t;
 }
 
 struct audit_case {
     const char* name;
     std::vector<audit_backup> line;
-    std::vector<std::string> findings;
+    std::vector<std::string> flat;     // today's reading, procedure by procedure
+    std::vector<std::string> followed; // from main through calls, branches and loops
 };
 
 class ZoneAuditCases : public ::testing::TestWithParam<audit_case> {};
@@ -87,98 +92,173 @@ class ZoneAuditCases : public ::testing::TestWithParam<audit_case> {};
 TEST_P(ZoneAuditCases, FindsWhatTheLineHolds)
 {
     const audit_case& c = GetParam();
-    EXPECT_EQ(traces(audit_zones(c.line)), c.findings);
+    EXPECT_EQ(traces(audit_zones(c.line, {.flat = true})), c.flat);
+    EXPECT_EQ(traces(audit_zones(c.line)), c.followed);
 }
 
-// Both robots of every line name every zone unless the case is about one
-// robot, so the one-robot warning stays out of the other cases.
+const std::vector<std::string> r2_main_takes_2_then_1{"PROC main()", "req 2", "req 1", "clr 1,2", "ENDPROC"};
+
+// Every zone is named by both robots unless the case is about one robot, so
+// the one-robot warning stays out of the other cases.
 const audit_case cases[] = {
     {"OppositeOrderOfTwoRobots",
-     {backup("r1.zip", {{"R1", "P", 10, "req", {1}}, {"R1", "P", 11, "req", {2}}, {"R1", "P", 12, "clr", {1, 2}}}),
-      backup("r2.zip", {{"R2", "Q", 20, "req", {2}}, {"R2", "Q", 21, "req", {1}}, {"R2", "Q", 22, "clr", {2, 1}}})},
-     {"opposite 1>2 R1:P:11(1@10) R2:Q:21(2@20)"}},
+     {robot("R1", {"PROC P()", "req 1", "req 2", "clr 1,2", "ENDPROC"}),
+      robot("R2", {"PROC Q()", "req 2", "req 1", "clr 2,1", "ENDPROC"})},
+     {"opposite 1>2 R1:P:4(1@P:3) R2:Q:4(2@Q:3)"},
+     {"opposite 1>2 R1:P:4(1@P:3) R2:Q:4(2@Q:3)"}},
     {"CycleOfThreeRobots",
-     {backup("r1", {{"R1", "P", 1, "req", {1}}, {"R1", "P", 2, "req", {2}}, {"R1", "P", 3, "clr", {1, 2}}}),
-      backup("r2", {{"R2", "P", 1, "req", {2}}, {"R2", "P", 2, "req", {3}}, {"R2", "P", 3, "clr", {2, 3}}}),
-      backup("r3", {{"R3", "P", 1, "req", {3}}, {"R3", "P", 2, "req", {1}}, {"R3", "P", 3, "clr", {3, 1}}})},
-     {"opposite 1>2>3 R1:P:2(1@1) R2:P:2(2@1) R3:P:2(3@1)"}},
+     {robot("R1", {"PROC main()", "req 1", "req 2", "clr 1,2", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 2", "req 3", "clr 2,3", "ENDPROC"}),
+      robot("R3", {"PROC main()", "req 3", "req 1", "clr 3,1", "ENDPROC"})},
+     {"opposite 1>2>3 R1:main:4(1@main:3) R2:main:4(2@main:3) R3:main:4(3@main:3)"},
+     {"opposite 1>2>3 R1:main:4(1@main:3) R2:main:4(2@main:3) R3:main:4(3@main:3)"}},
     {"SameOrderOnBothRobots",
-     {backup("r1", {{"R1", "P", 1, "req", {1}},
-                    {"R1", "P", 2, "req", {2}},
-                    {"R1", "P", 3, "clr", {2}},
-                    {"R1", "P", 4, "clr", {1}}}),
-      backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "req", {2}}, {"R2", "P", 3, "clr", {1, 2}}})},
+     {robot("R1", {"PROC main()", "req 1", "req 2", "clr 2", "clr 1", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "req 2", "clr 1,2", "ENDPROC"})},
+     {},
      {}},
     {"OneInstructionNamingTwoZonesTakesThemAtOnce",
-     {backup("r1", {{"R1", "P", 1, "req", {1, 2}}, {"R1", "P", 2, "clr", {1, 2}}}),
-      backup("r2", {{"R2", "P", 1, "req", {2, 1}}, {"R2", "P", 2, "clr", {2, 1}}})},
+     {robot("R1", {"PROC main()", "req 1,2", "clr 1,2", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 2,1", "clr 2,1", "ENDPROC"})},
+     {},
      {}},
     {"OppositeOrderOfOneRobotIsNoDeadlock",
-     {backup("r1", {{"R1", "P", 1, "req", {1}},
-                    {"R1", "P", 2, "req", {2}},
-                    {"R1", "P", 3, "clr", {1, 2}},
-                    {"R1", "Q", 5, "req", {2}},
-                    {"R1", "Q", 6, "req", {1}},
-                    {"R1", "Q", 7, "clr", {1, 2}}}),
-      backup("r2", {{"R2", "P", 1, "req", {1}},
-                    {"R2", "P", 2, "clr", {1}},
-                    {"R2", "P", 3, "req", {2}},
-                    {"R2", "P", 4, "clr", {2}}})},
+     {robot("R1", {"PROC main()", "req 1", "req 2", "clr 1,2", "pQ;", "ENDPROC", "PROC pQ()", "req 2", "req 1",
+                   "clr 1,2", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "req 2", "clr 2", "ENDPROC"})},
+     {},
      {}},
     {"RequestWhileHeld",
-     {backup("r1", {{"R1", "P", 10, "req", {3}}, {"R1", "P", 12, "req", {3}}, {"R1", "P", 13, "clr", {3}}}),
-      backup("r2", {{"R2", "P", 1, "req", {3}}, {"R2", "P", 2, "clr", {3}}})},
-     {"req-held 3 R1:P:12(since 10)"}},
-    {"HeldAtTheEndOfTheProcedure",
-     {backup("r1", {{"R1", "P", 10, "req", {4}}, {"R1", "Q", 20, "clr", {4}}}),
-      backup("r2", {{"R2", "P", 1, "req", {4}}, {"R2", "P", 2, "clr", {4}}})},
-     {"held-end 4 R1:P:10", "clr-free 4 R1:Q:20"}},
+     {robot("R1", {"PROC main()", "req 3", "", "req 3", "clr 3", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 3", "clr 3", "ENDPROC"})},
+     {"req-held 3 R1:main:5(since main:3)"},
+     {"req-held 3 R1:main:5(since main:3)"}},
     {"ClearedWithoutRequest",
-     {backup("r1", {{"R1", "P", 10, "req", {5}}, {"R1", "P", 11, "clr", {5}}, {"R1", "P", 12, "clr", {5}}}),
-      backup("r2", {{"R2", "P", 1, "req", {5}}, {"R2", "P", 2, "clr", {5}}})},
-     {"clr-free 5 R1:P:12"}},
+     {robot("R1", {"PROC main()", "req 5", "clr 5", "clr 5", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 5", "clr 5", "ENDPROC"})},
+     {"clr-free 5 R1:main:5"},
+     {"clr-free 5 R1:main:5"}},
     {"ZoneOfOneRobot",
-     {backup("r1", {{"R1", "P", 1, "req", {6, 7}}, {"R1", "P", 2, "clr", {6, 7}}}),
-      backup("r2", {{"R2", "P", 1, "req", {6}}, {"R2", "P", 2, "clr", {6}}})},
-     {"one-robot 7 R1:P:1"}},
-    // Two backups of one robot: one robot for the zones, separate procedures
-    // for holding, and opposite order between them is no deadlock.
+     {robot("R1", {"PROC main()", "req 6,7", "clr 6,7", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 6", "clr 6", "ENDPROC"})},
+     {"one-robot 7 R1:main:3"},
+     {"one-robot 7 R1:main:3"}},
+    // Two backups of one robot: one robot for the zones, and opposite order
+    // between them is no deadlock.
     {"RepeatedRobotName",
-     {backup("r1_old", {{"R1", "P", 1, "req", {8}}, {"R1", "P", 2, "req", {9}}, {"R1", "P", 3, "clr", {8, 9}}}),
-      backup("r1_new", {{"R1", "P", 1, "req", {9}}, {"R1", "P", 2, "req", {8}}, {"R1", "P", 3, "clr", {8, 9}}})},
-     {"one-robot 8 R1:P:1", "one-robot 9 R1:P:2"}},
-    {"EmptySelection", {}, {}},
-    // The new member starts at line 1 of a procedure of the same name: a new
-    // reading, so the request of line 1 is not a second one.
-    {"NewRunWhenTheLinesGoBack",
-     {backup("r1", {{"R1", "P", 30, "req", {1}}, {"R1", "P", 5, "req", {1}}, {"R1", "P", 6, "clr", {1}}}),
-      backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}})},
-     {"held-end 1 R1:P:30"}},
-    {"InstructionsOutsideAProcedureAreNotReadInOrder",
-     {backup("r1", {{"R1", "", 3, "req", {1}}, {"R1", "", 9, "req", {1}}}),
-      backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}})},
-     {}},
-    // Errors first whatever the order of the records.
+     {robot("R1", {"PROC main()", "req 8", "req 9", "clr 8,9", "ENDPROC"}, "r1_old"),
+      robot("R1", {"PROC main()", "req 9", "req 8", "clr 8,9", "ENDPROC"}, "r1_new")},
+     {"one-robot 8 R1:main:3", "one-robot 9 R1:main:4"},
+     {"one-robot 8 R1:main:3", "one-robot 9 R1:main:4"}},
+    {"EmptySelection", {}, {}, {}},
     {"ErrorsBeforeWarnings",
-     {backup("r1", {{"R1", "P", 1, "clr", {1}}, {"R1", "P", 2, "req", {1}}, {"R1", "P", 3, "req", {1}}}),
-      backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}})},
-     {"req-held 1 R1:P:3(since 2)", "held-end 1 R1:P:2", "clr-free 1 R1:P:1"}},
+     {robot("R1", {"PROC main()", "clr 1", "req 1", "req 1", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {"req-held 1 R1:main:5(since main:4)", "held-end 1 R1:main:4", "clr-free 1 R1:main:3"},
+     {"req-held 1 R1:main:5(since main:4)", "held-end 1 R1:main:4", "clr-free 1 R1:main:3"}},
+
+    // What following the program changes.
+    {"DeadlockThatExistsOnlyThroughACall",
+     {robot("R1", {"PROC main()", "pStation1;", "ENDPROC", "PROC pStation1()", "req 1", "pPass2;", "clr 1", "ENDPROC",
+                   "PROC pPass2()", "req 2", "clr 2", "ENDPROC"}),
+      robot("R2", r2_main_takes_2_then_1)},
+     {},
+     {"opposite 1>2 R1:main:3 \u2192 pStation1:7 \u2192 pPass2:11(1@main:3 \u2192 pStation1:6) "
+      "R2:main:4(2@main:3)"}},
+    {"RequestAndClearanceSplitOverTwoCalledProcedures",
+     {robot("R1", {"PROC main()", "pEnter;", "WaitTime 1;", "pLeave;", "ENDPROC", "PROC pEnter()", "req 1", "ENDPROC",
+                   "PROC pLeave()", "clr 1", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {"held-end 1 R1:pEnter:8", "clr-free 1 R1:pLeave:11"},
+     {}},
+    {"ZoneHeldAfterOneBranchOnly",
+     {robot("R1", {"PROC main()", "IF a THEN", "req 1", "ELSE", "WaitTime 1;", "ENDIF", "clr 1", "IF b THEN", "req 1",
+                   "ENDIF", "clr 1", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {},
+     {"one-branch 1 R1:main:3 held 3 free 5", "one-branch 1 R1:main:9 held 9 free 11"}},
+    {"TestWhoseEveryCaseClears",
+     {robot("R1", {"PROC main()", "req 1", "TEST nStation", "CASE 1:", "clr 1", "CASE 2, 3:", "WaitTime 1;", "clr 1",
+                   "ENDTEST", "req 1", "TEST n", "CASE 1:", "clr 1", "DEFAULT:", "clr 1", "ENDTEST", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {"clr-free 1 R1:main:9", "clr-free 1 R1:main:16"},
+     {}},
+    {"ReturnEndsItsBranch",
+     {robot("R1", {"PROC main()", "pWork;", "clr 1", "ENDPROC", "PROC pWork()", "req 1", "IF bSkip THEN", "RETURN;",
+                   "ENDIF", "WaitTime 1;", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {"held-end 1 R1:pWork:7", "clr-free 1 R1:main:4"},
+     {}},
+    {"LoopThatRequestsAndClearsOnlyAfterIt",
+     {robot("R1", {"PROC main()", "WHILE bRun DO", "req 1", "WaitTime 1;", "ENDWHILE", "clr 1", "FOR i FROM 1 TO 3 DO",
+                   "req 2", "clr 2", "ENDFOR", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1,2", "clr 1,2", "ENDPROC"})},
+     {},
+     {"req-held 1 R1:main:4(since main:4) loop 3"}},
+    {"LateBindingFollowedWhereTheNameIsWritten",
+     {robot("R1", {"PROC main()", "req 1", "%\"pStation\"%;", "clr 1", "req 1", "CallByVar \"pStation\", 2;", "clr 1",
+                   "%sName%;", "ENDPROC", "PROC pStation()", "req 2", "clr 2", "ENDPROC", "PROC pStation2()", "req 3",
+                   "clr 3", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 2", "req 1", "clr 1,2", "req 3", "req 1", "clr 1,3", "ENDPROC"})},
+     {},
+     {"opposite 1>2 R1:main:4 \u2192 pStation:12(1@main:3) R2:main:4(2@main:3)",
+      "opposite 1>3 R1:main:7 \u2192 pStation2:16(1@main:6) R2:main:7(3@main:6)", "unresolved R1:main:9 %sName%"}},
+    {"RecursionFollowedOneLevel",
+     {robot("R1",
+            {"PROC main()", "pCount;", "ENDPROC", "PROC pCount()", "req 1", "clr 1", "IF n > 0 pCount;", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {},
+     {"recursion R1:main:3 \u2192 pCount:8 pCount"}},
+    {"RoutineNothingCallsIsAuditedAlone",
+     {robot("R1", {"PROC main()", "req 1", "clr 1", "ENDPROC", "PROC pOld()", "req 1", "pHelper;", "ENDPROC",
+                   "PROC pHelper()", "req 2", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 2", "req 1", "clr 1,2", "ENDPROC"})},
+     {"held-end 1 R1:pOld:7", "held-end 2 R1:pHelper:11"},
+     {"opposite 1>2 R1:pOld:8 \u2192 pHelper:11(1@pOld:7) R2:main:4(2@main:3)", "held-end 1 R1:pOld:7 unreached",
+      "held-end 2 R1:pOld:8 \u2192 pHelper:11 unreached"}},
+    {"TrapAuditedAloneFuncAndTrapNotReadFlat",
+     {robot("R1", {"PROC main()", "req 1", "clr 1", "ENDPROC", "TRAP tStop", "req 1", "req 1", "ENDTRAP"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {},
+     {"req-held 1 R1:tStop:8(since tStop:7)", "held-end 1 R1:tStop:7"}},
+    {"CommentsAndStringsHoldNothing",
+     {robot("R1", {"PROC main()", "! MoveL_CollReq 5,p1,v100,fine,tool0;", "TPWrite \"MoveL_CollReq 5,p1; pOther;\";",
+                   "! pOther;", "ENDPROC", "PROC pOther()", "req 5", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 5", "clr 5", "ENDPROC"})},
+     {"held-end 5 R1:pOther:8"},
+     {"held-end 5 R1:pOther:8 unreached"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZoneAuditCases, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<audit_case>& info) { return info.param.name; });
 
+TEST(ZoneAudit, EntryRoutineNamedByTheOptionsAndShownPerRobot)
+{
+    const std::vector<audit_backup> line{
+        robot("R1", {"PROC main()", "req 1", "ENDPROC", "PROC pCell()", "pEnter;", "clr 1", "ENDPROC", "PROC pEnter()",
+                     "req 1", "ENDPROC"}),
+        robot("R2", {"PROC Main()", "req 1", "clr 1", "ENDPROC"}),
+        robot("R3", {"PROC pOther()", "req 1", "clr 1", "ENDPROC"}),
+    };
+    const zone_audit from_main = audit_zones(line);
+    EXPECT_EQ(traces(from_main), (std::vector<std::string>{"held-end 1 R1:main:3"}));
+    EXPECT_EQ(
+        from_main.robots,
+        (std::vector<audit_robot>{{"R1", "R1.zip", "main", 1}, {"R2", "R2.zip", "Main", 0}, {"R3", "R3.zip", "", 1}}));
+    const zone_audit from_cell = audit_zones(line, {.entry_routine = "PCELL"});
+    EXPECT_EQ(traces(from_cell), (std::vector<std::string>{"held-end 1 R1:main:3 unreached"}));
+    EXPECT_EQ(from_cell.robots[0].entry_routine, "pCell");
+}
+
 TEST(ZoneAudit, CycleIsReportedOnceFromEveryEdge)
 {
     // Three robots all taking 1 then 2, one taking 2 then 1: still one cycle.
     std::vector<audit_backup> line;
-    for (const char* robot : {"R1", "R2", "R3"})
-        line.push_back(
-            backup(robot, {{robot, "P", 1, "req", {1}}, {robot, "P", 2, "req", {2}}, {robot, "P", 3, "clr", {1, 2}}}));
-    line.push_back(
-        backup("R4", {{"R4", "P", 1, "req", {2}}, {"R4", "P", 2, "req", {1}}, {"R4", "P", 3, "clr", {1, 2}}}));
+    for (const char* name : {"R1", "R2", "R3"})
+        line.push_back(robot(name, {"PROC main()", "req 1", "req 2", "clr 1,2", "ENDPROC"}));
+    line.push_back(robot("R4", r2_main_takes_2_then_1));
     const zone_audit a = audit_zones(line);
-    EXPECT_EQ(traces(a), std::vector<std::string>{"opposite 1>2 R1:P:2(1@1) R4:P:2(2@1)"});
+    EXPECT_EQ(traces(a), std::vector<std::string>{"opposite 1>2 R1:main:4(1@main:3) R4:main:4(2@main:3)"});
     EXPECT_EQ(a.count(audit_severity::error), 1u);
     EXPECT_EQ(a.count(audit_severity::warning), 0u);
 }
@@ -187,53 +267,80 @@ TEST(ZoneAudit, LongerCycleWhereShorterOnesAreOneRobots)
 {
     // R1 alone takes 1>2 and 2>1; the three-zone cycle 1>2>3>1 needs R2 and R3.
     const std::vector<audit_backup> line = {
-        backup("r1", {{"R1", "P", 1, "req", {1}},
-                      {"R1", "P", 2, "req", {2}},
-                      {"R1", "P", 3, "clr", {1, 2}},
-                      {"R1", "Q", 1, "req", {2}},
-                      {"R1", "Q", 2, "req", {1}},
-                      {"R1", "Q", 3, "clr", {1, 2}}}),
-        backup("r2", {{"R2", "P", 1, "req", {2}}, {"R2", "P", 2, "req", {3}}, {"R2", "P", 3, "clr", {2, 3}}}),
-        backup("r3", {{"R3", "P", 1, "req", {3}}, {"R3", "P", 2, "req", {1}}, {"R3", "P", 3, "clr", {3, 1}}}),
+        robot("R1", {"PROC main()", "req 1", "req 2", "clr 1,2", "req 2", "req 1", "clr 1,2", "ENDPROC"}),
+        robot("R2", {"PROC main()", "req 2", "req 3", "clr 2,3", "ENDPROC"}),
+        robot("R3", {"PROC main()", "req 3", "req 1", "clr 3,1", "ENDPROC"}),
     };
     EXPECT_EQ(traces(audit_zones(line)),
-              std::vector<std::string>{"opposite 1>2>3 R1:P:2(1@1) R2:P:2(2@1) R3:P:2(3@1)"});
+              std::vector<std::string>{"opposite 1>2>3 R1:main:4(1@main:3) R2:main:4(2@main:3) R3:main:4(3@main:3)"});
+}
+
+TEST(ZoneAudit, LongChainOfOneRobotClosedByAnother)
+{
+    // R1 takes k+1 while holding k for k = 1..200, R2 takes 1 holding 201:
+    // one cycle through every zone, found by one search.
+    std::vector<std::string> r1{"PROC main()"};
+    for (int k = 1; k <= 200; ++k) {
+        r1.push_back("req " + std::to_string(k));
+        r1.push_back("req " + std::to_string(k + 1));
+        r1.push_back("clr " + std::to_string(k) + "," + std::to_string(k + 1));
+    }
+    r1.push_back("ENDPROC");
+    const zone_audit a =
+        audit_zones({robot("R1", r1), robot("R2", {"PROC main()", "req 201", "req 1", "clr 1,201", "ENDPROC"})});
+    ASSERT_EQ(a.count(audit_severity::error), 1u);
+    const audit_finding& cycle = a.findings.front();
+    EXPECT_EQ(cycle.zones.size(), 201u);
+    EXPECT_EQ(cycle.zones.front(), 1);
+    EXPECT_EQ(cycle.zones.back(), 201);
+    EXPECT_EQ(a.place(cycle.cycle.back().place).robot, "R2");
 }
 
 TEST(ZoneAudit, SummaryAndOrderRelation)
 {
     const std::vector<audit_backup> line = {
-        backup("r1", {{"R1", "P", 1, "req", {2}},
-                      {"R1", "P", 2, "req", {1, 3}},
-                      {"R1", "P", 3, "clr", {1}},
-                      {"R1", "P", 4, "clr", {2, 3}}}),
-        backup("r2", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}}),
-        backup("r2b", {{"R2", "P", 1, "req", {1}}, {"R2", "P", 2, "clr", {1}}}),
+        robot("R1", {"PROC main()", "req 2", "req 1,3", "clr 1", "clr 2,3", "req 2", "req 1", "clr 1,2", "ENDPROC"}),
+        robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"}),
+        robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"}, "R2b.zip"),
     };
     const zone_audit a = audit_zones(line);
     ASSERT_EQ(a.zones.size(), 3u);
-    EXPECT_EQ(a.zones[0], (zone_summary{1, {"R1", "R2"}, {"R1", "R2"}, 3, 3}));
-    EXPECT_EQ(a.zones[1], (zone_summary{2, {"R1"}, {"R1"}, 1, 1}));
+    EXPECT_EQ(a.zones[0], (zone_summary{1, {"R1", "R2"}, {"R1", "R2"}, 4, 4}));
+    EXPECT_EQ(a.zones[1], (zone_summary{2, {"R1"}, {"R1"}, 2, 2}));
     EXPECT_EQ(a.zones[2].zone, 3);
-    const audit_place at2{"R1", "r1", "Prog", "P", 2};
-    EXPECT_EQ(a.order, (std::vector<order_step>{{2, 1, at2, 1}, {2, 3, at2, 1}}));
-    EXPECT_EQ(traces(a), (std::vector<std::string>{"one-robot 2 R1:P:1", "one-robot 3 R1:P:2"}));
+    // one entry per robot and pair, counting its steps
+    const audit_spot at4{0, 0, 4}, at3{0, 0, 3};
+    EXPECT_EQ(a.order, (std::vector<order_entry>{{{2, 1, at4, at3}, 2}, {{2, 3, at4, at3}, 1}}));
+    EXPECT_EQ(a.place(at4), (audit_place{"R1", "R1.zip", "Prog", "main", 4, "RAPID/TASK1/PROGMOD/Prog.mod", {}}));
+    EXPECT_EQ(traces(a), (std::vector<std::string>{"one-robot 2 R1:main:3", "one-robot 3 R1:main:4"}));
+}
+
+TEST(ZoneAudit, OrderEntriesPastTheLimitNameTheStep)
+{
+    std::vector<std::string> lines{"PROC main()"};
+    for (int z = 1; z <= 10; ++z)
+        lines.push_back("req " + std::to_string(z));
+    lines.push_back("ENDPROC");
+    const zone_audit a = audit_zones({robot("R1", lines)}, {.max_order_entries = 6});
+    EXPECT_EQ(a.order.size(), 6u); // 1>2, 1>3, 2>3, 1>4, 2>4, 3>4
+    ASSERT_TRUE(a.order_overflow);
+    EXPECT_EQ(a.order_overflow->line, 7); // the request of zone 5
+    EXPECT_EQ(a.order_overflow->member, "RAPID/TASK1/PROGMOD/Prog.mod");
 }
 
 TEST(ZoneAudit, ManyRobotsInOneOrderStayLinear)
 {
-    // A hundred robots all taking 1..10 in order: no cycle, one step per held
-    // zone and request, nothing found.
+    // A hundred robots all taking 1..10 in order: no cycle, one entry per
+    // robot and pair, nothing found.
     std::vector<audit_backup> line;
-    for (int r = 0; r < 100; ++r) {
-        audit_backup b{"r" + std::to_string(r), {}};
-        const std::string robot = "R" + std::to_string(r);
-        for (int z = 1; z <= 10; ++z)
-            b.records.push_back({robot, "Prog", "P", z, "req", z});
-        for (int z = 1; z <= 10; ++z)
-            b.records.push_back({robot, "Prog", "P", 10 + z, "clr", z});
-        line.push_back(std::move(b));
-    }
+    std::vector<std::string> lines{"PROC main()"};
+    for (int z = 1; z <= 10; ++z)
+        lines.push_back("req " + std::to_string(z));
+    for (int z = 1; z <= 10; ++z)
+        lines.push_back("clr " + std::to_string(z));
+    lines.push_back("ENDPROC");
+    for (int r = 0; r < 100; ++r)
+        line.push_back(robot("R" + std::to_string(r), lines));
     const zone_audit a = audit_zones(line);
     EXPECT_TRUE(a.findings.empty());
     EXPECT_EQ(a.order.size(), 100u * 45u);

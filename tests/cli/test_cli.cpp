@@ -278,6 +278,46 @@ TEST(CliAudit, FailOnErrorExitsWithThreeAndStillWritesTheWorkbook)
     EXPECT_NE(workbook_text(file).find("ZA0712_05R02"), std::string::npos);
 }
 
+TEST(CliAudit, FollowsTheProgramFromMainOrTheNamedRoutineOrReadsItFlat)
+{
+    // R01 takes 2 while holding 1 only through its call of pPass2; R02 takes
+    // them the other way round.
+    test::ScopedWorkdir workdir;
+    test::TempDir line, out;
+    test::make_backup(line.path(), "R01.zip", Kind::zip, robot("ZA0712_05R01"),
+                      {{"Station.mod", test::zone_module({"PROC main()", "pStation1;", "ENDPROC", "PROC pStation1()",
+                                                          "req 1", "pPass2;", "clr 1", "ENDPROC", "PROC pPass2()",
+                                                          "req 2", "clr 2", "ENDPROC"})}});
+    test::make_backup(line.path(), "R02.tar", Kind::tar, robot("ZA0712_05R02"),
+                      {{"Station.mod", test::zone_module({"PROC main()", "req 2", "req 1", "clr 1,2", "ENDPROC"})}});
+    struct Case {
+        std::vector<std::string> options;
+        std::string summary;
+        const char* shown; // in the workbook; none: no call path at all
+    };
+    const Case cases[] = {
+        {{}, "ruvex: 1 error, 0 warnings\n", "main:3 \u2192 pStation1:7 \u2192 pPass2:11"},
+        {{"--entry-routine", "pCell"}, "ruvex: 1 error, 0 warnings\n", "no pCell"},
+        {{"--flat"}, "ruvex: 0 errors, 0 warnings\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const fs::path file = out / "audit.xlsx";
+        fs::remove(file);
+        std::vector<std::string> args{"audit", line.str(), "-o", file.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, c.summary);
+        ASSERT_TRUE(is_workbook(file));
+        const std::string text = workbook_text(file);
+        if (c.shown)
+            EXPECT_NE(text.find(c.shown), std::string::npos) << c.shown;
+        else
+            EXPECT_EQ(text.find("\u2192"), std::string::npos);
+    }
+}
+
 TEST_F(CliLine, ChangesComparesWithThePreviousBackupOrTheGivenPair)
 {
     const fs::path out = out_ / "changes.xlsx";
@@ -423,6 +463,12 @@ TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
         {"spots", "a", "-o", "x.xlsx", "--tolerance", "1"},
         {"robot-info", "a", "-o", "x.xlsx", "--from", "e", "--to", "f"},
         {"list", "a", "--from", "e"},
+        {"collisions", "a", "-o", "x.xlsx", "--flat"},
+        {"spots", "a", "-o", "x.xlsx", "--entry-routine", "main"},
+        {"audit", "a", "-o", "x.xlsx", "--entry-routine"},
+        {"audit", "a", "-o", "x.xlsx", "--entry-routine", ""},
+        {"audit", "a", "-o", "x.xlsx", "--entry-routine", "main", "--entry-routine", "pCell"},
+        {"audit", "a", "-o", "x.xlsx", "--entry-routine", "main", "--flat"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

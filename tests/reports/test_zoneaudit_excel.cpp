@@ -14,6 +14,9 @@ std::map<int, std::optional<std::string>> audit_texts()
     std::map<int, std::optional<std::string>> texts;
     for (int i = 70; i <= 109; ++i)
         texts[i] = text_of_index(i);
+    for (int i = 330; i <= 349; ++i)
+        texts[i] = text_of_index(i);
+    texts[339] = "held %1 from %2";
     texts[96] = "%1 takes %2 holding %3 since %4; %5 takes %6";
     texts[97] = "%1 again %2 since %3";
     texts[98] = "held %1 in %2";
@@ -22,23 +25,18 @@ std::map<int, std::optional<std::string>> audit_texts()
     return texts;
 }
 
-audit_backup backup(const std::string& entry, std::vector<rekord_antykolizji> records)
+audit_backup backup(const std::string& entry, const std::string& robot, const std::vector<std::string>& lines)
 {
-    return {entry, std::move(records)};
-}
-
-rekord_antykolizji rec(const std::string& robot, const std::string& proc, int line, const std::string& kind, int zone)
-{
-    return {robot, "Prog", proc, line, kind, zone};
+    return {entry, robot, read_rapid_program("RAPID/TASK1/PROGMOD/Prog.mod", zone_module(lines))};
 }
 
 class ZoneAuditExcelTest : public ReportTest {
 protected:
     ZoneAuditExcelTest() { write_language(workdir.path(), audit_texts()); }
 
-    Xlsx write(std::vector<audit_backup> line)
+    Xlsx write(std::vector<audit_backup> line, audit_options options = {})
     {
-        ABB_ZoneAudit_Excel(std::move(line), target(), opener);
+        ABB_ZoneAudit_Excel(std::move(line), target(), opener, {}, std::move(options));
         return Xlsx(target());
     }
 };
@@ -57,9 +55,9 @@ TEST_F(ZoneAuditExcelTest, EmptySelectionGivesHeadersOnly)
         std::vector<int> headers;
     };
     const Expect expects[] = {
-        {"T72", "A3:N3", "A4", 3, {75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88}},
-        {"T73", "A2:E2", "A3", 2, {102, 103, 104, 105, 106}},
-        {"T74", "A2:H2", "A3", 2, {107, 108, 78, 79, 80, 81, 82, 109}},
+        {"T72", "A3:P3", "A4", 3, {75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 330, 331}},
+        {"T73", "A2:F2", "A3", 2, {102, 103, 104, 105, 106, 332}},
+        {"T74", "A2:J2", "A3", 2, {107, 108, 78, 79, 80, 81, 82, 109, 333, 330}},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.sheet);
@@ -76,16 +74,17 @@ TEST_F(ZoneAuditExcelTest, EmptySelectionGivesHeadersOnly)
         // nothing below the headers
         EXPECT_EQ(s.rows_with_cells().back(), e.header_row);
     }
-    EXPECT_TRUE(book.sheet("T72").cell("A2").is_text("T101"));
+    EXPECT_TRUE(book.sheet("T72").cell("A2").is_text("T348"));
 }
 
 TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
 {
+    // R1's opposite order only through its call of pStation; zone 3 held when main ends
     const Xlsx book = write({
-        backup("r1.zip", {rec("R1", "P", 10, "req", 1), rec("R1", "P", 11, "req", 2), rec("R1", "P", 12, "clr", 1),
-                          rec("R1", "P", 12, "clr", 2), rec("R1", "P", 13, "req", 3)}),
-        backup("r2.zip", {rec("R2", "Q", 20, "req", 2), rec("R2", "Q", 21, "req", 1), rec("R2", "Q", 22, "clr", 2),
-                          rec("R2", "Q", 22, "clr", 1)}),
+        backup("r1.zip", "R1",
+               {"PROC main()", "pStation;", "req 3", "ENDPROC", "PROC pStation()", "req 1", "req 2", "clr 1,2",
+                "ENDPROC"}),
+        backup("r2.zip", "R2", {"PROC main()", "req 2", "req 1", "clr 2,1", "ENDPROC"}),
     });
 
     const Sheet f = book.sheet("T72");
@@ -95,13 +94,16 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
         double line;
         std::string other_robot;
         double other_line;
-        std::string explanation;
+        std::string explanation, path, other_path;
     };
+    const std::string station = "main:3 \u2192 pStation:8";
     const Row rows[] = {
-        {4, "T89", "T91", "R1", "r1.zip", "Prog", "P", 11, "R2", 21, "R1 takes 2 holding 1 since 10; R2 takes 1"},
-        {5, "T89", "T91", "R2", "r2.zip", "Prog", "Q", 21, "R1", 11, "R2 takes 1 holding 2 since 20; R1 takes 2"},
-        {6, "T90", "T93", "R1", "r1.zip", "Prog", "P", 13, "", 0, "held 3 in P"},
-        {7, "T90", "T95", "R1", "r1.zip", "Prog", "P", 13, "", 0, "only 3 by R1"},
+        {4, "T89", "T91", "R1", "r1.zip", "Prog", "pStation", 8, "R2", 4, "R1 takes 2 holding 1 since 7; R2 takes 1",
+         station, "main:4"},
+        {5, "T89", "T91", "R2", "r2.zip", "Prog", "main", 4, "R1", 8, "R2 takes 1 holding 2 since 3; R1 takes 2",
+         "main:4", station},
+        {6, "T90", "T93", "R1", "r1.zip", "Prog", "main", 4, "", 0, "held 3 from main", "main:4", ""},
+        {7, "T90", "T95", "R1", "r1.zip", "Prog", "main", 4, "", 0, "only 3 by R1", "main:4", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("row " + std::to_string(r.row));
@@ -121,6 +123,14 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
             EXPECT_TRUE(f.cell("M" + n).is_number(r.other_line));
         }
         EXPECT_TRUE(f.cell("N" + n).is_text(r.explanation));
+        if (r.path.empty())
+            EXPECT_FALSE(f.cell("O" + n).present);
+        else
+            EXPECT_TRUE(f.cell("O" + n).is_text(r.path));
+        if (r.other_path.empty())
+            EXPECT_FALSE(f.cell("P" + n).present);
+        else
+            EXPECT_TRUE(f.cell("P" + n).is_text(r.other_path));
     }
     EXPECT_EQ(f.rows_with_cells().back(), 7);
     EXPECT_TRUE(f.cell("C4").is_text("1 \u2192 2 \u2192 1"));
@@ -144,16 +154,58 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
     EXPECT_TRUE(z.cell("B5").is_text("R1"));
     EXPECT_FALSE(z.cell("C5").present);
     EXPECT_TRUE(z.cell("E5").is_number(0));
+    EXPECT_TRUE(z.cell("F3").is_text("R1: main; R2: main"));
 
     const Sheet o = book.sheet("T74");
     EXPECT_EQ(o.rows_with_cells(), (std::vector<int>{1, 2, 3, 4}));
-    const std::pair<std::string, double> order_cells[] = {{"A3", 1}, {"B3", 2}, {"G3", 11}, {"H3", 10},
-                                                          {"A4", 2}, {"B4", 1}, {"G4", 21}, {"H4", 20}};
+    const std::pair<std::string, double> order_cells[] = {{"A3", 1}, {"B3", 2}, {"G3", 8}, {"H3", 7}, {"I3", 1},
+                                                          {"A4", 2}, {"B4", 1}, {"G4", 4}, {"H4", 3}, {"I4", 1}};
     for (const auto& [ref, value] : order_cells)
         EXPECT_TRUE(o.cell(ref).is_number(value)) << ref;
     EXPECT_TRUE(o.cell("C4").is_text("R2"));
     EXPECT_TRUE(o.cell("D4").is_text("r2.zip"));
+    EXPECT_TRUE(o.cell("J3").is_text(station));
+    EXPECT_TRUE(o.cell("J4").is_text("main:4"));
     EXPECT_GE(o.column_width("D").value_or(0), 34);
+}
+
+TEST_F(ZoneAuditExcelTest, FlatReadingAsBefore)
+{
+    const Xlsx book =
+        write({backup("r1.zip", "R1", {"PROC pEnter()", "req 1", "ENDPROC", "PROC main()", "pEnter;", "ENDPROC"}),
+               backup("r2.zip", "R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+              {.flat = true});
+    const Sheet f = book.sheet("T72");
+    EXPECT_TRUE(f.cell("A2").is_text("T101"));
+    EXPECT_TRUE(f.cell("B4").is_text("T93"));
+    EXPECT_TRUE(f.cell("G4").is_text("pEnter"));
+    EXPECT_TRUE(f.cell("N4").is_text("held 1 in pEnter"));
+    EXPECT_FALSE(f.cell("O4").present);
+    EXPECT_EQ(book.sheet("T73").autofilter(), "A2:E2");
+}
+
+TEST_F(ZoneAuditExcelTest, CellTooLongIsNamedByTheInstructionAndNothingIsWritten)
+{
+    // a cycle through 5,000 zones: its zones text passes a cell's 32,767 characters
+    std::vector<std::string> chain{"PROC main()"};
+    for (int k = 1; k < 5000; ++k) {
+        chain.push_back("req " + std::to_string(k));
+        chain.push_back("req " + std::to_string(k + 1));
+        chain.push_back("clr " + std::to_string(k) + "," + std::to_string(k + 1));
+    }
+    chain.push_back("ENDPROC");
+    try {
+        write({backup("r1.zip", "R1", chain),
+               backup("r2.zip", "R2", {"PROC main()", "req 5000", "req 1", "clr 1,5000", "ENDPROC"})});
+        FAIL() << "written";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.place().entry, "r1.zip");
+        EXPECT_EQ(e.place().member, "RAPID/TASK1/PROGMOD/Prog.mod");
+        EXPECT_EQ(e.place().line, 4);
+        EXPECT_NE(e.reason().find("32,767"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(file_names(out.path()).empty());
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)
@@ -174,6 +226,9 @@ TEST(ZoneAuditSummary, CountsErrorsAndWarnings)
     a.findings.resize(3);
     a.findings[1].kind = audit_kind::held_at_end;
     EXPECT_EQ(audit_summary(a), "2 errors, 1 warning");
+    // notes are not counted
+    a.findings[2].kind = audit_kind::call_unresolved;
+    EXPECT_EQ(audit_summary(a), "1 error, 1 warning");
 }
 
 } // namespace

@@ -288,6 +288,28 @@ std::string options(const char* tag, const std::vector<std::string>& opts)
 
 } // namespace
 
+std::string zone_module(const std::vector<std::string>& lines)
+{
+    std::string text = "MODULE Prog\n";
+    for (const std::string& line : lines) {
+        const bool req = line.starts_with("req "), clr = line.starts_with("clr ");
+        if (!req && !clr) {
+            text += line + "\n";
+            continue;
+        }
+        std::string zones = line.substr(4), args;
+        const char* more[] = {"\\Coll_B:=", "\\Coll_C:=", "\\Coll_D:=", "\\Coll_E:="};
+        std::size_t k = 0, comma;
+        while ((comma = zones.find(',')) != std::string::npos && k < 4) {
+            args += zones.substr(0, comma) + more[k++];
+            zones.erase(0, comma + 1);
+        }
+        args += zones;
+        text += std::string("  ") + (req ? "MoveL_CollReq " : "MoveL_CollClr ") + args + ",p1,v100,fine,tool0;\n";
+    }
+    return text + "ENDMODULE\n";
+}
+
 std::string system_xml(const SystemDesc& d)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<system>" + text_element("name", d.robot) +

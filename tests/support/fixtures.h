@@ -76,6 +76,11 @@ extern const char* const station_module;
 enum class Kind { zip, tar, folder };
 const char* kind_name(Kind kind);
 
+// The text of a program module "Prog" holding `lines` (its MODULE line is
+// line 1, so the first of `lines` is line 2); "req 1,2" and "clr 1" stand for
+// the collision instructions naming those zones.
+std::string zone_module(const std::vector<std::string>& lines);
+
 // A backup named `name` (with .zip/.tar for archives) in `dir`, holding
 // system.xml at its root ("./system.xml" in a TAR) and the given modules below
 // RAPID/TASK1/PROGMOD/. Returns the full path.
