@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/background_work.h"
+#include "app/data_folder.h"
 #include "app/qt_translation.h"
 #include "backup/date_text.h"
 #include "checks/previous_backup.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -117,7 +119,7 @@ QString okno::otwarty_folder;
 
 okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optional<int> pol_x,
            std::optional<int> pol_y, window_services services)
-    : services_(std::move(services)), window_language_(language::default_path())
+    : services_(std::move(services)), window_language_(platform::path_to_utf8(data_file(services_.data_folder, "language.xml")))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Qt's dialogs and buttons follow the window's language.
@@ -127,7 +129,7 @@ okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optio
     resize(szerokosc.value_or(screen.width() / 2), wysokosc.value_or(screen.height() / 2));
     move(pol_x.value_or(screen.width() / 4), pol_y.value_or(screen.height() / 4));
 
-    const QIcon icon = load_icon(platform::working_dir_file("vantrel_icon.ico"));
+    const QIcon icon = load_icon(data_file(services_.data_folder, "vantrel_icon.ico"));
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
 
@@ -200,6 +202,10 @@ void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
     header_label_->setMinimumHeight(header_label_->fontMetrics().height());
     grid->addWidget(header_label_, 0, 0);
     grid->setColumnStretch(0, 1);
+    // beside the path, at the strip's right end
+    listing_status_ = new QLabel(strip);
+    listing_status_->setObjectName(QStringLiteral("listing_status"));
+    grid->addWidget(listing_status_, 0, 1);
     connect(&folder_path, &observable_text::changed, header_label_, &QLabel::setText);
     layout->addWidget(strip);
 }
@@ -333,7 +339,10 @@ void okno::wypisz_backupy()
 
         tabela_checkow_var.push_back(0);
         auto* tick = new QCheckBox;
-        connect(tick, &QCheckBox::toggled, this, [this, i](bool on) { tabela_checkow_var[i] = on ? 1 : 0; });
+        connect(tick, &QCheckBox::toggled, this, [this, i](bool on) {
+            tabela_checkow_var[i] = on ? 1 : 0;
+            show_listing_status();
+        });
         QGraphicsProxyWidget* proxy = scene->addWidget(tick);
         const QSizeF size = proxy->size();
         proxy->setPos(10 - size.width() / 2, y - size.height() / 2);
@@ -344,8 +353,15 @@ void okno::wypisz_backupy()
     canvas_->horizontalScrollBar()->setValue(canvas_->horizontalScrollBar()->minimum());
     canvas_->verticalScrollBar()->setValue(canvas_->verticalScrollBar()->minimum());
 
+    show_listing_status();
     dodaj_menu_zapisywania();
     add_checks_menu();
+}
+
+void okno::show_listing_status()
+{
+    const auto ticked = std::count(tabela_checkow_var.begin(), tabela_checkow_var.end(), 1);
+    listing_status_->setText(tekst(247).arg(tabela_checkow_var.size()).arg(ticked));
 }
 
 void okno::build_table_menu()
@@ -453,11 +469,11 @@ const ABB_backups& okno::current_scan() const
     return *backupy;
 }
 
-void okno::write_report(const QString& name, const QString& path, report_command command)
+void okno::write_report(const QString& name, const QString& path, report_command command, findings_text findings)
 {
     const std::filesystem::path plik = to_path(path);
     // before the probe below, which a FIFO in the target's place would stall
-    refuse_unreplaceable_target(plik);
+    refuse_unreplaceable_target(plik, services_.data_folder);
     if (backupy)
         refuse_backup_target(plik, backupy->sciezka_do_folderu, backupy->_lista_backupow);
     std::error_code ec;
@@ -479,8 +495,7 @@ void okno::write_report(const QString& name, const QString& path, report_command
         std::vector<rekord_backupu> entries = lista_wybranych_beckupow();
         const std::string target = path.toStdString();
         run_off_thread(name, [&](const backup_progress& progress) {
-            // the window's data files are those of its working directory
-            outcome = command({scan, std::move(entries), target, keep, {}, progress});
+            outcome = command({scan, std::move(entries), target, keep, services_.data_folder, progress});
         });
     } catch (...) {
         if (!existed && std::filesystem::is_regular_file(plik, ec) && std::filesystem::file_size(plik, ec) == 0)
@@ -493,13 +508,65 @@ void okno::write_report(const QString& name, const QString& path, report_command
         services_.open_workbook(*written);
         handed_over = true;
     }
-    show_report_notes(name, path, outcome.passed_over, handed_over);
+    show_report_notes(name, path, findings ? (this->*findings)(outcome) : QString(), outcome.passed_over,
+                      handed_over);
 }
 
-void okno::show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& passed_over,
-                             bool handed_over)
+QString okno::audit_findings(const report_outcome& outcome)
+{
+    const auto counted = [this](std::size_t n, int one, int many) { return tekst(n == 1 ? one : many).arg(n); };
+    return counted(outcome.errors, 240, 241) + QStringLiteral(", ") + counted(outcome.warnings, 242, 243);
+}
+
+QString okno::changes_findings(const report_outcome& outcome)
+{
+    // the parts by the names of their sheets
+    struct part {
+        int text;
+        std::size_t change_counts::*count;
+    };
+    static constexpr part parts[] = {{122, &change_counts::system}, {123, &change_counts::modules},
+                                     {124, &change_counts::lines},  {125, &change_counts::points},
+                                     {126, &change_counts::spots},  {127, &change_counts::zones}};
+    // a box stays on the screen: the first robots, then how many more
+    constexpr std::size_t robots_shown = 15;
+    std::size_t compared = 0, without_previous = 0;
+    QStringList changed;
+    for (const report_outcome::compared_pair& pair : outcome.compared) {
+        if (!pair.changes) {
+            ++without_previous;
+            continue;
+        }
+        ++compared;
+        if (pair.changes->total() == 0)
+            continue;
+        QStringList counts;
+        for (const part& p : parts)
+            if (const std::size_t n = (*pair.changes).*p.count; n > 0)
+                counts << tekst(p.text) + QStringLiteral(" ") + QString::number(n);
+        changed << (pair.robot ? from_utf8(*pair.robot) + QStringLiteral(" (") + from_utf8(pair.entry) +
+                                     QStringLiteral(")")
+                               : from_utf8(pair.entry)) +
+                       QStringLiteral(": ") + counts.join(QStringLiteral(", "));
+    }
+    QStringList lines = {tekst(244).arg(changed.size()).arg(compared)};
+    if (without_previous > 0)
+        lines << tekst(245).arg(without_previous);
+    if (!changed.isEmpty())
+        lines << QString();
+    for (qsizetype i = 0; i < changed.size() && i < static_cast<qsizetype>(robots_shown); ++i)
+        lines << changed[i];
+    if (changed.size() > static_cast<qsizetype>(robots_shown))
+        lines << tekst(246).arg(changed.size() - static_cast<qsizetype>(robots_shown));
+    return lines.join(QStringLiteral("\n"));
+}
+
+void okno::show_report_notes(const QString& name, const QString& path, const QString& found,
+                             const std::vector<std::string>& passed_over, bool handed_over)
 {
     QStringList parts;
+    if (!found.isEmpty())
+        parts << found;
     if (!handed_over)
         parts << tekst(66);
     if (!passed_over.empty()) {
@@ -510,15 +577,16 @@ void okno::show_report_notes(const QString& name, const QString& path, const std
     }
     if (parts.isEmpty())
         return;
-    parts << tekst(65) + QStringLiteral("\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!handed_over || !passed_over.empty())
+        parts << tekst(65) + QStringLiteral("\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     services_.show_message(this, message_kind::information, name, parts.join(QStringLiteral("\n\n")));
 }
 
-void okno::run_report(const QString& name, const QString& prefix, report_command command)
+void okno::run_report(const QString& name, const QString& prefix, report_command command, findings_text findings)
 {
     run_command(name, tekst(68), [&] {
         if (const auto path = ask_report_path(prefix))
-            write_report(name, *path, command);
+            write_report(name, *path, command, findings);
     });
 }
 
@@ -539,12 +607,12 @@ void okno::zapisz_info_o_spotach()
 
 void okno::write_zone_audit()
 {
-    run_report(title_of(71), QStringLiteral("Vantrel_ZoneAudit_"), ruvex::write_zone_audit);
+    run_report(title_of(71), QStringLiteral("Vantrel_ZoneAudit_"), ruvex::write_zone_audit, &okno::audit_findings);
 }
 
 void okno::write_changes()
 {
-    run_report(title_of(120), QStringLiteral("Vantrel_Changes_"), ruvex::write_changes);
+    run_report(title_of(120), QStringLiteral("Vantrel_Changes_"), ruvex::write_changes, &okno::changes_findings);
 }
 
 void okno::about_vantrel()
@@ -566,13 +634,15 @@ void okno::about_vantrel()
             QString::fromUtf8(settings::program_page_address) + QStringLiteral(" "),
             QStringLiteral(" ") + QString::fromUtf8(settings::adres_email),
         };
-        about->draw(platform::working_dir_file("vantrel_full_dark_logo_small.gif"), text_block, address_block);
+        about->draw(data_file(services_.data_folder, "vantrel_full_dark_logo_small.gif"), text_block, address_block);
     });
 }
 
 okno* start_main_window(window_services services)
 {
     try {
+        if (services.data_folder.empty())
+            services.data_folder = find_data_folder(services.program_folder);
         auto* w = new okno(std::nullopt, std::nullopt, std::nullopt, std::nullopt, services);
         w->show();
         return w;

@@ -72,6 +72,8 @@ public:
     // none before the first listing
     QMenu* checks_menu() const { return checks_menu_; }
     QLabel* header_label() const { return header_label_; }
+    // The count of listed and ticked backups; empty before the first listing.
+    QLabel* listing_status() const { return listing_status_; }
     // The table's canvas; none before the first listing.
     QGraphicsView* canvas() const { return canvas_; }
     // The table's right-click menu: tick all, none, the newest only.
@@ -102,18 +104,28 @@ private:
     void run_command(const QString& title, const QString& lead, const std::function<void()>& command);
     void report_failure(const QString& title, const QString& lead, const std::string& message);
 
+    // What a report found, for the box after it; empty for nothing to say.
+    using findings_text = QString (okno::*)(const report_outcome& outcome);
+
     // A report command: asks for the file, then writes the report of the
     // ticked entries into it. `name` titles the boxes the command shows.
-    void run_report(const QString& name, const QString& prefix, report_command command);
+    void run_report(const QString& name, const QString& prefix, report_command command,
+                    findings_text findings = nullptr);
     // The save dialog with its extension and overwrite rules; nothing when cancelled.
     std::optional<QString> ask_report_path(const QString& prefix);
     // Checks that `path` can be written, then writes the report. A file the check
     // created is removed again when the report fails. Afterwards one box says
-    // where the workbook was saved when modules were passed over or no program
-    // could open it.
-    void write_report(const QString& name, const QString& path, report_command command);
-    void show_report_notes(const QString& name, const QString& path, const std::vector<std::string>& passed_over,
-                           bool handed_over);
+    // what the report found, and where the workbook was saved when modules
+    // were passed over or no program could open it.
+    void write_report(const QString& name, const QString& path, report_command command, findings_text findings);
+    void show_report_notes(const QString& name, const QString& path, const QString& found,
+                           const std::vector<std::string>& passed_over, bool handed_over);
+    // "2 errors, 5 warnings"
+    QString audit_findings(const report_outcome& outcome);
+    // how many robots changed, then each changed robot with its counts
+    QString changes_findings(const report_outcome& outcome);
+    // "Backups: 12, ticked: 4" beside the folder label
+    void show_listing_status();
     const ABB_backups& current_scan() const;
 
     QString tekst(int indeks);
@@ -132,6 +144,7 @@ private:
     QWidget* data_area_ = nullptr;
     QGraphicsView* canvas_ = nullptr;
     QMenu* table_menu_ = nullptr;
+    QLabel* listing_status_ = nullptr;
     bool busy_ = false;
     bool close_pending_ = false;
     std::atomic<bool> stop_asked_{false};

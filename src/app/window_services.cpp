@@ -41,6 +41,7 @@ window_services window_services::defaults()
     s.spreadsheet_program_found = [] { return platform::spreadsheet_program_found(); };
     s.open_workbook = default_opener();
     s.clock = [] { return platform::now(); };
+    s.program_folder = platform::path_from_utf8(QCoreApplication::applicationDirPath().toStdString());
     return s;
 }
 

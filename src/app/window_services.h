@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 class QWidget;
@@ -29,6 +30,11 @@ struct window_services {
     std::function<bool()> spreadsheet_program_found;
     report_opener open_workbook;
     std::function<platform::LocalTime()> clock;
+    // The folder of language.xml and the pictures; empty: the working directory.
+    std::filesystem::path data_folder;
+    // The program's own folder, where the data files are looked for when the
+    // working directory lacks them; empty: the working directory only.
+    std::filesystem::path program_folder;
     // How long a listing or report runs before its progress dialog shows.
     std::chrono::milliseconds progress_delay{500};
     // Runs on the work's thread before each backup is read; tests slow the work down with it.

@@ -382,6 +382,12 @@ std::optional<position> position_of(const optional_text& value)
     }
 }
 
+change_counts count_changes(const backup_changes& changes)
+{
+    return {changes.system.size(), changes.modules.size(), changes.lines.size(),
+            changes.points.size(), changes.spots.size(),   changes.zones.size()};
+}
+
 double distance(const position& a, const position& b)
 {
     // Halves do not overflow where the differences would (from -1e308 to

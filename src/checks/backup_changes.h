@@ -109,6 +109,20 @@ struct backup_changes {
     std::vector<zone_change> zones;
 };
 
+// How many changes of each part a comparison found.
+struct change_counts {
+    std::size_t system = 0;
+    std::size_t modules = 0;
+    std::size_t lines = 0;
+    std::size_t points = 0;
+    std::size_t spots = 0;
+    std::size_t zones = 0;
+
+    std::size_t total() const { return system + modules + lines + points + spots + zones; }
+    bool operator==(const change_counts&) const = default;
+};
+change_counts count_changes(const backup_changes& changes);
+
 // Distance in mm between two positions; INF when it passes the largest number.
 double distance(const position& a, const position& b);
 

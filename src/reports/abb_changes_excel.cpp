@@ -436,12 +436,14 @@ ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel,
         progress.next(i, _pairs.size(), pair.newer.entry_name);
         if (!pair.older) {
             workbook.add(pair, nullptr);
+            _counts.emplace_back();
             continue;
         }
         const ABB_backup older(entry_path(_folder, pair.older->entry_name), pair.older->container);
         const ABB_backup newer(entry_path(_folder, pair.newer.entry_name), pair.newer.container);
         const backup_changes changes = compare_backups(older, newer, _tolerance_mm);
         workbook.add(pair, &changes);
+        _counts.push_back(count_changes(changes));
     }
     workbook.close_and_open(open_workbook);
 }

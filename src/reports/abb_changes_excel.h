@@ -6,6 +6,7 @@
 #include "reports/report_opener.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     std::string _folder;
     std::vector<backup_pair> _pairs;
     double _tolerance_mm;
+    // what each pair's comparison found, in the order of the pairs; none without an older backup
+    std::vector<std::optional<change_counts>> _counts;
 };
 
 } // namespace ruvex

@@ -48,7 +48,9 @@ report_outcome write_zone_audit(const report_request& request, const audit_optio
         audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
         request.open_workbook, request.data, options);
     outcome.summary = audit_summary(report._audit);
-    outcome.found_errors = report._audit.count(audit_severity::error) > 0;
+    outcome.errors = report._audit.count(audit_severity::error);
+    outcome.warnings = report._audit.count(audit_severity::warning);
+    outcome.found_errors = outcome.errors > 0;
     return outcome;
 }
 
@@ -59,9 +61,12 @@ report_outcome write_changes(const report_request& request, const changes_option
         pairs.push_back(*options.pair);
     else
         pairs = pairs_with_previous(request.scan._lista_backupow, request.entries);
-    ABB_Changes_Excel(request.scan.sciezka_do_folderu, request.path, std::move(pairs), options.tolerance_mm,
-                      request.open_workbook, request.data, request.progress);
-    return {};
+    const ABB_Changes_Excel report(request.scan.sciezka_do_folderu, request.path, pairs, options.tolerance_mm,
+                                   request.open_workbook, request.data, request.progress);
+    report_outcome outcome;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        outcome.compared.push_back({pairs[i].newer.nazwa_robota, pairs[i].newer.entry_name, report._counts[i]});
+    return outcome;
 }
 
 } // namespace ruvex

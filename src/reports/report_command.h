@@ -42,6 +42,17 @@ struct report_outcome {
     std::string summary;
     // the report found errors in the line (the zone audit)
     bool found_errors = false;
+    // the zone audit's findings by severity
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    // the comparison, pair by pair: the newer backup's robot and entry, and what
+    // changed; no counts for a backup without a previous one
+    struct compared_pair {
+        optional_text robot;
+        std::string entry;
+        std::optional<change_counts> changes;
+    };
+    std::vector<compared_pair> compared;
 };
 
 using report_command = report_outcome (*)(const report_request& request);

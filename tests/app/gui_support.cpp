@@ -50,11 +50,19 @@ std::string language_file(const std::string& active)
         {125, {"Points", "Punkty"}},
         {126, {"Spots", "Zgrzeiny"}},
         {127, {"Changed zones", "Zmienione strefy"}},
+        {240, {"%1 error", "%1 blad"}},
+        {241, {"%1 errors", "bledy: %1"}},
+        {242, {"%1 warning", "%1 ostrzezenie"}},
+        {243, {"%1 warnings", "ostrzezenia: %1"}},
+        {244, {"Robots changed: %1 of %2", "Zmienione roboty: %1 z %2"}},
+        {245, {"Without a previous backup: %1", "Bez poprzedniej: %1"}},
+        {246, {"... and %1 more", "... i %1 innych"}},
+        {247, {"Backups: %1, ticked: %2", "Kopie: %1, zaznaczone: %2"}},
     };
     std::string xml = "<?xml version=\"1.0\"?>\n<root>\n  <languages><English>en</English><Polski>pl</Polski>"
                       "</languages>\n  <active>" +
                       active + "</active>\n  <texts>\n";
-    for (int i = 1; i <= 127; ++i) {
+    for (int i = 1; i <= 269; ++i) {
         const auto it = named.find(i);
         if (i > 57 && it == named.end())
             continue;

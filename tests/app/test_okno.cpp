@@ -307,6 +307,25 @@ TEST_F(OknoTest, ScrollBarsLieOnTheWindowsEdges)
     EXPECT_EQ(across->mapTo(w, QPoint(0, 0)).x(), 0);
 }
 
+TEST_F(OknoTest, StatusBesideTheFolderCountsListedAndTickedBackups)
+{
+    okno* w = open_window();
+    EXPECT_EQ(w->listing_status()->text(), QString());
+    // beside the folder label, in the same strip
+    EXPECT_EQ(w->listing_status()->parentWidget(), w->header_label()->parentWidget());
+
+    choose_folder(w, three_robots());
+    EXPECT_EQ(w->listing_status()->text(), "Backups: 3, ticked: 3");
+    click_tick(w, 1);
+    EXPECT_EQ(w->listing_status()->text(), "Backups: 3, ticked: 2");
+    w->table_menu()->actions().at(1)->trigger(); // tick none
+    EXPECT_EQ(w->listing_status()->text(), "Backups: 3, ticked: 0");
+
+    TempDir empty;
+    choose_folder(w, empty.path());
+    EXPECT_EQ(w->listing_status()->text(), "Backups: 0, ticked: 0");
+}
+
 TEST_F(OknoTest, ListingAgainResetsHandTicks)
 {
     okno* w = open_window();
@@ -500,6 +519,60 @@ TEST_F(OknoTest, StartedWindowIsShown)
     windows.emplace_back(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(rec.messages.empty());
+}
+
+const char* const data_files[] = {"language.xml", "vantrel_icon.ico", "vantrel_full_dark_logo_small.gif",
+                                  "vantrel_full_dark_logo_small.png"};
+
+TEST_F(OknoTest, StartWithoutTheDataFilesNamesEveryMissingFileAndWhereItMustBe)
+{
+    for (const char* name : data_files)
+        std::filesystem::remove(workdir.path() / name);
+    TempDir program;
+    write_file(program / "vantrel_full_dark_logo_small.gif", read_file(data_dir() / "vantrel_full_dark_logo_small.gif"));
+    window_services services = rec.services();
+    services.program_folder = program.path();
+
+    EXPECT_EQ(start_main_window(services), nullptr);
+    ASSERT_EQ(rec.errors().size(), 1u);
+    const std::string text = rec.errors()[0].text.toStdString();
+    const auto canonical = [](const std::filesystem::path& p) {
+        return platform::path_to_utf8(std::filesystem::canonical(p));
+    };
+    EXPECT_EQ(text, "The data files are missing; they must be beside the program or in the working directory.\n"
+                    "Missing in the working directory (" +
+                        canonical(workdir.path()) +
+                        "): language.xml, vantrel_icon.ico, vantrel_full_dark_logo_small.gif, "
+                        "vantrel_full_dark_logo_small.png\n"
+                        "Missing beside the program (" +
+                        platform::path_to_utf8(program.path()) +
+                        "): language.xml, vantrel_icon.ico, vantrel_full_dark_logo_small.png");
+}
+
+TEST_F(OknoTest, StartedFromAnotherFolderTheWindowReadsItsFilesBesideTheProgram)
+{
+    TempDir program;
+    for (const char* name : data_files)
+        std::filesystem::rename(workdir.path() / name, program / name);
+    window_services services = rec.services();
+    services.program_folder = program.path();
+    okno* w = start_main_window(services);
+    ASSERT_NE(w, nullptr);
+    track(w);
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_EQ(w->subMenu->title(), "File");
+
+    // the reports take their banner picture from there too, and a language change writes the file there
+    make_backup(backups.path(), "R1.zip", Kind::zip, {});
+    choose_folder(w, backups.path());
+    TempDir out;
+    rec.save_answers.push_back(to_qstring(out / "info.xlsx"));
+    w->zapisz_info_o_robotach();
+    EXPECT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(out / "info.xlsx"));
+    w->language_menu()->actions().at(1)->trigger();
+    EXPECT_NE(read_file(program / "language.xml").find("<active>pl</active>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(workdir.path() / "language.xml"));
 }
 
 } // namespace

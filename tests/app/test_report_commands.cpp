@@ -310,6 +310,52 @@ TEST_F(ReportCommandTest, ComparisonTakesEachTickedBackupWithItsPrevious)
     EXPECT_FALSE(summary.cell("A4").present);
 }
 
+TEST_F(ReportCommandTest, ComparisonBoxCountsTheRobotsThatChangedWithTheirChanges)
+{
+    okno* w = open_window();
+    const std::string same = "MODULE Main\n  PROC p()\n  ENDPROC\nENDMODULE\n";
+    make_backup(backups.path(), "A_old.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", "MODULE Main\n"}});
+    make_backup(backups.path(), "B_old.zip", Kind::zip, robot("ST0112_34_57"), {{"Main.mod", same}});
+    next_second();
+    make_backup(backups.path(), "A_new.tar", Kind::tar, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
+    make_backup(backups.path(), "B_new.zip", Kind::zip, robot("ST0112_34_57"), {{"Main.mod", same}});
+    make_backup(backups.path(), "C_only.zip", Kind::zip, robot("ST0112_34_58"), {{"Main.mod", same}});
+    choose_folder(w, backups.path());
+    rec.save_answers.push_back(to_qstring(out / "changes"));
+    w->write_changes();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].title, "Compare with previous backups");
+    // A's one line gave way to eight (9 changed lines), with a point, a spot and two collision instructions
+    EXPECT_EQ(rec.messages[0].text.toStdString(), "Robots changed: 1 of 2\n"
+                                    "Without a previous backup: 1\n"
+                                    "\n"
+                                    "ST0112_34_56 (A_new.tar): Modules 1, Lines 9, Points 1, Spots 1, Changed zones 2");
+}
+
+TEST_F(ReportCommandTest, AuditBoxCountsErrorsAndWarnings)
+{
+    okno* w = open_window();
+    const auto procedure = [](int first, int second) {
+        const std::string a = std::to_string(first), b = std::to_string(second);
+        return "MODULE Main\n  PROC Weld()\n    MoveL_CollReq " + a + ",p1,v1,z1,t1;\n    MoveL_CollReq " + b +
+               ",p1,v1,z1,t1;\n    MoveL_CollClr " + b + ",p1,v1,z1,t1;\n    MoveL_CollClr " + a +
+               ",p1,v1,z1,t1;\n  ENDPROC\nENDMODULE\n";
+    };
+    // two robots taking zones 1 and 2 in opposite order: one deadlock risk, nothing else
+    make_backup(backups.path(), "R1.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", procedure(1, 2)}});
+    make_backup(backups.path(), "R2.zip", Kind::zip, robot("ST0112_34_57"), {{"Main.mod", procedure(2, 1)}});
+    choose_folder(w, backups.path());
+    rec.save_answers.push_back(to_qstring(out / "audit"));
+    w->write_zone_audit();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].title, "Audit collision zones");
+    EXPECT_EQ(rec.messages[0].text, "1 error, 0 warnings");
+}
+
 TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)
 {
     okno* w = listed_window();
@@ -322,22 +368,36 @@ TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)
     EXPECT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "empty.xlsx"});
 }
 
-// Every report command with the name that titles its boxes, and whether it
-// reads program modules (and so can pass one over).
+// Every report command with the name that titles its boxes, whether it
+// reads program modules (and so can pass one over), and what its box says it
+// found in the one backup of window_with_encrypted_module (the checks only).
 struct NamedReport {
     const char* name;
     command run;
     const char* title;
     bool reads_modules;
+    const char* findings;
 };
 
 const NamedReport named_reports[] = {
-    {"RobotInfo", &okno::zapisz_info_o_robotach, "Robot inventory", false},
-    {"Anticollision", &okno::zapisz_info_o_antykolizjach, "Zone table", true},
-    {"SpotList", &okno::zapisz_info_o_spotach, "Spot weld list", true},
-    {"ZoneAudit", &okno::write_zone_audit, "Audit collision zones", true},
-    {"Changes", &okno::write_changes, "Compare with previous backups", false},
+    {"RobotInfo", &okno::zapisz_info_o_robotach, "Robot inventory", false, nullptr},
+    {"Anticollision", &okno::zapisz_info_o_antykolizjach, "Zone table", true, nullptr},
+    {"SpotList", &okno::zapisz_info_o_spotach, "Spot weld list", true, nullptr},
+    // zones 3 and 7 named by one robot only, 7 still held at the end
+    {"ZoneAudit", &okno::write_zone_audit, "Audit collision zones", true, "0 errors, 3 warnings"},
+    {"Changes", &okno::write_changes, "Compare with previous backups", false,
+     "Robots changed: 0 of 0\nWithout a previous backup: 1"},
 };
+
+// The box's text after what the report found, which leads it.
+QString after_findings(const shown_message& box, const NamedReport& report)
+{
+    if (!report.findings)
+        return box.text;
+    const QString lead = QString(report.findings) + "\n\n";
+    EXPECT_TRUE(box.text.startsWith(lead)) << box.text.toStdString();
+    return box.text.mid(lead.size());
+}
 
 class NamedReportTest : public ReportCommandTest, public ::testing::WithParamInterface<NamedReport> {};
 
@@ -350,14 +410,20 @@ TEST_P(NamedReportTest, PassedOverModulesAreNamedOnceWithTheSavedPath)
     ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
     ASSERT_EQ(rec.opened.size(), 1u);
     if (!GetParam().reads_modules) {
-        EXPECT_TRUE(rec.messages.empty());
+        // a check's box says what it found, and only that
+        if (GetParam().findings) {
+            ASSERT_EQ(rec.messages.size(), 1u);
+            EXPECT_EQ(rec.messages[0].text, GetParam().findings);
+        } else {
+            EXPECT_TRUE(rec.messages.empty());
+        }
         return;
     }
     ASSERT_EQ(rec.messages.size(), 1u);
     const shown_message& box = rec.messages[0];
     EXPECT_EQ(box.kind, message_kind::information);
     EXPECT_EQ(box.title, GetParam().title);
-    EXPECT_TRUE(box.text.startsWith("Passed over:\n")) << box.text.toStdString();
+    EXPECT_TRUE(after_findings(box, GetParam()).startsWith("Passed over:\n")) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("R1_backup.zip: ")) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("Secret.mod")) << box.text.toStdString();
     EXPECT_FALSE(box.text.contains("Main.mod"));
@@ -381,7 +447,7 @@ TEST_P(NamedReportTest, WithoutASpreadsheetProgramTheBoxSaysWhereTheWorkbookIs)
     const shown_message& box = rec.messages[0];
     EXPECT_EQ(box.kind, message_kind::information);
     EXPECT_EQ(box.title, GetParam().title);
-    EXPECT_TRUE(box.text.startsWith("No spreadsheet program.\n\n")) << box.text.toStdString();
+    EXPECT_TRUE(after_findings(box, GetParam()).startsWith("No spreadsheet program.\n\n")) << box.text.toStdString();
     EXPECT_EQ(box.text.contains("Secret.mod"), GetParam().reads_modules);
     EXPECT_TRUE(box.text.endsWith("Saved as:\n" + QDir::toNativeSeparators(to_qstring(out / "report.xlsx"))))
         << box.text.toStdString();
