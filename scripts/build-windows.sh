@@ -251,10 +251,21 @@ build_qt() {
     touch "$qt/.complete"
 }
 
-[ -f "$libs/.complete" ] || build_libs
-[ -f "$csv/.complete" ] || build_csv
+# One build of each cached folder at a time: worktrees and CI on one machine
+# share the cache, and a second build would remove the first one's work.
+build_once() { # folder, function that builds it
+    [ -f "$1/.complete" ] && return 0
+    mkdir -p "$cache"
+    (
+        flock 8
+        [ -f "$1/.complete" ] || "$2"
+    ) 8>"$1.lock" || exit 1
+}
+
+build_once "$libs" build_libs
+build_once "$csv" build_csv
 case "$app" in
-yes) [ -f "$qt/.complete" ] || build_qt ;;
+yes) build_once "$qt" build_qt ;;
 cached) if [ ! -f "$qt/.complete" ]; then
     log "no Windows Qt in $qt: building without the desktop program (scripts/build-windows.sh builds it)"
     app=no
