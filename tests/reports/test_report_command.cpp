@@ -78,5 +78,41 @@ TEST_F(ReportCommandCore, EachReportTellsEveryBackupInOrderAndACancelWritesNothi
     }
 }
 
+// Trailing comments as real modules have them name no zone in any report:
+// "! old: \Coll_B:=43" once added a phantom zone 43 with two false audit
+// warnings, and "... 43 removed" failed every report of the line.
+TEST(ReportCommands, TrailingCommentsNameNoZone)
+{
+    ScopedWorkdir workdir;
+    TempDir line;
+    TempDir out;
+    auto robot = [&](const std::string& name, const std::string& request_end, const std::string& clearance_end) {
+        SystemDesc desc;
+        desc.robot = "ZA0712_05" + name;
+        make_backup(line.path(), name + ".zip", Kind::zip, desc,
+                    {{"Station.mod", "MODULE Station(NOSTEPIN)\r\n  PROC pWeld()\r\n"
+                                     "    MoveL_CollReq 41,p1,v100,fine,tGun1;" +
+                                         request_end + "\r\n    MoveL_CollClr 41,p1,v100,fine,tGun1;" + clearance_end +
+                                         "\r\n  ENDPROC\r\nENDMODULE\r\n"}});
+    };
+    robot("R01", " ! old: \\Coll_B:=43", "");
+    robot("R02", "", "  ! old: \\Coll_B:=43 removed");
+    const ABB_backups scan(line.str());
+    const auto collected = scan.collisions_of_selected_robots(scan._lista_backupow);
+    std::vector<std::string> records;
+    for (const rekord_antykolizji& r : collected.records)
+        records.push_back(r.module + " " + r.procedure + " " + std::to_string(r.line) + " " + r.kind + " " +
+                          std::to_string(r.zone));
+    EXPECT_EQ(records, (std::vector<std::string>{"Station pWeld 3 req 41", "Station pWeld 4 clr 41",
+                                                 "Station pWeld 3 req 41", "Station pWeld 4 clr 41"}));
+
+    const report_opener none = [](const std::filesystem::path&) {};
+    const std::string list = (out / "collisions.xlsx").string();
+    EXPECT_NO_THROW(write_collision_zones({scan, scan._lista_backupow, list, none}));
+    EXPECT_TRUE(is_workbook(list));
+    const report_outcome audit = write_zone_audit({scan, scan._lista_backupow, (out / "audit.xlsx").string(), none});
+    EXPECT_EQ(audit.summary, "0 errors, 0 warnings");
+}
+
 } // namespace
 } // namespace ruvex::test
