@@ -31,10 +31,12 @@ struct module_content {
     bool binary = false;
 };
 
+// `file` is the key of the module_content an item was read from.
 struct declared_point {
     std::string module;
     std::string name;
     optional_text value;
+    std::string file;
 };
 
 struct collision_line {
@@ -42,12 +44,14 @@ struct collision_line {
     std::string procedure;
     int line = 0;
     collision_instruction info;
+    std::string file;
 };
 
 struct backup_content {
     std::map<std::string, module_content> modules; // by lower-case path; the first member of a path
     std::vector<declared_point> points;
     std::vector<rekord_spotu> spots;
+    std::vector<std::string> spot_files; // the file of each spot
     std::vector<collision_line> zones;
 };
 
@@ -59,6 +63,7 @@ backup_content read_content(const ABB_backup& backup)
     // Spot targets resolve as the spot scan resolves them: the first
     // declaration of a name in the whole backup.
     std::unordered_map<std::string, optional_text> targets;
+    std::string file;
     const view_visitor visitor = [&](const record_header& header, const keyed_view& klucz, std::string_view line) {
         switch (*klucz.kind) {
         case line_kind::data: {
@@ -66,14 +71,17 @@ backup_content read_content(const ABB_backup& backup)
                                      std::string(klucz.payload)};
             if (auto declaration = parse_declaration(data, robtarget_type)) {
                 targets.try_emplace(ascii_lower(declaration->name), declaration->value);
-                content.points.push_back({header.module, declaration->name, std::move(declaration->value)});
+                content.points.push_back({header.module, declaration->name, std::move(declaration->value), file});
             }
             break;
         }
-        case line_kind::spot: content.spots.push_back(parse_spot(header, std::string(klucz.payload))); break;
+        case line_kind::spot:
+            content.spots.push_back(parse_spot(header, std::string(klucz.payload)));
+            content.spot_files.push_back(file);
+            break;
         case line_kind::coll:
             if (auto info = ABB_backup::antykolizja_info(line))
-                content.zones.push_back({header.module, header.procedure, header.line, std::move(*info)});
+                content.zones.push_back({header.module, header.procedure, header.line, std::move(*info), file});
             break;
         default: break;
         }
@@ -84,7 +92,8 @@ backup_content read_content(const ABB_backup& backup)
             return;
         std::string path = plik.substr(progmod_prefix);
         std::replace(path.begin(), path.end(), '\\', '/');
-        auto [it, added] = content.modules.try_emplace(ascii_lower(path));
+        file = ascii_lower(path);
+        auto [it, added] = content.modules.try_emplace(file);
         if (!added)
             return;
         module_content& module = it->second;
@@ -155,7 +164,10 @@ void compare_module(const ABB_backup& older, const module_content& a, const ABB_
     if (a.bytes == b.bytes)
         return;
     if (a.binary || b.binary) {
-        out.modules.push_back({b.path, change_kind::changed, true, 0, 0});
+        const encryption_change encryption = a.binary == b.binary ? encryption_change::none
+                                             : b.binary           ? encryption_change::encrypted
+                                                                  : encryption_change::decrypted;
+        out.modules.push_back({b.path, change_kind::changed, true, 0, 0, false, encryption});
         return;
     }
     const std::vector<std::string> lines_a = text_lines(older, a);
@@ -253,6 +265,17 @@ std::optional<std::vector<robtarget_component>> components(const optional_text& 
     }
 }
 
+// The marker of an unused axis is the number it writes: 9E+9 and 9E+09 are
+// one value.
+bool same_component(const robtarget_component& a, const robtarget_component& b)
+{
+    const auto number = [](const robtarget_component& c) {
+        const double* d = std::get_if<double>(&c);
+        return d ? *d : 9e9;
+    };
+    return number(a) == number(b);
+}
+
 optional_text trimmed(const optional_text& value)
 {
     return value ? optional_text(std::string(trim_blanks(*value))) : std::nullopt;
@@ -299,7 +322,8 @@ void compare_points(const backup_content& a, const backup_content& b, double tol
             bool rest_differs;
             if (ca && cb)
                 rest_differs = !std::equal(ca->begin() + std::min<std::size_t>(3, ca->size()), ca->end(),
-                                           cb->begin() + std::min<std::size_t>(3, cb->size()), cb->end());
+                                           cb->begin() + std::min<std::size_t>(3, cb->size()), cb->end(),
+                                           same_component);
             else
                 // a value that is no robtarget literal (another target's name, say)
                 rest_differs = trimmed(pa->value) != trimmed(pb->value);
@@ -363,6 +387,33 @@ void compare_zones(const backup_content& a, const backup_content& b, backup_chan
     }
 }
 
+// The files that are text in one backup and encrypted in the other: what they
+// hold is known on one side only, so nothing of it counts as added or removed.
+void leave_out_one_sided(backup_content& a, backup_content& b)
+{
+    std::unordered_set<std::string> files;
+    for (const auto& [file, module] : a.modules) {
+        const auto other = b.modules.find(file);
+        if (other != b.modules.end() && other->second.binary != module.binary)
+            files.insert(file);
+    }
+    if (files.empty())
+        return;
+    for (backup_content* c : {&a, &b}) {
+        std::erase_if(c->points, [&](const declared_point& p) { return files.count(p.file) > 0; });
+        std::erase_if(c->zones, [&](const collision_line& z) { return files.count(z.file) > 0; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < c->spots.size(); ++i)
+            if (!files.count(c->spot_files[i])) {
+                c->spots[kept] = std::move(c->spots[i]);
+                c->spot_files[kept] = std::move(c->spot_files[i]);
+                ++kept;
+            }
+        c->spots.resize(kept);
+        c->spot_files.resize(kept);
+    }
+}
+
 } // namespace
 
 std::optional<position> position_of(const optional_text& value)
@@ -401,9 +452,10 @@ backup_changes compare_backups(const ABB_backup& older, const ABB_backup& newer,
 {
     backup_changes out;
     out.system = compare_system(older, newer);
-    const backup_content a = read_content(older);
-    const backup_content b = read_content(newer);
+    backup_content a = read_content(older);
+    backup_content b = read_content(newer);
     compare_modules(older, a, newer, b, out, lines);
+    leave_out_one_sided(a, b);
     compare_points(a, b, tolerance_mm, out);
     compare_spots(a, b, tolerance_mm, out);
     compare_zones(a, b, out);

@@ -27,6 +27,9 @@ struct system_change {
     bool operator==(const system_change&) const = default;
 };
 
+// A module that is text in one backup and encrypted (binary) in the other.
+enum class encryption_change { none, encrypted, decrypted };
+
 struct module_change {
     std::string module;  // path below PROGMOD with "/", as the newer backup has it (the older when removed)
     change_kind kind;    // added, removed or changed
@@ -35,6 +38,9 @@ struct module_change {
     int lines_removed = 0;
     // the line counts may be larger than the least (line_diff.h)
     bool maybe_not_minimal = false;
+    // encrypted: text in the older backup, binary in the newer; decrypted the
+    // other way round. Such a module's points, spots and zones are not compared.
+    encryption_change encryption = encryption_change::none;
 
     bool operator==(const module_change&) const = default;
 };

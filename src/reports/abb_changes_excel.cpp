@@ -29,6 +29,7 @@ constexpr int t_module = 147, t_content = 148, t_binary = 149, t_text = 150, t_i
 constexpr int t_tolerance = 152, t_older_line = 153, t_newer_line = 154, t_line_text = 155, t_name = 156;
 constexpr int t_coordinates = 157; // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance: 157 to 166
 constexpr int t_procedure = 167, t_spot = 168, t_zones = 169;
+constexpr int t_encrypted = 110, t_decrypted = 111; // a module's content: text on one side, binary on the other
 
 enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
 
@@ -207,7 +208,12 @@ private:
             {{t_change}, 12, [](const cell& at, const module_change& m) { at.kind(m.kind); }},
             {{t_content},
              16,
-             [](const cell& at, const module_change& m) { at.language_text(m.binary ? t_binary : t_text); }},
+             [](const cell& at, const module_change& m) {
+                 at.language_text(m.encryption == encryption_change::encrypted   ? t_encrypted
+                                  : m.encryption == encryption_change::decrypted ? t_decrypted
+                                  : m.binary                                     ? t_binary
+                                                                                 : t_text);
+             }},
             {{t_sheets + lines, change_kind::added},
              12,
              [](const cell& at, const module_change& m) {
@@ -336,11 +342,20 @@ private:
         return n;
     }
 
+    static std::size_t lines_of_modules(const std::vector<module_change>& modules, change_kind kind)
+    {
+        std::size_t n = 0;
+        for (const module_change& m : modules)
+            n += static_cast<std::size_t>(kind == change_kind::added ? m.lines_added : m.lines_removed);
+        return n;
+    }
+
     static std::size_t count(const backup_changes& c, sheet_index sheet, change_kind kind)
     {
         switch (sheet) {
         case modules: return count_kind(c.modules, kind);
-        case lines: return count_kind(c.lines, kind);
+        // the module sheet's totals, added and removed modules with all their lines
+        case lines: return lines_of_modules(c.modules, kind);
         case points: return count_kind(c.points, kind);
         case spots: return count_kind(c.spots, kind);
         case zones: return count_kind(c.zones, kind);

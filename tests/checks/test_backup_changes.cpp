@@ -177,9 +177,9 @@ TEST_F(ChangesTest, ABlockMovedToTheEndCountsOnlyTheBlock)
     std::vector<line_change> streamed;
     const auto a = make_backup(dir.path(), "old.zip", Kind::zip, {}, {{"Main.mod", first + rest}});
     const auto b = make_backup(dir.path(), "new.zip", Kind::zip, {}, {{"Main.mod", rest + first}});
-    const backup_changes c = compare_backups(ABB_backup(a.string(), "zip"), ABB_backup(b.string(), "zip"),
-                                             default_tolerance_mm,
-                                             [&](const line_change& line) { streamed.push_back(line); });
+    const backup_changes c =
+        compare_backups(ABB_backup(a.string(), "zip"), ABB_backup(b.string(), "zip"), default_tolerance_mm,
+                        [&](const line_change& line) { streamed.push_back(line); });
     ASSERT_EQ(c.modules.size(), 1u);
     EXPECT_EQ(c.modules[0], (module_change{"Main.mod", change_kind::changed, false, 1500, 1500, false}));
     // the lines went to the sink, in order, and are not kept
@@ -238,10 +238,76 @@ TEST_F(ChangesTest, BinaryModulesCompareByTheirBytes)
     const std::string blob_b("\x01\x02\x00\x7f\x81 secret", 12);
     const auto c = compare({{"Enc.mod", blob_a}, {"Same.mod", blob_a}, {"ToText.mod", blob_a}},
                            {{"Enc.mod", blob_b}, {"Same.mod", blob_a}, {"ToText.mod", "MODULE T\nENDMODULE\n"}});
-    const std::vector<module_change> expected = {{"Enc.mod", change_kind::changed, true, 0, 0},
-                                                 {"ToText.mod", change_kind::changed, true, 0, 0}};
+    const std::vector<module_change> expected = {
+        {"Enc.mod", change_kind::changed, true, 0, 0},
+        {"ToText.mod", change_kind::changed, true, 0, 0, false, encryption_change::decrypted}};
     EXPECT_EQ(c.modules, expected);
     EXPECT_TRUE(c.lines.empty());
+}
+
+// A module made unreadable (encrypted) in the newer backup, or readable in
+// it, is shown as such; what it declares and does is known on one side only,
+// so none of it is reported removed or added. Its neighbour still is.
+TEST_F(ChangesTest, AModuleThatBecameEncryptedHidesNothingAndInventsNothing)
+{
+    const std::string blob("\x01\x02\x00\x7f\x80 secret", 12);
+    const std::string station =
+        module_text("Station1", point("p10", target_value(1, 2, 3)) + point("p20", target_value(4, 5, 6)),
+                    "    SpotL p10, gun1, 10, 2, vmax, tGun1;\n"
+                    "    MoveL_CollReq 41,p20,v100,fine,tGun1;\n");
+    const std::string other_old = module_text("Other", point("pGone", target_value(1, 1, 1)), "");
+    const std::string other_new = module_text("Other", "", "");
+    for (const bool encrypted : {true, false}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "decrypted");
+        const auto c = encrypted ? compare({{"Station1.mod", station}, {"Other.mod", other_old}},
+                                           {{"Station1.mod", blob}, {"Other.mod", other_new}})
+                                 : compare({{"Station1.mod", blob}, {"Other.mod", other_new}},
+                                           {{"Station1.mod", station}, {"Other.mod", other_old}});
+        ASSERT_EQ(c.modules.size(), 2u);
+        EXPECT_EQ(c.modules[1],
+                  (module_change{"Station1.mod", change_kind::changed, true, 0, 0, false,
+                                 encrypted ? encryption_change::encrypted : encryption_change::decrypted}));
+        ASSERT_EQ(c.points.size(), 1u);
+        EXPECT_EQ(c.points[0].name, "pGone");
+        EXPECT_EQ(c.points[0].kind, encrypted ? change_kind::removed : change_kind::added);
+        EXPECT_TRUE(c.spots.empty());
+        EXPECT_TRUE(c.zones.empty());
+    }
+}
+
+// What real modules write, read as the rest of the program reads it: TASK and
+// LOCAL declarations are points, routine parameters are not, a trailing
+// comment names no zone, and 9E+9 is the 9E+09 of an unused axis.
+TEST_F(ChangesTest, RealModuleLines)
+{
+    // the five kinds of declaration at `x`, a point with the unused axes as
+    // given, and a request and clearance of zone 41 with their comments
+    auto station = [](double x, const std::string& axes, const std::string& request_end,
+                      const std::string& clearance_end) {
+        std::string text = "MODULE Station1(NOSTEPIN)\n";
+        for (const char* declaration :
+             {"TASK PERS robtarget pTaskPers", "LOCAL PERS robtarget pLocalPers", "LOCAL CONST robtarget pLocalConst",
+              "LOCAL VAR robtarget pLocalVar", "TASK VAR robtarget pTaskVar"})
+            text += "  " + std::string(declaration) + ":=" + target_value(x, 0, 0) + ";\n";
+        std::string with_axes = target_value(1, 2, 3);
+        with_axes.replace(with_axes.rfind("[9E+09"), std::string::npos, axes + "]");
+        return text + "  CONST robtarget pAxes:=" + with_axes + ";\n" +
+               "  PROC pWeld(\n    VAR robtarget arcStart,\n    VAR robtarget trans)\n" +
+               "    MoveL_CollReq 41,p1,v100,fine,tGun1;" + request_end + "\n" +
+               "    MoveL_CollClr 41,p1,v100,fine,tGun1;" + clearance_end + "\n  ENDPROC\nENDMODULE\n";
+    };
+    const std::string old_text = station(1000, "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]", "", "");
+    const std::string new_text =
+        station(2100, "[9E+9,9E+9,9E+9,9E+9,9E+9,9E+9]", " ! old: \\Coll_B:=43", "  ! old: \\Coll_B:=43 removed");
+    const auto c = compare({{"Station1.mod", old_text}}, {{"Station1.mod", new_text}});
+    std::vector<std::string> moved;
+    for (const point_change& p : c.points) {
+        EXPECT_EQ(p.module, "Station1");
+        EXPECT_EQ(p.kind, change_kind::moved) << p.name;
+        moved.push_back(p.name);
+    }
+    EXPECT_EQ(moved, (std::vector<std::string>{"pLocalConst", "pLocalPers", "pLocalVar", "pTaskPers", "pTaskVar"}));
+    EXPECT_TRUE(c.zones.empty());
 }
 
 TEST_F(ChangesTest, SameContentInAnyContainerIsNoChange)

@@ -148,6 +148,40 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
     EXPECT_TRUE(zones.cell("J4").is_number(5));
 }
 
+// The summary's line counts are the module sheet's totals: an added module
+// counts with all its lines, a removed one too. A module encrypted in the
+// newer backup says so.
+TEST_F(ChangesExcelTest, SummaryLineCountsAreTheModuleSheetTotals)
+{
+    const std::string blob("\x01\x02\x00\x7f\x80 secret", 12);
+    std::string added = "MODULE Added\n";
+    for (int i = 0; i < 40; ++i)
+        added += "  ! line " + std::to_string(i) + "\n";
+    added += "ENDMODULE\n";
+    const auto older = entry("R1_old.zip", Kind::zip, "R1", {2024, 1, 1, 8, 0, 0},
+                             {{"Main.mod", "MODULE Main\n  a;\nENDMODULE\n"},
+                              {"Gone.mod", "MODULE Gone\nENDMODULE\n"},
+                              {"Secret.mod", "MODULE Secret\nENDMODULE\n"}});
+    const auto newer =
+        entry("R1_new.zip", Kind::zip, "R1", {2024, 2, 1, 8, 0, 0},
+              {{"Main.mod", "MODULE Main\n  b;\nENDMODULE\n"}, {"Added.mod", added}, {"Secret.mod", blob}});
+    write({{older, newer}});
+
+    const Xlsx book(target());
+    const Sheet summary = book.sheet("Summary");
+    ASSERT_TRUE(summary.cell("J2").is_text("Lines: added"));
+    ASSERT_TRUE(summary.cell("K2").is_text("Lines: removed"));
+    EXPECT_TRUE(summary.cell("J3").is_number(42 + 1)) << "the added module's 42 lines and one changed line";
+    EXPECT_TRUE(summary.cell("K3").is_number(2 + 1)) << "the removed module's 2 lines and one changed line";
+
+    const Sheet modules = book.sheet("Modules");
+    // by path in any letter case: Added, Gone, Main, Secret
+    EXPECT_TRUE(modules.cell("D6").is_text("Secret.mod"));
+    EXPECT_TRUE(modules.cell("F6").is_text("text, encrypted in the newer backup (compared by bytes)"));
+    EXPECT_TRUE(modules.cell("G3").is_number(42));
+    EXPECT_TRUE(modules.cell("H4").is_number(2));
+}
+
 TEST_F(ChangesExcelTest, TwoRobotsShowBothNames)
 {
     const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", "x\n"}});
