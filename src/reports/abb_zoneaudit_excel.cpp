@@ -5,6 +5,7 @@
 #include "lang/language.h"
 #include "platform/platform.h"
 #include "reports/report_workbook.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <map>
@@ -67,25 +68,6 @@ std::string lines_text(const std::vector<int>& lines)
 const std::string& started_from(const audit_place& p)
 {
     return p.calls.empty() ? p.procedure : p.calls.front().routine;
-}
-
-// The template with %1 to %9 replaced by the arguments.
-std::string fill_in(const std::string& pattern, const std::vector<std::string>& arguments)
-{
-    std::string result;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-            if (n < arguments.size()) {
-                result += arguments[n];
-                ++i;
-                continue;
-            }
-        }
-        result += c;
-    }
-    return result;
 }
 
 std::string robot_text(const optional_text& robot)

@@ -1,9 +1,12 @@
 #include "reports/report_command.h"
 
+#include "platform/error.h"
+#include "platform/platform.h"
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_changes_excel.h"
 #include "reports/abb_robotinfo_excel.h"
 #include "reports/abb_spotinfo_excel.h"
+#include "reports/abb_spotplan_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
 
 namespace ruvex {
@@ -66,6 +69,41 @@ report_outcome write_changes(const report_request& request, const changes_option
     report_outcome outcome;
     for (std::size_t i = 0; i < pairs.size(); ++i)
         outcome.compared.push_back({pairs[i].newer.nazwa_robota, pairs[i].newer.entry_name, report._counts[i]});
+    return outcome;
+}
+
+report_outcome write_spot_plan(const report_request& request, const spot_plan_options& options)
+{
+    const std::filesystem::path target = platform::path_from_utf8(request.path);
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.plan, target, ec))
+        throw Error({request.path}, "is the weld-spot plan; the workbook must go to another file");
+
+    plan_options reading;
+    reading.sheet = options.sheet;
+    reading.columns = options.columns;
+    reading.ids_ignore_case = options.match == plan_match::by_name;
+    ABB_SpotPlan_Excel::input in;
+    in.plan = read_weld_plan_file(options.plan, reading);
+    report_outcome outcome;
+    in.spots = programmed_spots_of(request.scan, request.entries, &outcome.passed_over, request.progress);
+    for (const rekord_backupu& entry : request.entries)
+        in.robots.push_back(entry.nazwa_robota);
+    in.match = options.match;
+    in.tolerance_mm = options.tolerance_mm;
+
+    const ABB_SpotPlan_Excel report(std::move(in), request.path, request.open_workbook, request.data);
+    const weld_plan& plan = report._input.plan;
+    const plan_check& check = report._check;
+    outcome.summary = plan_check_summary(check, plan);
+    outcome.found_errors = check.count(plan_severity::error) > 0;
+    for (const bad_plan_row& bad : plan.bad_rows)
+        outcome.notes.push_back(Error::format({plan.file, std::nullopt, bad.row}, bad.reason));
+    for (const plan_finding_kind kind :
+         {plan_finding_kind::missing, plan_finding_kind::welded_twice, plan_finding_kind::moved,
+          plan_finding_kind::other_robot, plan_finding_kind::extra})
+        outcome.counts.push_back(check.count(kind));
+    outcome.counts.push_back(plan.bad_rows.size());
     return outcome;
 }
 

@@ -13,7 +13,9 @@
 #include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "checks/backup_changes.h"
+#include "checks/plan_check.h"
 #include "checks/previous_backup.h"
+#include "checks/weld_plan.h"
 #include "checks/zone_audit.h"
 #include "reports/report_opener.h"
 
@@ -40,7 +42,7 @@ struct report_outcome {
     std::vector<std::string> passed_over;
     // one line on what the report found ("2 errors, 1 warning"); empty for none
     std::string summary;
-    // the report found errors in the line (the zone audit)
+    // the report found errors in the line (the zone audit, the weld-spot plan)
     bool found_errors = false;
     // the zone audit's findings by severity
     std::size_t errors = 0;
@@ -53,6 +55,12 @@ struct report_outcome {
         std::optional<change_counts> changes;
     };
     std::vector<compared_pair> compared;
+    // lines naming what the report left out of its other inputs (the plan
+    // rows that could not be used, "plan.csv:12: ...")
+    std::vector<std::string> notes;
+    // the counts behind the summary, in its order, for a caller that words
+    // them itself (the window's box after the weld-spot plan check)
+    std::vector<std::size_t> counts;
 };
 
 using report_command = report_outcome (*)(const report_request& request);
@@ -75,5 +83,15 @@ inline report_outcome write_changes(const report_request& request)
 {
     return write_changes(request, {});
 }
+
+struct spot_plan_options {
+    std::filesystem::path plan; // the weld-spot plan, CSV or .xlsx
+    plan_match match = plan_match::by_id;
+    double tolerance_mm = default_plan_tolerance_mm;
+    std::optional<std::string> sheet; // of an .xlsx plan; none: the first
+    plan_columns columns;
+};
+// Refuses a workbook path that is the plan itself, before anything is read.
+report_outcome write_spot_plan(const report_request& request, const spot_plan_options& options);
 
 } // namespace ruvex

@@ -311,6 +311,23 @@ lxw_worksheet* report_workbook::add_sheet(const std::string& name)
     return sheet;
 }
 
+lxw_worksheet* report_workbook::add_table_sheet(const table_sheet_layout& layout)
+{
+    lxw_worksheet* sheet = add_sheet(layout.name);
+    const lxw_row_t captions = layout.caption_row;
+    worksheet_freeze_panes(sheet, captions + 1, 0);
+    write_banner(sheet, {0, {{4, banner_last_col}}, captions + 1, 0});
+    if (!layout.note.empty())
+        write_text(sheet, captions - 1, 0, layout.note);
+    const auto last = static_cast<lxw_col_t>(layout.captions.size() - 1);
+    for (lxw_col_t k = 0; k <= last; ++k) {
+        write_text(sheet, captions, k, layout.captions[k], layout.caption_format);
+        set_columns(sheet, k, k, layout.widths.at(k));
+    }
+    check(worksheet_autofilter(sheet, captions, 0, captions, last), "autofilter");
+    return sheet;
+}
+
 lxw_format* report_workbook::add_format()
 {
     lxw_format* format = workbook_add_format(workbook_);

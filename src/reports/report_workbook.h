@@ -56,6 +56,19 @@ inline constexpr double page_height_points = 595.3 - 2 * 0.75 * 72;
 // Points a column of `width` characters takes, as the spreadsheet counts its pixels.
 double column_points(double width);
 
+// A sheet that holds one table below the banner row: the captions in row
+// `caption_row` with an autofilter over them, a width per column, an optional
+// note in column A of the row above the captions, and the panes frozen below
+// the captions. Rows are written top to bottom, so a streamed workbook takes it.
+struct table_sheet_layout {
+    std::string name;
+    lxw_row_t caption_row = 1;
+    std::vector<std::string> captions;
+    std::vector<double> widths; // one per caption
+    lxw_format* caption_format = nullptr;
+    std::string note; // empty for none
+};
+
 struct document_texts {
     std::string title;
     std::string subject;
@@ -93,6 +106,8 @@ public:
 
     // Row 1 of a sheet: height, empty merges, logo, link, selected cell.
     void write_banner(lxw_worksheet* sheet, const banner_layout& layout);
+    // A sheet of one table (see table_sheet_layout), its banner merged from E1.
+    lxw_worksheet* add_table_sheet(const table_sheet_layout& layout);
     void set_properties(const document_texts& texts);
     void set_printing(lxw_worksheet* sheet, const print_layout& layout);
 

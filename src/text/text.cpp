@@ -180,6 +180,24 @@ bool starts_with_nocase(std::string_view text, std::string_view lower_prefix)
     return true;
 }
 
+std::string fill_in(std::string_view pattern, const std::vector<std::string>& arguments)
+{
+    std::string result;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < arguments.size()) {
+                result += arguments[n];
+                ++i;
+                continue;
+            }
+        }
+        result += c;
+    }
+    return result;
+}
+
 std::optional<std::string> element_text(const pugi::xml_node& element)
 {
     std::optional<std::string> text;

@@ -52,6 +52,10 @@ std::string ascii_lower(std::string_view text);
 // Whether `text` begins with `lower_prefix`, ASCII letters of `text` in either case.
 bool starts_with_nocase(std::string_view text, std::string_view lower_prefix);
 
+// The template with %1 to %9 replaced by the arguments; a marker without
+// its argument stays as it is.
+std::string fill_in(std::string_view pattern, const std::vector<std::string>& arguments);
+
 // XML
 
 // Character data directly inside the element before its first child element,

@@ -47,6 +47,24 @@ std::vector<std::string> file_names(const fs::path& dir)
     return names;
 }
 
+void expect_table_sheet(const Xlsx& book, const table_sheet_expect& e)
+{
+    SCOPED_TRACE(e.sheet);
+    const Sheet s = book.sheet(e.sheet);
+    EXPECT_EQ(s.autofilter(), e.filter);
+    EXPECT_EQ(s.frozen_at(), e.frozen);
+    EXPECT_EQ(s.merges(), std::vector<std::string>{"E1:CW1"});
+    EXPECT_FALSE(s.hyperlink("E1").empty());
+    EXPECT_EQ(s.pictures().size(), 1u);
+    const pugi::xml_node setup = s.xml().child("worksheet").child("pageSetup");
+    EXPECT_STREQ(setup.attribute("orientation").value(), "landscape");
+    EXPECT_EQ(setup.attribute("paperSize").as_int(), 9); // A4
+    for (std::size_t k = 0; k < e.headers.size(); ++k)
+        EXPECT_TRUE(s.cell(column_letters(static_cast<int>(k) + 1) + std::to_string(e.header_row))
+                        .is_text(text_of_index(e.headers[k])))
+            << "column " << k + 1;
+}
+
 ReportTest::ReportTest() : opener([this](const fs::path& workbook) { opened.push_back(workbook); })
 {
     write_language(workdir.path());

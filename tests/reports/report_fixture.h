@@ -29,6 +29,16 @@ std::pair<int, int> png_size(const std::filesystem::path& file);
 // Every file name in a folder.
 std::vector<std::string> file_names(const std::filesystem::path& dir);
 
+// What a sheet of one table below the banner (add_table_sheet) shows.
+struct table_sheet_expect {
+    std::string sheet, filter, frozen;
+    int header_row;           // counted from 1
+    std::vector<int> headers; // text indexes, from column A
+};
+// Checks the sheet's frame: autofilter, frozen panes, banner merge, link and
+// picture, the captions in "T<index>" form, A4 landscape print.
+void expect_table_sheet(const Xlsx& book, const table_sheet_expect& e);
+
 // A working directory with the data files and the tests' language file, an
 // output folder, and an opener that records instead of starting a program.
 class ReportTest : public ::testing::Test {

@@ -23,6 +23,8 @@ const CommandCase commands[] = {
     {"spots", write_spot_list},
     {"audit", write_zone_audit},
     {"changes", write_changes},
+    // the plan from the working directory, which the fixture writes
+    {"plan", [](const report_request& r) { return write_spot_plan(r, {"plan.csv"}); }},
 };
 
 class ReportCommandCore : public ReportTest {
@@ -32,6 +34,8 @@ protected:
         // every report's texts, sheet names included
         fs::copy_file(data_dir() / "language.xml", workdir.path() / "language.xml",
                       fs::copy_options::overwrite_existing);
+        write_file(workdir.path() / "plan.csv", "id;x;y;z;robot\n117;2749,04;-525,98;1126;ZA0712_05R01\n"
+                                                "118;0;0;0;ZA0712_05R02\n119;x;0;0\n");
         for (const char* name : {"R1.zip", "R2.tar", "R3.zip", "R4.zip"}) {
             SystemDesc desc;
             desc.robot = std::string("ZA0712_05R0") + name[1];
@@ -112,6 +116,43 @@ TEST(ReportCommands, TrailingCommentsNameNoZone)
     EXPECT_TRUE(is_workbook(list));
     const report_outcome audit = write_zone_audit({scan, scan._lista_backupow, (out / "audit.xlsx").string(), none});
     EXPECT_EQ(audit.summary, "0 errors, 0 warnings");
+}
+
+TEST_F(ReportCommandCore, SpotPlanCountsWhatItFoundAndNeverWritesOverThePlan)
+{
+    const ABB_backups scan(line.str());
+    std::vector<rekord_backupu> first;
+    for (const rekord_backupu& b : scan._lista_backupow)
+        if (b.entry_name == "R1.zip")
+            first.push_back(b);
+    const fs::path plan = workdir.path() / "plan.csv";
+    spot_plan_options options;
+    options.plan = plan;
+    const report_outcome outcome = write_spot_plan({scan, first, target(), opener, {}, {}}, options);
+    EXPECT_EQ(outcome.summary, "1 missing, 0 welded twice, 0 moved, 0 on another robot, 0 extra, 1 bad plan row");
+    EXPECT_TRUE(outcome.found_errors);
+    EXPECT_EQ(outcome.counts, (std::vector<std::size_t>{1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(outcome.notes, std::vector<std::string>{platform::path_to_utf8(plan) + ":4: X \"x\" is not a number"});
+    EXPECT_TRUE(is_workbook(target()));
+
+    // every backup: spot 117 welded four times, three of them not by the robot planned
+    const report_outcome all = write_spot_plan({scan, scan._lista_backupow, target(), opener, {}, {}}, options);
+    EXPECT_EQ(all.counts, (std::vector<std::size_t>{1, 1, 0, 3, 0, 1}));
+
+    // the plan as the workbook's path, even spelt otherwise: refused before anything is read
+    const std::string bytes = read_file(plan);
+    std::size_t told = 0;
+    const backup_progress count{[&](std::size_t, std::size_t, const std::string&) { ++told; }, {}};
+    for (const fs::path& as_target : {plan, workdir.path() / "." / "plan.csv"}) {
+        EXPECT_THROW(write_spot_plan({scan, first, platform::path_to_utf8(as_target), opener, {}, count}, options),
+                     Error);
+        EXPECT_EQ(read_file(plan), bytes);
+    }
+    // a plan that cannot be read ends the report before the backups are read
+    write_file(plan, "nothing;useful\n1;2\n");
+    EXPECT_THROW(write_spot_plan({scan, first, target("other.xlsx"), opener, {}, count}, options), Error);
+    EXPECT_EQ(told, 0u);
+    EXPECT_FALSE(fs::exists(target("other.xlsx")));
 }
 
 } // namespace

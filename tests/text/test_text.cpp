@@ -145,5 +145,26 @@ TEST(Lines, OneWalkerForBothLineEndRules)
     }
 }
 
+TEST(FillIn, MarkersTakeTheirArguments)
+{
+    struct fill_case {
+        const char* pattern;
+        std::vector<std::string> arguments;
+        const char* result;
+    };
+    const std::vector<fill_case> cases{
+        {"%1 of %2", {"3", "5"}, "3 of 5"},
+        {"%2, %1, %2", {"a", "b"}, "b, a, b"},
+        {"%3 stays", {"a"}, "%3 stays"}, // no such argument
+        {"100% %", {}, "100% %"},         // no marker
+        {"%1%", {"50"}, "50%"},
+        {"%1", {"%2"}, "%2"}, // an argument is not read again
+    };
+    for (const fill_case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(fill_in(c.pattern, c.arguments), c.result);
+    }
+}
+
 } // namespace
 } // namespace ruvex

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "backup/backup_progress.h"
+#include "checks/plan_check.h"
+#include "checks/weld_plan.h"
+#include "reports/report_opener.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruvex {
+
+// The weld-spot plan workbook: the findings of the spots against the plan, the
+// tally per robot and for the line, and the plan rows that could not be used.
+// Does all its work in the constructor; throws Error and writes nothing on
+// failure.
+class ABB_SpotPlan_Excel {
+public:
+    struct input {
+        weld_plan plan;
+        std::vector<programmed_spot> spots;
+        // the robot names of the chosen backups, in their order
+        std::vector<std::optional<std::string>> robots;
+        plan_match match = plan_match::by_id;
+        double tolerance_mm = default_plan_tolerance_mm;
+    };
+
+    ABB_SpotPlan_Excel(input in, std::string excel_file, report_opener open = default_opener(),
+                       std::filesystem::path data_folder = {});
+
+    input _input;
+    plan_check _check;
+};
+
+} // namespace ruvex
