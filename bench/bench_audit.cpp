@@ -85,41 +85,48 @@ std::vector<audit_backup> nesting_line(int zones)
 // 50 robots of 1,000 routines: main calls 100 stations, each the head of a
 // chain of 9 more; every routine of a chain requests its zone, calls the next
 // and clears. Every other robot runs its chains' zones the other way.
+std::string calls_text(int r)
+{
+    std::string text = "MODULE Station\nPROC main()\n";
+    for (int c = 0; c < 100; ++c)
+        text += "  pChain" + std::to_string(c) + "_0;\n";
+    text += "ENDPROC\n";
+    for (int c = 0; c < 100; ++c)
+        for (int d = 0; d < 10; ++d) {
+            const int zone = 1 + (c % 20) * 10 + (r % 2 ? 9 - d : d);
+            text += "PROC pChain" + std::to_string(c) + "_" + std::to_string(d) + "()\n";
+            text += "  MoveL pApproach,v1000,z50,tGun1;\n";
+            text += instruction("MoveL_CollReq", zone);
+            if (d < 9)
+                text += "  pChain" + std::to_string(c) + "_" + std::to_string(d + 1) + ";\n";
+            text += instruction("MoveL_CollClr", zone);
+            text += "ENDPROC\n";
+        }
+    return text + "ENDMODULE\n";
+}
+
 std::vector<audit_backup> calls_line(int robots)
 {
     std::vector<audit_backup> line;
-    for (int r = 0; r < robots; ++r) {
-        std::string text = "MODULE Station\nPROC main()\n";
-        for (int c = 0; c < 100; ++c)
-            text += "  pChain" + std::to_string(c) + "_0;\n";
-        text += "ENDPROC\n";
-        for (int c = 0; c < 100; ++c)
-            for (int d = 0; d < 10; ++d) {
-                const int zone = 1 + (c % 20) * 10 + (r % 2 ? 9 - d : d);
-                text += "PROC pChain" + std::to_string(c) + "_" + std::to_string(d) + "()\n";
-                text += "  MoveL pApproach,v1000,z50,tGun1;\n";
-                text += instruction("MoveL_CollReq", zone);
-                if (d < 9)
-                    text += "  pChain" + std::to_string(c) + "_" + std::to_string(d + 1) + ";\n";
-                text += instruction("MoveL_CollClr", zone);
-                text += "ENDPROC\n";
-            }
-        line.push_back(robot(r, text + "ENDMODULE\n"));
-    }
+    for (int r = 0; r < robots; ++r)
+        line.push_back(robot(r, calls_text(r)));
     return line;
 }
 
-void run(benchmark::State& state, const std::vector<audit_backup>& line, bool flat)
+void run(benchmark::State& state, const std::vector<audit_backup>& line, audit_options options)
 {
     std::size_t bytes = 0;
     for (const audit_backup& b : line)
         bytes += b.program.bytes_held();
     std::size_t findings = 0, order = 0;
+    bool overflow = false;
     for (auto _ : state) {
-        const zone_audit a = audit_zones(line, {.flat = flat});
+        const zone_audit a = audit_zones(line, options);
         findings = a.findings.size();
         order = a.order.size();
+        overflow = a.order_overflow.has_value();
     }
+    state.counters["order_past_sheet"] = overflow;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["findings"] = static_cast<double>(findings);
@@ -131,28 +138,45 @@ void run(benchmark::State& state, const std::vector<audit_backup>& line, bool fl
 void BM_Nested(benchmark::State& state)
 {
     const auto line = nested_line(static_cast<std::size_t>(state.range(0)));
-    run(state, line, state.range(1) != 0);
+    run(state, line, {.flat = state.range(1) != 0});
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_Chain(benchmark::State& state)
 {
     const auto line = chain_line(static_cast<int>(state.range(0)));
-    run(state, line, false);
+    run(state, line, {});
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_Nesting(benchmark::State& state)
 {
+    // as the workbook asks: no more order entries than its sheet has rows
     const auto line = nesting_line(static_cast<int>(state.range(0)));
-    run(state, line, false);
+    run(state, line, {.max_order_entries = 1'048'574});
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * state.range(0) / 2);
 }
 
 void BM_Calls(benchmark::State& state)
 {
     const auto line = calls_line(static_cast<int>(state.range(0)));
-    run(state, line, state.range(1) != 0);
+    run(state, line, {.flat = state.range(1) != 0});
+}
+
+// The same with the reading of the modules, as the command does it.
+void BM_CallsRead(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    for (int r = 0; r < state.range(0); ++r)
+        texts.push_back(calls_text(r));
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        std::vector<audit_backup> line;
+        for (int r = 0; r < state.range(0); ++r)
+            line.push_back(robot(r, texts[static_cast<std::size_t>(r)]));
+        findings = audit_zones(line, {.flat = state.range(1) != 0}).findings.size();
+    }
+    state.counters["findings"] = static_cast<double>(findings);
 }
 
 } // namespace
@@ -167,5 +191,6 @@ BENCHMARK(BM_Nested)
 BENCHMARK(BM_Chain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nesting)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Calls)->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallsRead)->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

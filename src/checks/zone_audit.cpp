@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace ruvex {
@@ -17,7 +18,56 @@ constexpr std::size_t max_call_depth = 200;
 
 struct held_zone {
     int zone = 0;
-    audit_spot at; // its request
+    std::uint32_t node = 0; // of the relation's graph
+    audit_spot at;          // its request
+};
+
+// Adds `value` to a set kept as a short vector (a zone's robots are a few);
+// true when it was not there.
+bool add_once(std::vector<int>& set, int value)
+{
+    if (std::find(set.begin(), set.end(), value) != set.end())
+        return false;
+    set.push_back(value);
+    return true;
+}
+
+// A routine and the zones held at its start, as the key of what it leaves held.
+struct start_key {
+    std::uint32_t routine = 0;
+    std::vector<int> zones; // sorted
+
+    bool operator==(const start_key&) const = default;
+};
+
+struct start_hash {
+    std::size_t operator()(const start_key& k) const
+    {
+        std::size_t h = k.routine;
+        for (int z : k.zones)
+            h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(z));
+        return h;
+    }
+};
+
+// Kind, backup, routine, line and zone of a finding.
+struct finding_key {
+    audit_kind kind;
+    std::uint32_t backup, routine;
+    int line, zone;
+
+    bool operator==(const finding_key&) const = default;
+};
+
+struct finding_hash {
+    std::size_t operator()(const finding_key& k) const
+    {
+        std::size_t h = static_cast<std::size_t>(k.kind);
+        for (std::size_t v : {std::size_t{k.backup}, std::size_t{k.routine}, static_cast<std::size_t>(k.line),
+                              static_cast<std::size_t>(static_cast<unsigned>(k.zone))})
+            h = h * 1000003u ^ v;
+        return h;
+    }
 };
 using held_set = std::vector<held_zone>;
 
@@ -55,6 +105,29 @@ struct edge {
     }
 };
 
+// Edges grouped by a key in one array: those of key k are
+// items[first[k]] to items[first[k + 1]] (compressed rows).
+struct grouped {
+    std::vector<std::uint32_t> first, items;
+
+    template <class Key> grouped(std::size_t keys, std::size_t count, Key key) : first(keys + 1, 0), items(count)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (const auto k = key(i); k < keys)
+                ++first[k + 1];
+        for (std::size_t k = 0; k < keys; ++k)
+            first[k + 1] += first[k];
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (const auto k = key(i); k < keys)
+                items[next[k]++] = i;
+        items.resize(first[keys]);
+    }
+    std::size_t size(std::size_t k) const { return first[k + 1] - first[k]; }
+    const std::uint32_t* begin(std::size_t k) const { return items.data() + first[k]; }
+    const std::uint32_t* end(std::size_t k) const { return items.data() + first[k + 1]; }
+};
+
 // One program being followed.
 struct walk {
     std::uint32_t backup = 0;
@@ -67,9 +140,13 @@ struct walk {
     std::vector<std::optional<held_set>> returns;
     // routine and zones held at its start: what it leaves held (none when it
     // never returns)
-    std::map<std::pair<std::uint32_t, std::vector<int>>, std::optional<held_set>> done;
+    std::unordered_map<start_key, std::optional<held_set>, start_hash> done;
     // the loop whose next pass is being followed
     int loop_line = 0;
+    // loops around what is being followed
+    int loops = 0;
+    // call statements naming each routine
+    std::vector<std::uint32_t> call_sites;
 };
 
 class auditor {
@@ -90,11 +167,12 @@ public:
                 follow_backup(b);
         }
         find_cycles();
-        for (const auto& [zone, z] : zones_) {
-            result_.zones.push_back(z.summary);
+        for (auto& [zone, z] : zones_) {
+            result_.zones.push_back(std::move(z.summary));
             if (z.robots.size() == 1)
                 found(audit_kind::one_robot_only, {zone}, z.first);
         }
+        zones_.clear();
         std::stable_sort(found_.begin(), found_.end(), [](const audit_finding& a, const audit_finding& b) {
             return std::pair(severity_of(a.kind), a.kind) < std::pair(severity_of(b.kind), b.kind);
         });
@@ -107,7 +185,7 @@ public:
 private:
     struct zone_state {
         zone_summary summary;
-        std::set<int> robots, requesting, clearing;
+        std::vector<int> robots, requesting, clearing;
         audit_spot first;
     };
 
@@ -124,7 +202,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::size_t>> order_;
     std::vector<audit_finding> found_;
     // kind, backup, routine, line, zone of every finding but cycles, once each
-    std::set<std::tuple<audit_kind, std::uint32_t, std::uint32_t, int, int>> found_at_;
+    std::unordered_set<finding_key, finding_hash> found_at_;
 
     int robot_id(const optional_text& name)
     {
@@ -167,14 +245,14 @@ private:
                         z.summary.zone = zone;
                         z.first = {b, r, s.line};
                     }
-                    z.robots.insert(robot);
+                    add_once(z.robots, robot);
                     if (s.kind == statement_kind::request) {
                         ++z.summary.requests;
-                        if (z.requesting.insert(robot).second)
+                        if (add_once(z.requesting, robot))
                             z.summary.requesting.push_back(name);
                     } else {
                         ++z.summary.clearances;
-                        if (z.clearing.insert(robot).second)
+                        if (add_once(z.clearing, robot))
                             z.summary.clearing.push_back(name);
                     }
                 }
@@ -184,21 +262,21 @@ private:
     // A finding at `at`, once per kind, place and zone; null when known.
     audit_finding* found(audit_kind kind, std::vector<int> zones, const audit_spot& at, bool unreached = false)
     {
-        if (!found_at_.emplace(kind, at.backup, at.routine, at.line, zones.empty() ? 0 : zones.front()).second)
+        if (!found_at_.insert({kind, at.backup, at.routine, at.line, zones.empty() ? 0 : zones.front()}).second)
             return nullptr;
         audit_finding& f = found_.emplace_back();
         f.kind = kind;
         f.zones = std::move(zones);
-        f.place = result_.place(at);
+        f.place = at;
         f.unreached = unreached;
         return &f;
     }
 
-    void add_step(int held, int taken, const audit_spot& at, const audit_spot& since, int robot)
+    void add_step(const held_zone& held, int taken, std::uint32_t to, const audit_spot& at, int robot)
     {
         if (result_.order_overflow)
             return;
-        const std::uint32_t from = node(held), to = node(taken);
+        const std::uint32_t from = held.node;
         const std::uint64_t key = (static_cast<std::uint64_t>(from) << 32) | to;
         auto [it, added] = edge_of_pair_.try_emplace(key, static_cast<std::uint32_t>(edges_.size()));
         if (added)
@@ -214,7 +292,7 @@ private:
             return;
         }
         order_.emplace_back(it->second, e.robots.size());
-        e.robots.push_back({robot, 1, {held, taken, at, since}});
+        e.robots.push_back({robot, 1, {held.zone, taken, at, held.at}});
     }
 
     void request(const walk& w, const rapid_statement& s, const audit_spot& at, held_set& held)
@@ -227,17 +305,18 @@ private:
             const auto h = holding(held, zone, before);
             if (h != held.end()) {
                 if (audit_finding* f = found(audit_kind::requested_while_held, {zone}, at, w.unreached)) {
-                    f->since = result_.place(h->at);
+                    f->since = h->at;
                     f->loop_line = w.loop_line;
                 }
                 continue;
             }
+            const std::uint32_t to = node(zone);
             for (std::size_t j = 0; j < before; ++j)
-                add_step(held[j].zone, zone, at, held[j].at, w.robot);
+                add_step(held[j], zone, to, at, w.robot);
         }
         for (std::uint32_t k = s.value; k < s.end; ++k)
             if (holding(held, zones[k], held.size()) == held.end())
-                held.push_back({zones[k], at});
+                held.push_back({zones[k], node(zones[k]), at});
     }
 
     void clearance(const walk& w, const rapid_statement& s, const audit_spot& at, held_set& held)
@@ -291,6 +370,10 @@ private:
         w.robot = robot_id(backups_[b].robot);
         const std::vector<rapid_routine>& routines = w.program->routines;
         w.visited.assign(routines.size(), 0);
+        w.call_sites.assign(routines.size(), 0);
+        for (const rapid_statement& s : w.program->statements)
+            if (s.kind == statement_kind::call)
+                ++w.call_sites[s.value];
         audit_robot info{backups_[b].robot, backups_[b].entry, "", 0};
         if (const auto entry = w.program->find_routine(options_.entry_routine)) {
             info.entry_routine = routines[*entry].name;
@@ -300,16 +383,12 @@ private:
         for (std::uint32_t r = 0; r < routines.size(); ++r)
             if (routines[r].kind != routine_kind::proc && !w.visited[r])
                 follow_entry(w, r);
-        std::vector<char> called(routines.size(), 0);
-        for (const rapid_statement& s : w.program->statements)
-            if (s.kind == statement_kind::call)
-                called[s.value] = 1;
         // What nothing calls first, so that what it calls is followed from
         // it; then routines that only call each other.
         w.unreached = true;
         for (bool callers_first : {true, false})
             for (std::uint32_t r = 0; r < routines.size(); ++r)
-                if (!w.visited[r] && (!callers_first || !called[r])) {
+                if (!w.visited[r] && (!callers_first || w.call_sites[r] == 0)) {
                     ++info.unreached_routines;
                     follow_entry(w, r);
                 }
@@ -327,13 +406,17 @@ private:
     std::optional<held_set> follow(walk& w, std::uint32_t r, held_set held, std::uint32_t path)
     {
         w.visited[r] = 1;
-        std::vector<int> zones;
-        for (const held_zone& h : held)
-            zones.push_back(h.zone);
-        std::sort(zones.begin(), zones.end());
-        auto key = std::make_pair(r, std::move(zones));
-        if (const auto known = w.done.find(key); known != w.done.end())
-            return known->second;
+        // Only a routine that can be reached again with the same zones held
+        // is remembered: one called from several places or inside a loop.
+        const bool remember = w.call_sites[r] > 1 || w.loops > 0;
+        start_key key{r, {}};
+        if (remember) {
+            for (const held_zone& h : held)
+                key.zones.push_back(h.zone);
+            std::sort(key.zones.begin(), key.zones.end());
+            if (const auto known = w.done.find(key); known != w.done.end())
+                return known->second;
+        }
         w.stack.push_back(r);
         w.returns.emplace_back();
         const rapid_routine& routine = w.program->routines[r];
@@ -347,7 +430,8 @@ private:
             else
                 left = std::move(held);
         }
-        w.done.emplace(std::move(key), left);
+        if (remember)
+            w.done.emplace(std::move(key), left);
         return left;
     }
 
@@ -412,7 +496,8 @@ private:
             return true;
         }
         result_.paths.push_back({path, r, s.line});
-        std::optional<held_set> left = follow(w, callee, held, static_cast<std::uint32_t>(result_.paths.size() - 1));
+        std::optional<held_set> left =
+            follow(w, callee, std::move(held), static_cast<std::uint32_t>(result_.paths.size() - 1));
         if (!left)
             return false;
         held = std::move(*left);
@@ -456,19 +541,21 @@ private:
     {
         const rapid_statement& s = w.program->statements[l];
         const int outer = w.loop_line;
+        ++w.loops;
         bool through = run(w, l + 1, s.end, held, r, path);
         if (through) {
             w.loop_line = s.line;
             through = run(w, l + 1, s.end, held, r, path);
         }
         w.loop_line = outer;
+        --w.loops;
         return through;
     }
 
     // Component of each node (iterative Tarjan).
-    std::vector<std::uint32_t> components(const std::vector<std::vector<std::uint32_t>>& out) const
+    std::vector<std::uint32_t> components(const grouped& out) const
     {
-        const std::size_t n = out.size();
+        const std::size_t n = out.first.size() - 1;
         constexpr std::uint32_t unset = no_call_path;
         std::vector<std::uint32_t> index(n, unset), low(n, 0), comp(n, unset);
         std::vector<char> on_stack(n, 0);
@@ -488,8 +575,8 @@ private:
             on_stack[root] = 1;
             while (!calls.empty()) {
                 frame& f = calls.back();
-                if (f.edge < out[f.node].size()) {
-                    const std::uint32_t w = edges_[out[f.node][f.edge++]].to;
+                if (f.edge < out.size(f.node)) {
+                    const std::uint32_t w = edges_[out.begin(f.node)[f.edge++]].to;
                     if (index[w] == unset) {
                         index[w] = low[w] = next_index++;
                         stack.push_back(w);
@@ -523,8 +610,7 @@ private:
     // the edges `allowed` accepts; empty when there is none. The marks are
     // stamped per search, so a search costs its component, not the graph.
     template <class Allowed>
-    std::vector<std::uint32_t> shortest_path(std::uint32_t from, std::uint32_t to,
-                                             const std::vector<std::vector<std::uint32_t>>& out,
+    std::vector<std::uint32_t> shortest_path(std::uint32_t from, std::uint32_t to, const grouped& out,
                                              const std::vector<std::uint32_t>& comp, Allowed allowed)
     {
         ++stamp_;
@@ -533,7 +619,8 @@ private:
         while (!queue.empty() && seen_[to] != stamp_) {
             const std::uint32_t v = queue.front();
             queue.pop_front();
-            for (std::uint32_t e : out[v]) {
+            for (const std::uint32_t* it = out.begin(v); it != out.end(v); ++it) {
+                const std::uint32_t e = *it;
                 const std::uint32_t w = edges_[e].to;
                 if (seen_[w] == stamp_ || comp[w] != comp[from] || !allowed(edges_[e]))
                     continue;
@@ -567,9 +654,7 @@ private:
     void find_cycles()
     {
         const std::size_t n = zone_of_node_.size();
-        std::vector<std::vector<std::uint32_t>> out(n);
-        for (std::uint32_t e = 0; e < edges_.size(); ++e)
-            out[edges_[e].from].push_back(e);
+        const grouped out(n, edges_.size(), [&](std::uint32_t e) { return edges_[e].from; });
         const std::vector<std::uint32_t> comp = components(out);
         seen_.assign(n, 0);
         via_.assign(n, 0);
@@ -592,18 +677,17 @@ private:
 
         // Any other component: one cycle, looked for from one edge of each of
         // its robots over edges of other robots, then over any edge.
-        std::vector<std::vector<std::uint32_t>> inside(n);
-        for (std::uint32_t e = 0; e < edges_.size(); ++e)
-            if (comp[edges_[e].from] == comp[edges_[e].to])
-                inside[comp[edges_[e].from]].push_back(e);
+        const grouped inside(n, edges_.size(), [&](std::uint32_t e) -> std::size_t {
+            return comp[edges_[e].from] == comp[edges_[e].to] ? comp[edges_[e].from] : n;
+        });
         for (std::uint32_t c = 0; c < n; ++c) {
-            if (has_pair[c] || inside[c].empty())
+            if (has_pair[c] || inside.size(c) == 0)
                 continue;
             std::vector<std::pair<int, std::uint32_t>> seeds; // robot, its first edge
-            for (std::uint32_t e : inside[c])
-                for (const robot_steps& s : edges_[e].robots)
+            for (const std::uint32_t* e = inside.begin(c); e != inside.end(c); ++e)
+                for (const robot_steps& s : edges_[*e].robots)
                     if (std::none_of(seeds.begin(), seeds.end(), [&](const auto& x) { return x.first == s.robot; }))
-                        seeds.emplace_back(s.robot, e);
+                        seeds.emplace_back(s.robot, *e);
             if (seeds.size() < 2)
                 continue;
             std::vector<std::uint32_t> cycle;
@@ -668,7 +752,7 @@ private:
         audit_finding& f = found_.emplace_back();
         f.kind = audit_kind::opposite_order;
         f.zones = std::move(zones);
-        f.place = result_.place(chosen.front()->first.place);
+        f.place = chosen.front()->first.place;
         for (const robot_steps* s : chosen)
             f.cycle.push_back(s->first);
     }

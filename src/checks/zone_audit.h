@@ -126,9 +126,9 @@ struct audit_finding {
     // the zones concerned; for a cycle the zones in cycle order (held zone of
     // the first step first)
     std::vector<int> zones;
-    audit_place place;
+    audit_spot place; // zone_audit::place gives it in full
     // requested while held: the earlier request
-    std::optional<audit_place> since;
+    std::optional<audit_spot> since;
     // requested while held on a loop's next pass: the loop's line
     int loop_line = 0;
     // held on one branch: the lines of the branches after which it is held and

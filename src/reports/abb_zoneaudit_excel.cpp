@@ -127,7 +127,8 @@ public:
         lxw_row_t row = 3;
         for (const audit_finding& f : audit_.findings) {
             if (f.kind != audit_kind::opposite_order) {
-                finding_row(s, row++, f, f.place, std::nullopt, explanation(f));
+                const audit_place at = audit_.place(f.place);
+                finding_row(s, row++, f, at, std::nullopt, explanation(f, at));
                 continue;
             }
             for (std::size_t i = 0; i < f.cycle.size(); ++i) {
@@ -263,42 +264,43 @@ private:
     // The call path where the audit followed the program; none in the flat reading.
     std::string path_text(const audit_place& p) const { return options_.flat ? "" : call_path_text(p); }
 
-    std::string explanation(const audit_finding& f)
+    std::string explanation(const audit_finding& f, const audit_place& at)
     {
-        std::string t = options_.flat ? flat_explanation(f) : followed_explanation(f);
+        std::string t = options_.flat ? flat_explanation(f, at) : followed_explanation(f, at);
         if (f.unreached)
-            t += " " + fill_in(text(t_not_reached), {options_.entry_routine, started_from(f.place)});
+            t += " " + fill_in(text(t_not_reached), {options_.entry_routine, started_from(at)});
         return t;
     }
 
-    std::string flat_explanation(const audit_finding& f)
+    std::string flat_explanation(const audit_finding& f, const audit_place& at)
     {
         const std::string& pattern = text(t_explanation_first + static_cast<int>(f.kind));
         const std::string zone = f.zones.empty() ? "" : std::to_string(f.zones.front());
         switch (f.kind) {
         case audit_kind::requested_while_held:
-            return fill_in(pattern, {robot_text(f.place.robot), zone, std::to_string(f.since ? f.since->line : 0)});
+            return fill_in(pattern, {robot_text(at.robot), zone, std::to_string(f.since ? f.since->line : 0)});
         case audit_kind::held_at_end:
-        case audit_kind::cleared_without_request: return fill_in(pattern, {zone, f.place.procedure});
-        case audit_kind::one_robot_only: return fill_in(pattern, {zone, robot_text(f.place.robot)});
-        default: return followed_explanation(f);
+        case audit_kind::cleared_without_request: return fill_in(pattern, {zone, at.procedure});
+        case audit_kind::one_robot_only: return fill_in(pattern, {zone, robot_text(at.robot)});
+        default: return followed_explanation(f, at);
         }
     }
 
-    std::string followed_explanation(const audit_finding& f)
+    std::string followed_explanation(const audit_finding& f, const audit_place& at)
     {
         const std::string zone = f.zones.empty() ? "" : std::to_string(f.zones.front());
-        const std::string robot = robot_text(f.place.robot);
+        const std::string robot = robot_text(at.robot);
+        const std::optional<audit_place> since =
+            f.since ? std::optional<audit_place>(audit_.place(*f.since)) : std::nullopt;
         switch (f.kind) {
         case audit_kind::requested_while_held:
             if (f.loop_line)
                 return fill_in(text(t_followed_requested_in_loop), {robot, zone, std::to_string(f.loop_line)});
             return fill_in(text(t_followed_requested),
-                           {robot, zone, std::to_string(f.since ? f.since->line : 0), f.since ? f.since->procedure : "",
-                            f.since ? call_path_text(*f.since) : ""});
-        case audit_kind::held_at_end: return fill_in(text(t_followed_held_at_end), {zone, started_from(f.place)});
-        case audit_kind::cleared_without_request:
-            return fill_in(text(t_followed_cleared), {zone, started_from(f.place)});
+                           {robot, zone, std::to_string(since ? since->line : 0), since ? since->procedure : "",
+                            since ? call_path_text(*since) : ""});
+        case audit_kind::held_at_end: return fill_in(text(t_followed_held_at_end), {zone, started_from(at)});
+        case audit_kind::cleared_without_request: return fill_in(text(t_followed_cleared), {zone, started_from(at)});
         case audit_kind::held_on_one_branch:
             return fill_in(text(t_followed_one_branch), {zone, lines_text(f.held_after), lines_text(f.free_after)});
         case audit_kind::call_unresolved: return fill_in(text(t_followed_unresolved), {f.call});
@@ -346,15 +348,16 @@ void check_rows(const zone_audit& audit)
     if (audit.order_overflow) {
         const audit_place& at = *audit.order_overflow;
         throw Error({at.entry, at.member, at.line},
-                    "the order relation passes the sheet's " + std::to_string(sheet_rows) +
-                        " rows here: more pairs of zones taken one while holding the other than a sheet holds");
+                    "the order relation passes the sheet's 1,048,576 rows here: more pairs of zones taken one while "
+                    "holding the other than a sheet holds");
     }
     std::size_t rows = 3; // banner, note, captions
     for (const audit_finding& f : audit.findings) {
         rows += f.kind == audit_kind::opposite_order ? f.cycle.size() : 1;
-        if (rows > sheet_rows)
-            throw Error({f.place.entry, f.place.member, f.place.line},
-                        "the findings pass the sheet's " + std::to_string(sheet_rows) + " rows with this one");
+        if (rows > sheet_rows) {
+            const audit_place at = audit.place(f.place);
+            throw Error({at.entry, at.member, at.line}, "the findings pass the sheet's 1,048,576 rows with this one");
+        }
     }
 }
 

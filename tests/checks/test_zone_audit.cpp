@@ -58,9 +58,9 @@ std::string trace(const zone_audit& a, const audit_finding& f)
                  call_path_text(a.place(s.held_since)) + ")";
         return t;
     }
-    t += " " + where(f.place);
+    t += " " + where(a.place(f.place));
     if (f.since)
-        t += "(since " + call_path_text(*f.since) + ")";
+        t += "(since " + call_path_text(a.place(*f.since)) + ")";
     if (f.loop_line)
         t += " loop " + std::to_string(f.loop_line);
     if (f.kind == audit_kind::held_on_one_branch)

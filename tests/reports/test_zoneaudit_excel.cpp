@@ -208,6 +208,22 @@ TEST_F(ZoneAuditExcelTest, CellTooLongIsNamedByTheInstructionAndNothingIsWritten
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(ZoneAuditExcelTest, OrderRelationPastTheSheetIsNamedByTheStepAndNothingIsWritten)
+{
+    // the limit stands in for the sheet's rows: the fourth pair of zones passes it
+    try {
+        write({backup("r1.zip", "R1", {"PROC main()", "req 1", "req 2", "req 3", "req 4", "ENDPROC"})},
+              {.max_order_entries = 3});
+        FAIL() << "written";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.place().entry, "r1.zip");
+        EXPECT_EQ(e.place().member, "RAPID/TASK1/PROGMOD/Prog.mod");
+        EXPECT_EQ(e.place().line, 6);
+        EXPECT_NE(e.reason().find("1,048,576 rows"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(file_names(out.path()).empty());
+}
+
 TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)
 {
     auto texts = audit_texts();
