@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/background_work.h"
 #include "app/data_folder.h"
+#include "app/mnemonics.h"
 #include "app/qt_translation.h"
 #include "backup/date_text.h"
 #include "checks/previous_backup.h"
@@ -26,11 +27,16 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,7 +111,59 @@ QIcon load_icon(const std::filesystem::path& file)
     return icon;
 }
 
+// The table's canvas: Home and End scroll to its ends, as PageUp and PageDown
+// (the scroll area's own) scroll by a page, whichever tick has the focus.
+class backup_table_view : public QGraphicsView {
+public:
+    using QGraphicsView::QGraphicsView;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+            event->accept();
+            return;
+        }
+        QGraphicsView::keyPressEvent(event);
+    }
+};
+
+// A row's tick box. Embedded in the canvas it is a window of its own, which
+// never learns that the keyboard moved the focus, so the style would draw no
+// focus outline: it draws one itself while it has the focus.
+class table_tick : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QCheckBox::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionButton button;
+        initStyleOption(&button);
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(button);
+        focus.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        focus.rect = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &button, this);
+        focus.backgroundColor = palette().window().color();
+        QStylePainter painter(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+};
+
 } // namespace
+
+QSize first_window_size(const QRect& available, int scroll_bar)
+{
+    // the whole width of the table where the screen has room for it
+    const int wanted = table_width + scroll_bar;
+    const int width = std::max(available.width() / 2, std::min(wanted, available.width() - 16));
+    return {width, std::max(available.height() / 2, available.height() * 2 / 3)};
+}
 
 QString timestamp_text(const platform::LocalTime& time)
 {
@@ -125,9 +183,12 @@ okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optio
     // Qt's dialogs and buttons follow the window's language.
     use_qt_translation(window_language_.aktywny_jezyk());
 
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    resize(szerokosc.value_or(screen.width() / 2), wysokosc.value_or(screen.height() / 2));
-    move(pol_x.value_or(screen.width() / 4), pol_y.value_or(screen.height() / 4));
+    // First opened wide enough for every column, centred on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize first = first_window_size(screen, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    resize(szerokosc.value_or(first.width()), wysokosc.value_or(first.height()));
+    move(pol_x.value_or(screen.x() + (screen.width() - width()) / 2),
+         pol_y.value_or(screen.y() + (screen.height() - height()) / 2));
 
     const QIcon icon = load_icon(data_file(services_.data_folder, "vantrel_icon.ico"));
     setWindowIcon(icon);
@@ -170,9 +231,10 @@ QString okno::title_of(int indeks)
 
 void okno::build_menus()
 {
+    keep_mnemonics(menuBar());
     subMenu = menuBar()->addMenu(tekst(1));
     subMenu->setTearOffEnabled(false);
-    subMenu->addAction(tekst(2), this, [this] { folder_open(false); });
+    subMenu->addAction(tekst(2), QKeySequence::Open, this, [this] { folder_open(false); });
 
     language_menu_ = menuBar()->addMenu(tekst(16));
     language_menu_->setTearOffEnabled(false);
@@ -187,7 +249,14 @@ void okno::build_menus()
 
     help_menu_ = menuBar()->addMenu(tekst(3));
     help_menu_->setTearOffEnabled(false);
-    help_menu_->addAction(tekst(4), this, [this] { about_vantrel(); });
+    help_menu_->addAction(tekst(4), QKeySequence::HelpContents, this, [this] { about_vantrel(); });
+
+    // Ctrl+Q closes the window; the File menu keeps its entries.
+    auto* quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
 }
 
 void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
@@ -307,7 +376,7 @@ void okno::wypisz_backupy()
     delete canvas_;
 
     const auto& list = backupy->_lista_backupow;
-    canvas_ = new QGraphicsView(data_area_);
+    canvas_ = new backup_table_view(data_area_);
     canvas_->setObjectName(QStringLiteral("backup_table"));
     canvas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -320,6 +389,11 @@ void okno::wypisz_backupy()
     canvas_->setFrameShape(QFrame::NoFrame);
     build_table_menu();
     auto* scene = new QGraphicsScene(canvas_);
+    // a tick reached with Tab from off screen is scrolled into view
+    connect(scene, &QGraphicsScene::focusItemChanged, canvas_, [this](QGraphicsItem* item) {
+        if (item)
+            canvas_->ensureVisible(item, 0, row_height);
+    });
     scene->setSceneRect(0, 0, table_width, row_height * static_cast<int>(list.size()) + 35);
     canvas_->setScene(scene);
     data_area_->layout()->addWidget(canvas_);
@@ -338,7 +412,7 @@ void okno::wypisz_backupy()
         add_text(scene, from_utf8(entry.entry_name), 550, y, false);
 
         tabela_checkow_var.push_back(0);
-        auto* tick = new QCheckBox;
+        auto* tick = new table_tick;
         connect(tick, &QCheckBox::toggled, this, [this, i](bool on) {
             tabela_checkow_var[i] = on ? 1 : 0;
             show_listing_status();

@@ -8,6 +8,8 @@
 #include "reports/report_command.h"
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -25,6 +27,11 @@ class QMenu;
 class QVBoxLayout;
 
 namespace ruvex {
+
+// The size the window first opens at on a screen with `available` room:
+// the table's whole width (every column) and its vertical scroll bar where
+// the screen has room, at least half the screen.
+QSize first_window_size(const QRect& available, int scroll_bar);
 
 // "20240305090704": the time stamp of proposed report names.
 QString timestamp_text(const platform::LocalTime& time);

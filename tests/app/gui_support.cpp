@@ -202,6 +202,15 @@ QString to_qstring(const std::filesystem::path& path)
     return QString::fromStdString(platform::path_to_utf8(path));
 }
 
+QString plain(const QString& label)
+{
+    QString text = label;
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    if (at >= 0)
+        text.remove(at, 1);
+    return text;
+}
+
 void flush_deletions()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

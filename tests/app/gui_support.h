@@ -87,6 +87,9 @@ std::vector<QStringList> table_rows(QGraphicsView* view);
 
 QString to_qstring(const std::filesystem::path& path);
 
+// A menu or entry label as it reads, without the '&' of its mnemonic.
+QString plain(const QString& label);
+
 // Runs posted deletions, so windows closed by the code under test are gone.
 void flush_deletions();
 

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 namespace ruvex::test {
@@ -30,7 +31,7 @@ QStringList labels(QMenu* menu)
 {
     QStringList result;
     for (QAction* a : menu->actions())
-        result << a->text();
+        result << plain(a->text());
     return result;
 }
 
@@ -38,7 +39,7 @@ QStringList menu_titles(okno* w)
 {
     QStringList result;
     for (QAction* a : w->menuBar()->actions())
-        result << a->text();
+        result << plain(a->text());
     return result;
 }
 
@@ -92,9 +93,12 @@ TEST_F(OknoTest, FirstStartShowsMenusAndNoTable)
 
     EXPECT_EQ(w->windowTitle(), QString(settings::adres_www) + "     ver: 0.7.3");
     EXPECT_EQ(w->minimumSize(), QSize(300, 100));
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    EXPECT_EQ(w->size(), QSize(screen.width() / 2, screen.height() / 2));
-    EXPECT_EQ(w->pos(), QPoint(screen.width() / 4, screen.height() / 4));
+    // wide enough for every column, centred
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize first = first_window_size(screen, w->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    EXPECT_EQ(w->size(), first);
+    EXPECT_EQ(w->pos(), QPoint(screen.x() + (screen.width() - first.width()) / 2,
+                               screen.y() + (screen.height() - first.height()) / 2));
 
     EXPECT_EQ(menu_titles(w), (QStringList{"File", "Language", "Help"}));
     EXPECT_EQ(labels(w->subMenu), QStringList{"Open folder"});
@@ -560,7 +564,7 @@ TEST_F(OknoTest, StartedFromAnotherFolderTheWindowReadsItsFilesBesideTheProgram)
     ASSERT_NE(w, nullptr);
     track(w);
     EXPECT_TRUE(rec.messages.empty());
-    EXPECT_EQ(w->subMenu->title(), "File");
+    EXPECT_EQ(plain(w->subMenu->title()), "File");
 
     // the reports take their banner picture from there too, and a language change writes the file there
     make_backup(backups.path(), "R1.zip", Kind::zip, {});

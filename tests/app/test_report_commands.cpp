@@ -501,15 +501,15 @@ TEST_F(ReportCommandTest, ShippedTextsNameTheChecksInEveryLanguage)
         okno* w = listed_window();
         QStringList titles;
         for (QAction* a : w->menuBar()->actions())
-            titles << a->text();
+            titles << plain(a->text());
         ASSERT_EQ(titles.size(), 4);
         EXPECT_EQ(titles[2], text(70));
         EXPECT_EQ(titles[3], text(3));
         ASSERT_NE(w->checks_menu(), nullptr);
         const QList<QAction*> entries = w->checks_menu()->actions();
         ASSERT_EQ(entries.size(), 2);
-        EXPECT_EQ(entries[0]->text(), text(71));
-        EXPECT_EQ(entries[1]->text(), text(120));
+        EXPECT_EQ(plain(entries[0]->text()), text(71));
+        EXPECT_EQ(plain(entries[1]->text()), text(120));
         for (const QString& t : {text(70), text(71), text(120)})
             EXPECT_FALSE(t.isEmpty() || t == "-----") << t.toStdString();
 
