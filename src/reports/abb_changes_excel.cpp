@@ -4,11 +4,17 @@
 #include "backup/abb_backups.h"
 #include "backup/date_text.h"
 #include "lang/language.h"
+#include "platform/error.h"
 #include "platform/platform.h"
 #include "reports/report_workbook.h"
+#include "reports/row_spool.h"
+#include "text/text.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +36,7 @@ constexpr int t_tolerance = 152, t_older_line = 153, t_newer_line = 154, t_line_
 constexpr int t_coordinates = 157; // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance: 157 to 166
 constexpr int t_procedure = 167, t_spot = 168, t_zones = 169;
 constexpr int t_encrypted = 110, t_decrypted = 111; // a module's content: text on one side, binary on the other
+constexpr int t_rounded_note = 310, t_continued_on = 311, t_line_diff = 312, t_not_least = 313, t_notes = 314;
 
 enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
 
@@ -48,80 +55,113 @@ struct summary_row {
     const backup_changes* changes;
 };
 
+// The first rows of every sheet: the banner and the captions.
+constexpr lxw_row_t head_rows = 2;
+constexpr lxw_row_t rows_per_sheet = LXW_ROW_MAX - head_rows;
+
+// Differences and distances of coordinates to the micrometre: a robot repeats
+// a position to a few hundredths of a millimetre, and a number of three
+// decimals reads back from the sixteen digits the library writes.
+double to_micrometre(double mm)
+{
+    const double scaled = std::round(mm * 1000);
+    return std::isfinite(scaled) && std::fabs(scaled) < 9e15 ? scaled / 1000 : mm;
+}
+
+// Finds everything a pair changed and keeps the rows in spools, sheet by
+// sheet; the workbook is written once all pairs are read, so that each sheet
+// knows its rows (and how many sheets of its kind it takes) before it is written.
 class changes_workbook {
 public:
     changes_workbook(const std::string& plik_excel, double tolerance_mm, const std::filesystem::path& data_folder)
-        : lang_(platform::path_to_utf8(data_file(data_folder, "language.xml"))),
-          workbook_(platform::path_from_utf8(plik_excel), cell_storage::in_memory, data_folder),
-          tolerance_(tolerance_mm)
+        : language_file_(platform::path_to_utf8(data_file(data_folder, "language.xml"))), lang_(language_file_),
+          target_(platform::path_from_utf8(plik_excel)), data_folder_(data_folder), tolerance_(tolerance_mm)
     {
+        // what the target's folder refuses shows before any backup is read
+        refuse_unreplaceable_target(target_, data_folder_);
+        platform::check_can_create_beside(target_);
         for (int i = 0; i < sheet_count; ++i)
-            sheets_[i] = workbook_.add_sheet(lang_[t_sheets + i]);
-        workbook_.set_properties({"Ruvex backup changes", "package/changes", "package, changes, Ruvex, ABB, robots",
-                                  created_by_comment(true)});
-
-        header_ = workbook_.add_format();
-        format_set_bold(header_);
-        format_set_text_wrap(header_);
-        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
-        format_set_border(header_, LXW_BORDER_MEDIUM);
-        number_ = workbook_.add_format();
-        format_set_num_format(number_, "0.000");
-
-        start_sheet(summary, {}, summary_columns());
-        start_sheet(system, pair_columns(), system_columns());
-        start_sheet(modules, pair_columns(), module_columns());
-        start_sheet(lines, pair_columns(), line_columns());
-        start_sheet(points, pair_columns(), point_columns());
-        start_sheet(spots, pair_columns(), spot_columns());
-        start_sheet(zones, pair_columns(), zone_columns());
+            spools_[i] = std::make_unique<row_spool>(platform::temporary_beside(target_), plik_excel);
+        check_sheet_names(all_sheets(0));
     }
 
     void add(const backup_pair& pair, const backup_changes* changes)
     {
-        write_row(summary, summary_row{pair, changes}, summary_columns(), 0);
+        write_row(summary, summary_row{pair, changes}, summary_columns(), {pair.newer.entry_name});
         if (!changes)
             return;
         write_rows(system, pair, changes->system, system_columns());
         write_rows(modules, pair, changes->modules, module_columns());
-        write_rows(lines, pair, changes->lines, line_columns());
         write_rows(points, pair, changes->points, point_columns());
         write_rows(spots, pair, changes->spots, spot_columns());
         write_rows(zones, pair, changes->zones, zone_columns());
     }
 
+    // Where the lines of the pair being compared go, as they are found.
+    line_sink lines_of(const backup_pair& pair)
+    {
+        return [this, &pair](const line_change& line) { write_rows(lines, pair, line, line_columns()); };
+    }
+
     void close_and_open(const report_opener& open_workbook)
     {
-        for (int i = 0; i < sheet_count; ++i)
-            workbook_.set_printing(
-                sheets_[i],
-                {.header_first = 1, .header_last = 1, .last_row = rows_[i] - 1, .last_col = last_columns_[i]});
-        workbook_.close_and_open(open_workbook);
+        report_workbook workbook(target_, cell_storage::streamed, data_folder_);
+        workbook.set_properties({"Ruvex backup changes", "package/changes", "package, changes, Ruvex, ABB, robots",
+                                 created_by_comment(true)});
+        header_ = workbook.add_format();
+        format_set_bold(header_);
+        format_set_text_wrap(header_);
+        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
+        format_set_border(header_, LXW_BORDER_MEDIUM);
+        number_ = workbook.add_format();
+        format_set_num_format(number_, "0.000");
+
+        const std::vector<spooled_row> notes = summary_notes();
+        write_sheets(workbook, summary, summary_captions(), notes);
+        write_sheets(workbook, system, detail_captions(system_columns()));
+        write_sheets(workbook, modules, detail_captions(module_columns()));
+        write_sheets(workbook, lines, detail_captions(line_columns()));
+        write_sheets(workbook, points, detail_captions(point_columns()));
+        write_sheets(workbook, spots, detail_captions(spot_columns()));
+        write_sheets(workbook, zones, detail_captions(zone_columns()));
+        workbook.close_and_open(open_workbook);
     }
 
 private:
-    // The cell a column's writer fills.
+    // The cell a column's writer fills: the next cell of the row being made.
     struct cell {
         changes_workbook& w;
-        lxw_worksheet* sheet;
-        lxw_row_t row;
-        lxw_col_t col;
 
-        void text(const std::string& t) const { w.workbook_.write_text(sheet, row, col, t); }
-        void language_text(int index) const { text(w.lang_[index]); }
-        void optional(const optional_text& t) const { w.workbook_.write_optional(sheet, row, col, t); }
+        void text(const std::string& t) const
+        {
+            w.check_length(t);
+            w.row_.push_back({spooled_cell::kind::text, t, 0});
+        }
+        void language_text(int index) const { text(w.text(index)); }
+        void optional(const optional_text& t) const
+        {
+            if (t)
+                text(*t);
+            else
+                blank();
+        }
         void kind(change_kind k) const { text(w.kind_text(k)); }
-        void number(double v) const { w.workbook_.write_number(sheet, row, col, v); }
+        void number(double v) const { w.row_.push_back({spooled_cell::kind::number, {}, v}); }
         void number(std::optional<int> v) const
         {
             if (v)
                 number(static_cast<double>(*v));
+            else
+                blank();
         }
         void millimetres(std::optional<double> v) const
         {
             if (v)
-                w.workbook_.write_number(sheet, row, col, *v, w.number_);
+                w.row_.push_back({spooled_cell::kind::millimetres, {}, *v});
+            else
+                blank();
         }
+        void blank() const { w.row_.push_back({}); }
     };
 
     // One column of a sheet: its caption, its width and what it writes for one row.
@@ -161,6 +201,8 @@ private:
                  [](const cell& at, const summary_row& r) {
                      if (r.pair.older)
                          at.text(date_text(r.pair.older->time));
+                     else
+                         at.blank();
                  }},
                 {{t_newer}, 34, [](const cell& at, const summary_row& r) { at.text(r.pair.newer.entry_name); }},
                 {{t_newer_date},
@@ -171,6 +213,8 @@ private:
                  [](const cell& at, const summary_row& r) {
                      if (r.changes)
                          at.number(static_cast<double>(r.changes->system.size()));
+                     else
+                         at.blank();
                  }},
             };
             for (const auto& [sheet, kinds] : counted_kinds())
@@ -178,10 +222,14 @@ private:
                     s.push_back({{t_sheets + sheet, kind}, 12, [sheet, kind](const cell& at, const summary_row& r) {
                                      if (r.changes)
                                          at.number(static_cast<double>(count(*r.changes, sheet, kind)));
+                                     else
+                                         at.blank();
                                  }});
             s.push_back({{t_tolerance}, 12, [](const cell& at, const summary_row& r) {
                              if (r.changes)
                                  at.number(at.w.tolerance_);
+                             else
+                                 at.blank();
                          }});
             return s;
         }();
@@ -219,12 +267,24 @@ private:
              [](const cell& at, const module_change& m) {
                  if (!m.binary)
                      at.number(m.lines_added);
+                 else
+                     at.blank();
              }},
             {{t_sheets + lines, change_kind::removed},
              12,
              [](const cell& at, const module_change& m) {
                  if (!m.binary)
                      at.number(m.lines_removed);
+                 else
+                     at.blank();
+             }},
+            {{t_line_diff},
+             24,
+             [](const cell& at, const module_change& m) {
+                 if (m.maybe_not_minimal)
+                     at.language_text(t_not_least);
+                 else
+                     at.blank();
              }},
         };
         return c;
@@ -261,8 +321,8 @@ private:
         if (!a || !b)
             return std::nullopt;
         if (i < 9)
-            return coordinate(*b, i - 6) - coordinate(*a, i - 6);
-        return distance(*a, *b);
+            return to_micrometre(coordinate(*b, i - 6) - coordinate(*a, i - 6));
+        return to_micrometre(distance(*a, *b));
     }
 
     static const columns<point_change>& point_columns()
@@ -363,11 +423,20 @@ private:
         }
     }
 
-    std::string kind_text(change_kind kind) { return lang_[t_kinds + static_cast<int>(kind)]; }
+    // Each text is looked up once per report: the table is searched entry by entry.
+    const std::string& text(int index)
+    {
+        auto [it, added] = texts_.try_emplace(index);
+        if (added)
+            it->second = lang_[index];
+        return it->second;
+    }
+
+    const std::string& kind_text(change_kind kind) { return text(t_kinds + static_cast<int>(kind)); }
 
     std::string caption_text(const caption& c)
     {
-        return c.counted ? lang_[c.text] + ": " + kind_text(*c.counted) : lang_[c.text];
+        return c.counted ? text(c.text) + ": " + kind_text(*c.counted) : text(c.text);
     }
 
     static std::string robot_text(const backup_pair& pair)
@@ -378,62 +447,234 @@ private:
         return pair.older->nazwa_robota.value_or("") + " \xE2\x86\x92 " + newer;
     }
 
-    template <class Row>
-    void start_sheet(sheet_index index, const columns<backup_pair>& first, const columns<Row>& rest)
+    using captions = std::vector<std::pair<caption, double>>;
+
+    static captions summary_captions()
     {
-        std::vector<std::pair<caption, double>> heads;
-        for (const auto& c : first)
+        captions heads;
+        for (const auto& c : summary_columns())
+            heads.emplace_back(c.head, c.width);
+        return heads;
+    }
+
+    template <class Row> static captions detail_captions(const columns<Row>& rest)
+    {
+        captions heads;
+        for (const auto& c : pair_columns())
             heads.emplace_back(c.head, c.width);
         for (const auto& c : rest)
             heads.emplace_back(c.head, c.width);
+        return heads;
+    }
 
-        lxw_worksheet* s = sheets_[index];
+    // The name of part `part` (from 0) of a sheet kind: "Lines", "Lines (2)", ...
+    std::string sheet_name(sheet_index index, std::size_t part)
+    {
+        const std::string& name = text(t_sheets + index);
+        return part == 0 ? name : name + " (" + std::to_string(part + 1) + ")";
+    }
+
+    std::size_t parts(sheet_index index, std::size_t extra_rows = 0) const
+    {
+        const std::size_t rows = spools_[index]->rows() + extra_rows;
+        return rows == 0 ? 1 : (rows + rows_per_sheet - 1) / rows_per_sheet;
+    }
+
+    // A sheet name of the language file that cannot be used names the file
+    // and the text, before any backup is read; continuations are checked
+    // the same way once their number is known.
+    void check_sheet_names(const std::vector<std::pair<sheet_index, std::size_t>>& sheets)
+    {
+        std::vector<std::string> names;
+        for (const auto& [index, part] : sheets)
+            names.push_back(sheet_name(index, part));
+        if (const auto problem = sheet_names_problem(names)) {
+            const sheet_index index = sheets[problem->first].first;
+            throw unusable_sheet_name(name_source(index), names[problem->first], problem->second);
+        }
+    }
+
+    sheet_name_source name_source(sheet_index index) const { return {language_file_, t_sheets + index}; }
+
+    // Every sheet the workbook gets, as kind and part.
+    std::vector<std::pair<sheet_index, std::size_t>> all_sheets(std::size_t summary_notes) const
+    {
+        std::vector<std::pair<sheet_index, std::size_t>> out;
+        for (int i = 0; i < sheet_count; ++i) {
+            const auto index = static_cast<sheet_index>(i);
+            for (std::size_t part = 0; part < parts(index, index == summary ? summary_notes : 0); ++part)
+                out.emplace_back(index, part);
+        }
+        return out;
+    }
+
+    // Below the pairs: how the numbers are rounded, and which sheets continue on others.
+    std::vector<spooled_row> summary_notes()
+    {
+        std::vector<spooled_row> notes(2);
+        notes[1] = {{spooled_cell::kind::text, text(t_notes), 0}};
+        notes.push_back({{spooled_cell::kind::text, text(t_rounded_note), 0}});
+        // the notes themselves may take the summary onto a second sheet: one line per kind at most
+        const std::size_t most = notes.size() + sheet_count;
+        const auto sheets = all_sheets(most);
+        check_sheet_names(sheets);
+        for (int i = 0; i < sheet_count; ++i) {
+            const auto index = static_cast<sheet_index>(i);
+            std::string more;
+            for (const auto& [kind, part] : sheets)
+                if (kind == index && part > 0)
+                    more += (more.empty() ? "" : ", ") + sheet_name(index, part);
+            if (!more.empty())
+                notes.push_back({{spooled_cell::kind::text,
+                                  text(t_sheets + index) + ": " + std::to_string(spools_[index]->rows()) + " " +
+                                      text(t_continued_on) + " " + more,
+                                  0}});
+        }
+        notes_ = most;
+        return notes;
+    }
+
+    // Writes the spooled rows of one kind, and `after` them, on as many sheets
+    // as they take, each with the banner and the captions.
+    void write_sheets(report_workbook& workbook, sheet_index index, const captions& heads,
+                      const std::vector<spooled_row>& after = {})
+    {
+        row_spool& spool = *spools_[index];
+        spool.rewind();
+        const std::size_t n = parts(index, index == summary ? notes_ : 0);
+        std::size_t next_after = 0;
+        spooled_row row;
+        for (std::size_t part = 0; part < n; ++part) {
+            lxw_worksheet* s = start_sheet(workbook, sheet_name(index, part), name_source(index), heads);
+            lxw_row_t r = head_rows;
+            for (; r < LXW_ROW_MAX; ++r) {
+                if (spool.next(row)) {
+                } else if (next_after < after.size()) {
+                    row = after[next_after++];
+                } else {
+                    break;
+                }
+                write_cells(workbook, s, r, row);
+            }
+            workbook.set_printing(
+                s, {.header_first = 1, .header_last = 1, .last_row = r - 1, .last_col = last_col(heads)});
+        }
+    }
+
+    static lxw_col_t last_col(const captions& heads) { return static_cast<lxw_col_t>(heads.size() - 1); }
+
+    lxw_worksheet* start_sheet(report_workbook& workbook, const std::string& name, const sheet_name_source& source,
+                               const captions& heads)
+    {
+        lxw_worksheet* s = workbook.add_sheet(name, source);
         worksheet_freeze_panes(s, 2, 0);
-        workbook_.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
-        const auto last = static_cast<lxw_col_t>(heads.size() - 1);
+        workbook.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
         // One width per column: the library keeps one setting per first column,
         // so a later range starting at the same column would drop the rest of an
         // earlier one.
-        for (lxw_col_t col = 0; col <= last; ++col)
-            workbook_.set_columns(s, col, col, heads[col].second);
+        for (lxw_col_t col = 0; col <= last_col(heads); ++col)
+            workbook.set_columns(s, col, col, heads[col].second);
         // room for captions wrapped onto three lines ("Modules: / changed")
-        workbook_.set_row_height(s, 1, 45);
-        for (lxw_col_t col = 0; col <= last; ++col)
-            workbook_.write_text(s, 1, col, caption_text(heads[col].first), header_);
-        workbook_.check(worksheet_autofilter(s, 1, 0, 1, last), "autofilter");
-        rows_[index] = 2;
-        last_columns_[index] = last;
+        workbook.set_row_height(s, 1, 45);
+        for (lxw_col_t col = 0; col <= last_col(heads); ++col)
+            workbook.write_text(s, 1, col, caption_text(heads[col].first), header_);
+        workbook.check(worksheet_autofilter(s, 1, 0, 1, last_col(heads)), "autofilter");
+        return s;
     }
 
-    // Writes `columns` of `item` into the sheet's next row from column `first` on; returns the row.
-    template <class Row>
-    lxw_row_t write_row(sheet_index index, const Row& item, const columns<Row>& cols, lxw_col_t first,
-                        std::optional<lxw_row_t> row = std::nullopt)
+    void write_cells(report_workbook& workbook, lxw_worksheet* s, lxw_row_t r, const spooled_row& row)
     {
-        const lxw_row_t r = row ? *row : rows_[index]++;
-        for (std::size_t i = 0; i < cols.size(); ++i)
-            cols[i].write(cell{*this, sheets_[index], r, static_cast<lxw_col_t>(first + i)}, item);
-        return r;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const spooled_cell& c = row[i];
+            const auto col = static_cast<lxw_col_t>(i);
+            switch (c.what) {
+            case spooled_cell::kind::blank: break;
+            case spooled_cell::kind::text: workbook.write_text(s, r, col, c.text); break;
+            case spooled_cell::kind::number: workbook.write_number(s, r, col, c.number); break;
+            case spooled_cell::kind::millimetres: workbook.write_number(s, r, col, c.number, number_); break;
+            }
+        }
+    }
+
+    // A text longer than a cell holds fails here, naming where it comes from,
+    // before anything is written.
+    void check_length(const std::string& t) const
+    {
+        // the spreadsheet's escapes make one character at most seven
+        if (t.size() * 7 <= max_cell_characters)
+            return;
+        const std::size_t n = character_count(workbook_text(t));
+        if (n > max_cell_characters)
+            throw Error(place_, "a text of " + std::to_string(n) +
+                                    " characters, more than a cell of the changes workbook holds (32,767)");
+    }
+
+    template <class Row> void write_row(sheet_index index, const Row& item, const columns<Row>& cols, error_place place)
+    {
+        place_ = std::move(place);
+        row_.clear();
+        for (const auto& c : cols)
+            c.write(cell{*this}, item);
+        spools_[index]->add(row_);
+    }
+
+    static std::string member_of(const std::string& module) { return "RAPID/TASK1/PROGMOD/" + module; }
+
+    static error_place place_of(const backup_pair& pair, const system_change&) { return {pair.newer.entry_name}; }
+    static error_place place_of(const backup_pair& pair, const module_change& m)
+    {
+        return {(m.kind == change_kind::removed ? pair.older->entry_name : pair.newer.entry_name), member_of(m.module)};
+    }
+    static error_place place_of(const backup_pair& pair, const line_change& l)
+    {
+        if (l.kind == change_kind::removed)
+            return {pair.older->entry_name, member_of(l.module), l.older_line};
+        return {pair.newer.entry_name, member_of(l.module), l.newer_line};
+    }
+    static error_place place_of(const backup_pair& pair, const point_change& p)
+    {
+        return {(p.kind == change_kind::removed ? pair.older->entry_name : pair.newer.entry_name), member_of(p.module)};
+    }
+    template <class Change> static error_place place_of(const backup_pair& pair, const Change& c)
+    {
+        if (c.kind == change_kind::removed)
+            return {pair.older->entry_name, member_of(c.module), c.older_line};
+        return {pair.newer.entry_name, member_of(c.module), c.newer_line};
+    }
+
+    template <class Change>
+    void write_rows(sheet_index index, const backup_pair& pair, const Change& change, const columns<Change>& cols)
+    {
+        place_ = place_of(pair, change);
+        row_.clear();
+        for (const auto& c : pair_columns())
+            c.write(cell{*this}, pair);
+        for (const auto& c : cols)
+            c.write(cell{*this}, change);
+        spools_[index]->add(row_);
     }
 
     template <class Change>
     void write_rows(sheet_index index, const backup_pair& pair, const std::vector<Change>& changes,
                     const columns<Change>& cols)
     {
-        const auto first = static_cast<lxw_col_t>(pair_columns().size());
-        for (const Change& change : changes) {
-            const lxw_row_t row = write_row(index, pair, pair_columns(), 0);
-            write_row(index, change, cols, first, row);
-        }
+        for (const Change& change : changes)
+            write_rows(index, pair, change, cols);
     }
 
-    // the language table is read before the workbook exists
+    std::string language_file_;
+    // the language table is read before anything else
     language lang_;
-    report_workbook workbook_;
+    std::map<int, std::string> texts_;
+    std::filesystem::path target_;
+    std::filesystem::path data_folder_;
     double tolerance_;
-    std::array<lxw_worksheet*, sheet_count> sheets_{};
-    std::array<lxw_row_t, sheet_count> rows_{};
-    std::array<lxw_col_t, sheet_count> last_columns_{};
+    std::array<std::unique_ptr<row_spool>, sheet_count> spools_;
+    // the row being made, and where its texts come from
+    spooled_row row_;
+    error_place place_;
+    // rows the summary's notes may take, counted when its sheets are numbered
+    std::size_t notes_ = 0;
     lxw_format* header_ = nullptr;
     lxw_format* number_ = nullptr;
 };
@@ -456,7 +697,7 @@ ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel,
         }
         const ABB_backup older(entry_path(_folder, pair.older->entry_name), pair.older->container);
         const ABB_backup newer(entry_path(_folder, pair.newer.entry_name), pair.newer.container);
-        const backup_changes changes = compare_backups(older, newer, _tolerance_mm);
+        const backup_changes changes = compare_backups(older, newer, _tolerance_mm, workbook.lines_of(pair));
         workbook.add(pair, &changes);
         _counts.push_back(count_changes(changes));
     }

@@ -291,21 +291,58 @@ std::size_t report_workbook::sheet_index(lxw_worksheet* sheet) const
     return static_cast<std::size_t>(std::find(sheets_.begin(), sheets_.end(), sheet) - sheets_.begin());
 }
 
-lxw_worksheet* report_workbook::add_sheet(const std::string& name)
+namespace {
+
+std::optional<std::string> sheet_name_problem(lxw_workbook* workbook, const std::string& name)
 {
-    const error_place where{platform::path_to_utf8(target_)};
-    const std::string sheet_name = "sheet name \"" + name + "\"";
     if (name.empty())
-        throw Error(where, sheet_name + " is empty");
-    const std::string valid = workbook_name(name);
+        return "it is empty";
     // The library checks length, characters, apostrophes and (ignoring case)
     // names already taken.
-    const lxw_error rc = workbook_validate_sheet_name(workbook_, valid.c_str());
+    const lxw_error rc = workbook_validate_sheet_name(workbook, workbook_name(name).c_str());
     if (rc != LXW_NO_ERROR)
-        throw Error(where, sheet_name + " cannot be used: " + lxw_strerror(rc));
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, valid.c_str());
+        return std::string(lxw_strerror(rc));
+    return std::nullopt;
+}
+
+struct workbook_freer {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+
+} // namespace
+
+std::optional<std::pair<std::size_t, std::string>> sheet_names_problem(const std::vector<std::string>& names)
+{
+    // a workbook that is never closed writes no file
+    std::unique_ptr<lxw_workbook, workbook_freer> scratch(workbook_new("scratch.xlsx"));
+    if (!scratch)
+        throw Error("cannot check sheet names (out of memory?)");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto why = sheet_name_problem(scratch.get(), names[i]))
+            return std::pair{i, *why};
+        workbook_add_worksheet(scratch.get(), workbook_name(names[i]).c_str());
+    }
+    return std::nullopt;
+}
+
+Error unusable_sheet_name(const sheet_name_source& source, const std::string& name, const std::string& why)
+{
+    return Error({source.language_file},
+                 "text " + std::to_string(source.index) + ", the sheet name \"" + name + "\", cannot be used: " + why);
+}
+
+lxw_worksheet* report_workbook::add_sheet(const std::string& name, const std::optional<sheet_name_source>& source)
+{
+    auto fail_with = [&](const std::string& why) {
+        if (source)
+            throw unusable_sheet_name(*source, name, why);
+        throw Error({platform::path_to_utf8(target_)}, "sheet name \"" + name + "\" cannot be used: " + why);
+    };
+    if (const auto why = sheet_name_problem(workbook_, name))
+        fail_with(*why);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, workbook_name(name).c_str());
     if (!sheet)
-        throw Error(where, sheet_name + " cannot be used");
+        fail_with("the library refused it");
     sheets_.push_back(sheet);
     layouts_.emplace_back();
     return sheet;

@@ -76,6 +76,20 @@ struct document_texts {
     std::string comments;
 };
 
+// A sheet name that is a text of the language file.
+struct sheet_name_source {
+    std::string language_file;
+    int index;
+};
+
+// Why `names` cannot name the sheets of one workbook, by the library's rules
+// (length, characters, apostrophes, a name taken twice in any letter case):
+// the first name that cannot, and why; nothing when all can.
+std::optional<std::pair<std::size_t, std::string>> sheet_names_problem(const std::vector<std::string>& names);
+
+// The error for a sheet name of the language file that cannot be used.
+Error unusable_sheet_name(const sheet_name_source& source, const std::string& name, const std::string& why);
+
 // Where the cells of a workbook wait for the close.
 enum class cell_storage {
     // every cell held in memory until the close (the default); sheets may be
@@ -100,8 +114,10 @@ public:
     report_workbook(const report_workbook&) = delete;
     report_workbook& operator=(const report_workbook&) = delete;
 
-    // Throws Error when the name cannot be a sheet name of this workbook.
-    lxw_worksheet* add_sheet(const std::string& name);
+    // Throws Error when the name cannot be a sheet name of this workbook,
+    // naming the text of the language file it comes from when given, else
+    // the workbook.
+    lxw_worksheet* add_sheet(const std::string& name, const std::optional<sheet_name_source>& source = std::nullopt);
     lxw_format* add_format();
 
     // Row 1 of a sheet: height, empty merges, logo, link, selected cell.

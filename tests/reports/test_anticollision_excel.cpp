@@ -189,20 +189,28 @@ TEST_F(CollisionTest, SheetNamesAWorkbookCannotHoldEndTheReport)
     struct Case {
         const char* what;
         std::map<int, std::optional<std::string>> texts;
+        std::string named; // the message names the language file and the text
     };
     const Case cases[] = {
-        {"both missing", {{40, std::nullopt}, {41, std::nullopt}}},
-        {"same but for case", {{40, "Zones"}, {41, "ZONES"}}},
-        {"forbidden character", {{41, "a:b"}}},
-        {"32 characters", {{40, std::string(32, 'x')}}},
-        {"empty", {{40, ""}}},
+        {"both missing", {{40, std::nullopt}, {41, std::nullopt}}, "text 41, the sheet name \"-----\""},
+        {"same but for case", {{40, "Zones"}, {41, "ZONES"}}, "text 41, the sheet name \"ZONES\""},
+        {"forbidden character", {{41, "a:b"}}, "text 41, the sheet name \"a:b\""},
+        {"32 characters", {{40, std::string(32, 'x')}}, "text 40, the sheet name \"" + std::string(32, 'x') + "\""},
+        {"empty", {{40, ""}}, "text 40, the sheet name \"\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_language(workdir.path(), c.texts);
         write_file(target(), "left by the save dialog");
         opened.clear();
-        EXPECT_THROW(ABB_Anticollision_Excel({record(robot_x, 1)}, target(), {robot_x}, opener), Error);
+        try {
+            ABB_Anticollision_Excel({record(robot_x, 1)}, target(), {robot_x}, opener);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            const std::string expected =
+                platform::path_to_utf8(workdir.path() / "language.xml") + ": " + c.named + ", cannot be used: ";
+            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+        }
         EXPECT_EQ(read_file(target()), "left by the save dialog");
         EXPECT_TRUE(opened.empty());
         EXPECT_EQ(file_names(out.path()).size(), 1u);

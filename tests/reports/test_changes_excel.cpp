@@ -212,5 +212,130 @@ TEST_F(ChangesExcelTest, ADamagedBackupFailsNamingItAndWritesNothing)
     EXPECT_TRUE(opened.empty());
 }
 
+// Differences and distances to the micrometre, so that every number reads
+// back as the cell shows it without a rewrite of the sheet; a distance past
+// the largest number shows as a spreadsheet shows an overflow.
+TEST_F(ChangesExcelTest, MovesAreRoundedToTheMicrometreAndOverflowShowsAsNumError)
+{
+    auto value = [](const std::string& xyz) {
+        return "[[" + xyz + "],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+    };
+    const std::string older = "MODULE Main\n  CONST robtarget pA:=" + value("2856.93,-525.98,1126") +
+                              ";\n  CONST robtarget pB:=" + value("-1E+308,0,0") + ";\nENDMODULE\n";
+    const std::string newer = "MODULE Main\n  CONST robtarget pA:=" + value("2749.04,-525.1234567,1126.0004") +
+                              ";\n  CONST robtarget pB:=" + value("1E+308,0,0") + ";\nENDMODULE\n";
+    const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", older}});
+    const auto b = entry("B.zip", Kind::zip, "R1", {2024, 2, 1, 0, 0, 0}, {{"Main.mod", newer}});
+    write({{a, b}});
+    const Xlsx book(target());
+    const Sheet points = book.sheet("Points");
+    EXPECT_TRUE(points.cell("E3").is_text("pA"));
+    // the coordinates as the module has them, their differences to 0.001 mm
+    EXPECT_TRUE(points.cell("J3").is_number(2749.04));
+    EXPECT_TRUE(points.cell("K3").is_number(-525.1234567));
+    EXPECT_TRUE(points.cell("M3").is_number(-107.89));
+    EXPECT_TRUE(points.cell("N3").is_number(0.857));
+    EXPECT_TRUE(points.cell("O3").is_number(0));
+    EXPECT_TRUE(points.cell("P3").is_number(107.893));
+    const std::string& xml = book.bytes("xl/worksheets/sheet5.xml");
+    EXPECT_NE(xml.find("<v>-107.89</v>"), std::string::npos);
+    EXPECT_EQ(xml.find("107.88999"), std::string::npos);
+    EXPECT_TRUE(points.cell("E4").is_text("pB"));
+    EXPECT_TRUE(points.cell("F4").is_text("moved"));
+    EXPECT_TRUE(points.cell("M4").is_text("#NUM!"));
+    EXPECT_TRUE(points.cell("P4").is_text("#NUM!"));
+    EXPECT_EQ(xml.find("INF"), std::string::npos);
+    // the summary says how the numbers are rounded
+    const Sheet summary = book.sheet("Summary");
+    EXPECT_TRUE(summary.cell("A5").is_text("Notes"));
+    EXPECT_EQ(summary.cell("A6").text.value_or("").rfind("Differences and distances are rounded to 0.001 mm", 0), 0u);
+}
+
+// Rows past a sheet's end go on to a further sheet of the same kind with
+// the captions again, and the summary names it.
+TEST_F(ChangesExcelTest, LinesPastTheRowLimitContinueOnASecondSheet)
+{
+    // every line of the module rewritten: as many line rows as both have lines
+    const int lines = 524'300;
+    std::string older, newer;
+    for (int i = 0; i < lines; ++i) {
+        older += "a" + std::to_string(i) + "\n";
+        newer += "b" + std::to_string(i) + "\n";
+    }
+    const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", older}});
+    const auto b = entry("B.zip", Kind::zip, "R1", {2024, 2, 1, 0, 0, 0}, {{"Main.mod", newer}});
+    write({{a, b}});
+    const Xlsx book(target());
+    const std::vector<std::string> names = {"Summary", "System", "Modules", "Lines",
+                                            "Points",  "Spots",  "Zones",   "Lines (2)"};
+    std::vector<std::string> sorted = book.sheet_names();
+    ASSERT_EQ(sorted.size(), names.size());
+    EXPECT_EQ(sorted[3], "Lines");
+    EXPECT_EQ(sorted[4], "Lines (2)");
+    const Sheet second = book.sheet("Lines (2)");
+    EXPECT_TRUE(second.cell("A2").is_text("Robot"));
+    EXPECT_EQ(second.frozen_at(), "A3");
+    // 1,048,574 rows on the first sheet; the rest from row 3 of the second
+    const int rest = 2 * lines - 1'048'574;
+    EXPECT_TRUE(second.cell("G3").is_text("added"));
+    EXPECT_TRUE(second.cell("H" + std::to_string(2 + rest)).is_text("b" + std::to_string(lines - 1)));
+    EXPECT_FALSE(second.cell("H" + std::to_string(3 + rest)).present);
+    const Sheet summary = book.sheet("Summary");
+    EXPECT_TRUE(summary.cell("J3").is_number(lines));
+    EXPECT_TRUE(summary.cell("A7").is_text("Lines: 1048600 rows, continued on Lines (2)"));
+}
+
+// A line longer than a cell holds fails naming the backup, module and line,
+// before the workbook is written.
+TEST_F(ChangesExcelTest, ALineLongerThanACellFailsNamingItsPlace)
+{
+    const std::string long_line = "    ! " + std::string(40000, 'x');
+    const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", "MODULE Main\nENDMODULE\n"}});
+    const auto b = entry("B.zip", Kind::zip, "R1", {2024, 2, 1, 0, 0, 0},
+                         {{"Main.mod", "MODULE Main\n" + long_line + "\nENDMODULE\n"}});
+    write_file(target(), "old workbook");
+    try {
+        write({{a, b}});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "B.zip: RAPID/TASK1/PROGMOD/Main.mod:2: a text of 40006 characters, more than a cell "
+                               "of the changes workbook holds (32,767)");
+    }
+    EXPECT_EQ(read_file(target()), "old workbook");
+    EXPECT_EQ(file_names(out.path()), std::vector<std::string>{"report.xlsx"});
+}
+
+// A sheet name of the language file that cannot be used names the file and
+// the text, before any backup is read.
+TEST_F(ChangesExcelTest, AnUnusableSheetNameNamesTheLanguageFileAndText)
+{
+    const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {});
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {{"Lines[1]", "Worksheet name cannot contain invalid characters: '[ ] : * ? / \\'"},
+                 {"Modules", "Worksheet name is already in use."},
+                 {"", "it is empty"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string xml = read_file(workdir.path() / "language.xml");
+        const std::string entry_head = "<text index=\"124\">";
+        const std::size_t at = xml.find(entry_head);
+        const std::size_t end = xml.find("</text>", at);
+        xml.replace(at, end - at, entry_head + "<pl>" + c.text + "</pl><en>" + c.text + "</en><de>" + c.text + "</de>");
+        fs::remove(workdir.path() / "language.xml");
+        write_file(workdir.path() / "language.xml", xml);
+        try {
+            write({{std::nullopt, a}});
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), platform::path_to_utf8(workdir.path() / "language.xml") +
+                                                 ": text 124, the sheet name \"" + c.text +
+                                                 "\", cannot be used: " + c.why);
+        }
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
 } // namespace
 } // namespace ruvex::test

@@ -234,7 +234,7 @@ TEST_F(FrameTest, FinishedWorkbookIsHandedOverOnceUnderItsOwnPath)
 TEST_F(FrameTest, NumbersReadBackExactlyAndNonFiniteOnesAsNumError)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> exact = {2749.04 - 2856.93, 0.1 + 0.2, 117, -0.001, 1.7976931348623157e308, 5e-324,
+    const std::vector<double> exact = {2749.04 - 2856.93,  0.1 + 0.2, 117, -0.001, 1.7976931348623157e308, 5e-324,
                                        -107.88999999999999};
     for (cell_storage storage : {cell_storage::in_memory, cell_storage::streamed}) {
         SCOPED_TRACE(storage == cell_storage::streamed ? "streamed" : "in memory");
