@@ -435,7 +435,12 @@ std::optional<position> position_of(const optional_text& value)
 
 change_counts count_changes(const backup_changes& changes)
 {
-    return {changes.system.size(), changes.modules.size(), changes.lines.size(),
+    // the line rows by the changed modules: they may have gone to a sink
+    std::size_t lines = 0;
+    for (const module_change& m : changes.modules)
+        if (m.kind == change_kind::changed)
+            lines += static_cast<std::size_t>(m.lines_added + m.lines_removed);
+    return {changes.system.size(), changes.modules.size(), lines,
             changes.points.size(), changes.spots.size(),   changes.zones.size()};
 }
 
