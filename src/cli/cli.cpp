@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -21,7 +22,17 @@ namespace ruvex {
 
 namespace {
 
-enum class command { list, robot_info, collisions, spots, audit, changes };
+enum class command { list, robot_info, collisions, spots, audit, changes, plan };
+
+// The options of the weld-spot plan check, as given.
+struct plan_arguments {
+    std::optional<std::string> file;    // --plan
+    std::optional<std::string> match;   // --match id|name
+    std::optional<std::string> sheet;   // --plan-sheet
+    std::optional<std::string> columns; // --plan-columns
+
+    bool any() const { return file || match || sheet || columns; }
+};
 
 struct invocation {
     command what = command::list;
@@ -30,7 +41,7 @@ struct invocation {
     bool all = false;
     std::vector<std::string> entries;
     bool open = false;
-    bool fail_on_error = false; // audit only
+    bool fail_on_error = false; // audit and plan
     // audit only: where each program is followed from, or today's procedure-by-procedure reading
     std::optional<std::string> entry_routine;
     bool flat = false;
@@ -43,6 +54,7 @@ struct invocation {
     std::optional<std::string> to;
     double tolerance = default_tolerance_mm;
     bool have_tolerance = false;
+    plan_arguments plan;
 };
 
 std::optional<command> command_named(const std::string& name)
@@ -59,6 +71,8 @@ std::optional<command> command_named(const std::string& name)
         return command::audit;
     if (name == "changes")
         return command::changes;
+    if (name == "plan")
+        return command::plan;
     return std::nullopt;
 }
 
@@ -76,7 +90,62 @@ std::optional<double> tolerance_mm(const std::string& text)
 bool takes_value(const std::string& option)
 {
     return option == "-o" || option == "--entry" || option == "--from" || option == "--to" || option == "--tolerance" ||
-           option == "--data" || option == "--entry-routine";
+           option == "--data" || option == "--entry-routine" || option == "--plan" || option == "--match" ||
+           option == "--plan-sheet" || option == "--plan-columns";
+}
+
+// Takes one option of the plan check; false when `option` is none of them.
+// A mistake in its value goes to `mistake`.
+bool take_plan_option(const std::string& option, const std::function<std::string()>& value, plan_arguments& plan,
+                      std::string& mistake)
+{
+    std::optional<std::string>* slot = option == "--plan"           ? &plan.file
+                                       : option == "--match"        ? &plan.match
+                                       : option == "--plan-sheet"   ? &plan.sheet
+                                       : option == "--plan-columns" ? &plan.columns
+                                                                    : nullptr;
+    if (!slot)
+        return false;
+    if (*slot)
+        mistake = option + " given twice";
+    *slot = value();
+    if (mistake.empty() && (*slot)->empty())
+        mistake = option + " is empty";
+    if (mistake.empty() && option == "--match" && **slot != "id" && **slot != "name")
+        mistake = "--match takes id or name, not \"" + **slot + "\"";
+    if (mistake.empty() && option == "--plan-columns") {
+        try {
+            parse_plan_columns(**slot);
+        } catch (const Error& e) {
+            mistake = e.what();
+        }
+    }
+    return true;
+}
+
+// What is wrong with the plan check's options of this invocation, if anything.
+std::optional<std::string> plan_mistake(const invocation& inv)
+{
+    if (inv.what != command::plan)
+        return inv.plan.any()
+                   ? std::optional<std::string>("--plan, --match, --plan-sheet and --plan-columns belong to plan")
+                   : std::nullopt;
+    if (!inv.plan.file)
+        return "--plan FILE is missing";
+    return std::nullopt;
+}
+
+spot_plan_options plan_options_of(const invocation& inv)
+{
+    spot_plan_options options;
+    options.plan = platform::path_from_utf8(*inv.plan.file);
+    options.match = inv.plan.match == "name" ? plan_match::by_name : plan_match::by_id;
+    if (inv.have_tolerance)
+        options.tolerance_mm = inv.tolerance;
+    options.sheet = inv.plan.sheet;
+    if (inv.plan.columns)
+        options.columns = parse_plan_columns(*inv.plan.columns);
+    return options;
 }
 
 // The arguments as an invocation, or what is wrong with them (exit 2 with the usage).
@@ -142,6 +211,9 @@ parsed parse(const std::vector<std::string>& args)
             inv.from = value();
         } else if (a == "--to") {
             inv.to = value();
+        } else if (std::string mistake; take_plan_option(a, value, inv.plan, mistake)) {
+            if (!mistake.empty())
+                return wrong(mistake);
         } else if (a == "--tolerance") {
             const std::string text = value();
             const std::optional<double> tolerance = tolerance_mm(text);
@@ -164,14 +236,18 @@ parsed parse(const std::vector<std::string>& args)
         if (have_output || inv.all || !inv.entries.empty() || inv.open || inv.fail_on_error || inv.force)
             return wrong("list takes only FOLDER and --skip-damaged");
     }
-    if (inv.fail_on_error && inv.what != command::audit)
-        return wrong("--fail-on-error belongs to audit");
+    if (inv.fail_on_error && inv.what != command::audit && inv.what != command::plan)
+        return wrong("--fail-on-error belongs to audit and plan");
+    if (const auto mistake = plan_mistake(inv))
+        return wrong(*mistake);
     if ((inv.entry_routine || inv.flat) && inv.what != command::audit)
         return wrong("--entry-routine and --flat belong to audit");
     if (inv.entry_routine && inv.flat)
         return wrong("--entry-routine and --flat exclude each other");
-    if (inv.what != command::changes && (inv.from || inv.to || inv.have_tolerance))
-        return wrong("--from, --to and --tolerance belong to changes");
+    if (inv.what != command::changes && (inv.from || inv.to))
+        return wrong("--from and --to belong to changes");
+    if (inv.have_tolerance && inv.what != command::changes && inv.what != command::plan)
+        return wrong("--tolerance belongs to changes and plan");
     if (inv.what == command::list)
         return {inv, {}};
     if (!have_output)
@@ -309,6 +385,9 @@ void check_paths(const invocation& inv)
         throw Error({inv.folder}, "not a folder");
     if (!inv.output.empty() && std::filesystem::is_directory(platform::path_from_utf8(inv.output), ec))
         throw Error({inv.output}, "is a folder, not a workbook file");
+    // before a long scan of the folder
+    if (inv.plan.file && !std::filesystem::is_regular_file(platform::path_from_utf8(*inv.plan.file), ec))
+        throw Error({*inv.plan.file}, "no weld-spot plan: not a file");
 }
 
 // The reports' data files, looked for before the backups are read: a run from
@@ -410,10 +489,13 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
                 outcome = write_changes(request, options);
                 break;
             }
+            case command::plan: outcome = write_spot_plan(request, plan_options_of(inv)); break;
             case command::list: break;
             }
         }
         report_skipped(outcome.passed_over, err);
+        for (const std::string& note : outcome.notes)
+            err << "ruvex: " << one_line(note) << '\n';
         out << inv.output << '\n';
         if (!outcome.summary.empty())
             err << "ruvex: " << outcome.summary << '\n';
@@ -457,6 +539,9 @@ std::string cli_usage()
            "                        [--fail-on-error] [--entry-routine NAME | --flat]\n"
            "       ruvex changes    FOLDER -o FILE [--all | --entry NAME ... | --from ENTRY --to ENTRY]\n"
            "                        [--tolerance MM] [--open] [--force] [--skip-damaged]\n"
+           "       ruvex plan       FOLDER --plan FILE -o FILE [--all | --entry NAME ...] [--match id|name]\n"
+           "                        [--tolerance MM] [--plan-sheet NAME] [--plan-columns KEY=HEADER,...]\n"
+           "                        [--fail-on-error] [--open] [--force] [--skip-damaged]\n"
            "       ruvex --help | --version\n"
            "\n"
            "list prints one line per backup, fields separated by a TAB: newest flag, robot name,\n"
@@ -471,13 +556,21 @@ std::string cli_usage()
            "changes compares each of those backups with the previous backup of its robot (the\n"
            "newest older one in FOLDER), or the backup --from with the backup --to; a point or\n"
            "spot counts as moved when it moved by more than --tolerance (default 0.5 mm).\n"
+           "plan compares the spots of those backups with a weld-spot plan (CSV or .xlsx, its first\n"
+           "sheet or --plan-sheet NAME): planned spots no robot welds and spots welded twice are\n"
+           "errors, spots more than --tolerance (default 2 mm) from the plan or on another robot\n"
+           "than planned warnings, spots not in the plan notes. Spots are found by their\n"
+           "identifier, or with --match name by their target's name. The plan's columns are found\n"
+           "by their headers (id/spot/punkt/name, x, y, z, robot/station/roboter, gun/zange) or\n"
+           "named with --plan-columns id=...,x=...,y=...,z=...,robot=...,gun=...; each plan row\n"
+           "that cannot be used is named on stderr and the rest are checked.\n"
            "An existing FILE that is not a workbook is replaced only with --force.\n"
            "--skip-damaged names each backup that cannot be read on stderr, one line each, and\n"
            "leaves it out instead of ending the run.\n"
            "language.xml and the pictures are read from the folder --data DIR, which every\n"
            "command takes; without it from the working directory.\n"
            "Exit status: 0 done (the written file on stdout), 1 a backup or report failed,\n"
-           "2 a usage error, 3 audit --fail-on-error found an error (the workbook is written),\n"
+           "2 a usage error, 3 audit or plan --fail-on-error found an error (the workbook is written),\n"
            "4 done, but --skip-damaged left a backup out.\n";
 }
 

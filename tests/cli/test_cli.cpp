@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -469,6 +470,18 @@ TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
         {"audit", "a", "-o", "x.xlsx", "--entry-routine", ""},
         {"audit", "a", "-o", "x.xlsx", "--entry-routine", "main", "--entry-routine", "pCell"},
         {"audit", "a", "-o", "x.xlsx", "--entry-routine", "main", "--flat"},
+        {"plan", "a", "-o", "x.xlsx"},
+        {"plan", "a", "-o", "x.xlsx", "--plan"},
+        {"plan", "a", "-o", "x.xlsx", "--plan", ""},
+        {"plan", "a", "-o", "x.xlsx", "--plan", "p.csv", "--plan", "q.csv"},
+        {"plan", "a", "-o", "x.xlsx", "--plan", "p.csv", "--match", "spot"},
+        {"plan", "a", "-o", "x.xlsx", "--plan", "p.csv", "--plan-columns", "w=East"},
+        {"plan", "a", "-o", "x.xlsx", "--plan", "p.csv", "--plan-columns", "id"},
+        {"plan", "a", "-o", "x.xlsx", "--plan", "p.csv", "--tolerance", "-2"},
+        {"plan", "a", "--plan", "p.csv"},
+        {"spots", "a", "-o", "x.xlsx", "--plan", "p.csv"},
+        {"audit", "a", "-o", "x.xlsx", "--match", "id"},
+        {"changes", "a", "-o", "x.xlsx", "--plan-sheet", "Plan"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -489,7 +502,7 @@ TEST(Cli, HelpAndVersionGoToStdout)
         help.out.find("ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]"),
         std::string::npos);
     EXPECT_NE(help.out.find("[--fail-on-error]"), std::string::npos);
-    EXPECT_NE(help.out.find("3 audit --fail-on-error found an error"), std::string::npos);
+    EXPECT_NE(help.out.find("3 audit or plan --fail-on-error found an error"), std::string::npos);
     EXPECT_NE(help.out.find("4 done, but --skip-damaged left a backup out"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const Result version = run({"--version"});
@@ -724,6 +737,113 @@ TEST(CliSkipped, BinaryModulesAreNamedAfterTheReport)
         EXPECT_EQ(r.err, "ruvex: skipped binary module R03.zip: RAPID/TASK1/PROGMOD/Lib.mod\n" + summary);
         EXPECT_TRUE(is_workbook(file));
     }
+}
+
+// The line of the plan check: three robots in the three container kinds, each
+// welding two spots; the plan misses none of the kinds of finding.
+class CliPlan : public ::testing::Test {
+protected:
+    CliPlan()
+    {
+        const std::vector<std::tuple<const char*, Kind, int>> robots{
+            {"R01.zip", Kind::zip, 100}, {"R02.tar", Kind::tar, 200}, {"R03", Kind::folder, 300}};
+        for (const auto& [name, kind, first] : robots) {
+            const std::string robot_name = "ZA0712_05" + std::string(name).substr(0, 3);
+            std::string module = "MODULE Station\r\n";
+            for (int spot : {first, first + 1})
+                module += "  CONST robtarget spt" + std::to_string(spot) + "_A:=[[" + std::to_string(spot) +
+                          ",0,1000],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];\r\n";
+            module += "  PROC Weld()\r\n";
+            for (int spot : {first, first + 1})
+                module += "    SpotL spt" + std::to_string(spot) + "_A, gun1, " + std::to_string(spot) +
+                          ", 2, vmax, tGun1\\WObj:=wobjCar;\r\n";
+            module += "  ENDPROC\r\nENDMODULE\r\n";
+            test::make_backup(line.path(), name, kind, robot(robot_name), {{"Station.mod", module}});
+        }
+    }
+
+    std::string plan_file(const std::string& name, const std::string& bytes) const
+    {
+        test::write_file(out / name, bytes);
+        return (out / name).string();
+    }
+    std::string target() const { return (out / "plan check.xlsx").string(); }
+
+    test::ScopedWorkdir workdir;
+    test::TempDir line, out;
+};
+
+// 100 as planned; 101 moved by 2.5 mm; 200 welded by R02 where R01 is planned;
+// 201 exactly 2 mm off (not moved); 300 as planned; 301 extra; 999 missing; a bad row
+const std::string faulty_plan = "Punkt;X;Y;Z;Roboter\n"
+                                "100;100;0;1000;ZA0712_05R01\n"
+                                "101;98,5;0;1000;ZA0712_05R01\n"
+                                "200;200;0;1000;ZA0712_05R01\n"
+                                "201;201;2;1000;ZA0712_05R02\n"
+                                "300;300;0;1000;ZA0712_05R03\n"
+                                "999;0;0;0;ZA0712_05R03\n"
+                                "998;x;0;0;ZA0712_05R03\n";
+
+TEST_F(CliPlan, CountsOnStderrBadRowsNamedAndFailOnErrorGivesThree)
+{
+    const std::string plan = plan_file("plan.csv", faulty_plan);
+    for (const bool fail_on_error : {false, true}) {
+        SCOPED_TRACE(fail_on_error);
+        std::vector<std::string> args{"plan", line.str(), "--plan", plan, "-o", target()};
+        if (fail_on_error)
+            args.push_back("--fail-on-error");
+        const Result r = run(args);
+        EXPECT_EQ(r.code, fail_on_error ? 3 : 0) << r.err;
+        EXPECT_EQ(r.out, target() + "\n");
+        EXPECT_EQ(r.err,
+                  "ruvex: " + plan +
+                      ":8: X \"x\" is not a number\n"
+                      "ruvex: 1 missing, 0 welded twice, 1 moved, 1 on another robot, 1 extra, 1 bad plan row\n");
+        ASSERT_TRUE(is_workbook(target()));
+        const std::string text = workbook_text(target());
+        for (const char* shown : {"R02.tar", "spt301_A", "wobjCar", "999"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown;
+    }
+
+    // a tolerance of 3 mm: 101 is no longer moved; a plan without faults exits 0 with --fail-on-error
+    EXPECT_NE(run({"plan", line.str(), "--plan", plan, "-o", target(), "--tolerance", "3"}).err.find("0 moved"),
+              std::string::npos);
+    const std::string clean = plan_file("clean.csv", "id,x,y,z\n100,100,0,1000\n101,101,0,1000\n200,200,0,1000\n"
+                                                     "201,201,0,1000\n300,300,0,1000\n301,301,0,1000\n");
+    const Result ok = run({"plan", line.str(), "--plan", clean, "-o", target(), "--fail-on-error"});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.err, "ruvex: 0 missing, 0 welded twice, 0 moved, 0 on another robot, 0 extra, 0 bad plan rows\n");
+}
+
+TEST_F(CliPlan, MatchesTargetNamesInColumnsOfTheUsersNaming)
+{
+    // target names instead of identifiers, in a column of the user's naming
+    const std::string by_name = plan_file("names.csv", "Target\tEast\tNorth\tUp\nSPT100_A\t100\t0\t1000\n"
+                                                       "spt200_a\t200\t0\t1000\n");
+    const Result named = run({"plan", line.str(), "--plan", by_name, "-o", target(), "--match", "name",
+                              "--plan-columns", "id=Target,x=East,y=North,z=Up"});
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.err, "ruvex: 0 missing, 0 welded twice, 0 moved, 0 on another robot, 4 extra, 0 bad plan rows\n");
+    // the same plan without the column names: the headers found are listed
+    const Result unnamed = run({"plan", line.str(), "--plan", by_name, "-o", target(), "--match", "name"});
+    EXPECT_EQ(unnamed.code, 1);
+    EXPECT_NE(unnamed.err.find("the header row holds \"Target\", \"East\", \"North\", \"Up\""), std::string::npos)
+        << unnamed.err;
+}
+
+TEST_F(CliPlan, NeverWritesOverThePlanAndStopsBeforeTheScanWithoutOne)
+{
+    const std::string plan = plan_file("plan.csv", faulty_plan);
+    const Result over = run({"plan", line.str(), "--plan", plan, "-o", plan, "--force"});
+    EXPECT_EQ(over.code, 1);
+    EXPECT_EQ(over.err, "ruvex: " + plan + ": is the weld-spot plan; the workbook must go to another file\n");
+    EXPECT_EQ(test::read_file(plan), faulty_plan);
+
+    const std::string gone = (out / "gone.csv").string();
+    const Result missing = run({"plan", line.str(), "--plan", gone, "-o", target()});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "ruvex: " + gone + ": no weld-spot plan: not a file\n");
+    EXPECT_FALSE(fs::exists(target()));
 }
 
 } // namespace
