@@ -119,11 +119,9 @@ public:
             headers.push_back(t_head_findings + k);
         headers.push_back(t_head_call_path);
         headers.push_back(t_head_its_call_path);
-        lxw_worksheet* s =
-            table_sheet(t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80, 40, 40});
-        wb_.write_text(s, 1, 0,
-                       options_.flat ? text(t_reading_note)
-                                     : fill_in(text(t_followed_reading_note), {options_.entry_routine}));
+        lxw_worksheet* s = table_sheet(
+            t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80, 40, 40},
+            options_.flat ? text(t_reading_note) : fill_in(text(t_followed_reading_note), {options_.entry_routine}));
         lxw_row_t row = 3;
         for (const audit_finding& f : audit_.findings) {
             if (f.kind != audit_kind::opposite_order) {
@@ -236,12 +234,16 @@ private:
 
     // A sheet with its banner, header row, autofilter and column widths,
     // frozen below the headers.
+    // A note row between banner and headers where given; rows are written
+    // top to bottom, as the streamed workbook needs.
     lxw_worksheet* table_sheet(int name, lxw_row_t header_row, const std::vector<int>& headers,
-                               const std::vector<double>& widths)
+                               const std::vector<double>& widths, const std::string& note = {})
     {
         lxw_worksheet* s = wb_.add_sheet(text(name));
         worksheet_freeze_panes(s, header_row + 1, 0);
         wb_.write_banner(s, {0, {{4, banner_last_col}}, header_row + 1, 0});
+        if (!note.empty())
+            wb_.write_text(s, 1, 0, note);
         const auto last = static_cast<lxw_col_t>(headers.size() - 1);
         for (lxw_col_t k = 0; k <= last; ++k) {
             wb_.write_text(s, header_row, k, text(headers[k]), header_);
@@ -374,7 +376,8 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
     _audit = audit_zones(backupy, options);
     check_rows(_audit);
 
-    report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::in_memory, data_folder);
+    // streamed: the order relation may run to the sheet's end
+    report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::streamed, data_folder);
     writer w(workbook, jezyk, _audit, options);
     w.findings();
     w.zones();
