@@ -244,7 +244,7 @@ struct HostileCase {
     const char* name;
     // builds the backups into the folder; returns nothing, asserts on its own
     std::function<void(const fs::path& folder)> build;
-    // "list", "robot-info", "collisions" or "spots"
+    // "list", "robot-info", "collisions", "spots" or "audit"
     const char* command;
     int status;
     // all of these stand in the error output (or, with status 0, in the list)
@@ -549,6 +549,24 @@ std::vector<HostileCase> hostile_cases()
          "spots",
          1,
          {"R1.zip: " + progmod + "Spots.mod:4: comment on I3: 40045 characters, more than a cell holds (32,767)"}},
+        {"AuditCycleLongerThanACellHolds",
+         [](const fs::path& d) {
+             // one robot's chain through 5,000 zones, closed by another: its cycle text passes a cell
+             std::vector<std::string> chain{"PROC main()"};
+             for (int k = 1; k < 5000; ++k)
+                 for (const std::string& l : {"req " + std::to_string(k), "req " + std::to_string(k + 1),
+                                              "clr " + std::to_string(k) + "," + std::to_string(k + 1)})
+                     chain.push_back(l);
+             chain.push_back("ENDPROC");
+             make_backup(d, "R1.zip", Kind::zip, line_robot(), {{"Prog.mod", zone_module(chain)}});
+             SystemDesc other = line_robot();
+             other.robot = "ZA0712_05R04";
+             make_backup(d, "R2.zip", Kind::zip, other,
+                         {{"Prog.mod", zone_module({"PROC main()", "req 5000", "req 1", "clr 1,5000", "ENDPROC"})}});
+         },
+         "audit",
+         1,
+         {"R1.zip: " + progmod + "Prog.mod:4: text in C4: ", "more than a cell holds (32,767)"}},
         {"FifoAsAModuleOfAFolderBackup",
          [](const fs::path& d) {
              const fs::path b = make_backup(d, "R1", Kind::folder, line_robot(), {collision_module});

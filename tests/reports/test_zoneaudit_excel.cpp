@@ -1,5 +1,6 @@
 #include "report_fixture.h"
 
+#include "backup/abb_backups.h"
 #include "platform/error.h"
 #include "reports/abb_zoneaudit_excel.h"
 
@@ -233,6 +234,40 @@ TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)
     EXPECT_THROW(ABB_ZoneAudit_Excel({}, target(), opener), Error);
     EXPECT_TRUE(file_names(out.path()).empty());
     EXPECT_TRUE(opened.empty());
+}
+
+TEST(ZoneAuditBackups, ProgramsOfZipTarAndFolderBackupsAreFollowedAlike)
+{
+    // R1 (ZIP) and R3 (folder) take 2 holding 1 only through calls; R2 (TAR) the other way round
+    TempDir dir;
+    const std::vector<std::string> through_calls{"PROC main()",   "pStation1;", "ENDPROC", "PROC pStation1()",
+                                                 "req 1",         "pPass2;",    "clr 1",   "ENDPROC",
+                                                 "PROC pPass2()", "req 2",      "clr 2",   "ENDPROC"};
+    SystemDesc desc;
+    desc.robot = "R1";
+    make_backup(dir.path(), "R1.zip", Kind::zip, desc,
+                {{"Station.mod", zone_module(through_calls)}, {"Secret.mod", std::string("\0\1\2", 3)}});
+    desc.robot = "R2";
+    make_backup(dir.path(), "R2.tar", Kind::tar, desc,
+                {{"Station.mod", zone_module({"PROC main()", "req 2", "req 1", "clr 1,2", "ENDPROC"})}});
+    desc.robot = "R3";
+    make_backup(dir.path(), "R3", Kind::folder, desc, {{"Station.mod", zone_module(through_calls)}});
+    const ABB_backups scan(dir.str());
+    std::vector<std::string> passed_over;
+    const zone_audit a = audit_zones(audit_backups_of(scan, scan._lista_backupow, &passed_over));
+    EXPECT_EQ(passed_over.size(), 1u);
+    ASSERT_EQ(a.findings.size(), 1u);
+    const audit_finding& cycle = a.findings.front();
+    EXPECT_EQ(cycle.zones, (std::vector<int>{1, 2}));
+    const audit_place first = a.place(cycle.cycle.front().place);
+    EXPECT_EQ(first.entry, "R1.zip");
+    EXPECT_EQ(call_path_text(first), "main:3 \u2192 pStation1:7 \u2192 pPass2:11");
+    EXPECT_EQ(a.place(cycle.cycle.back().place).entry, "R2.tar");
+    ASSERT_EQ(a.robots.size(), 3u);
+    for (const audit_robot& r : a.robots)
+        EXPECT_EQ(r.entry_routine, "main") << r.entry;
+    // the third robot's order is the first one's: the pair of zones has one entry per robot
+    EXPECT_EQ(a.order.size(), 3u);
 }
 
 TEST(ZoneAuditSummary, CountsErrorsAndWarnings)
