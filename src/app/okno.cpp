@@ -15,8 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -177,7 +177,8 @@ QString okno::otwarty_folder;
 
 okno::okno(std::optional<int> wysokosc, std::optional<int> szerokosc, std::optional<int> pol_x,
            std::optional<int> pol_y, window_services services)
-    : services_(std::move(services)), window_language_(platform::path_to_utf8(data_file(services_.data_folder, "language.xml")))
+    : services_(std::move(services)),
+      window_language_(platform::path_to_utf8(data_file(services_.data_folder, "language.xml")))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Qt's dialogs and buttons follow the window's language.
@@ -510,6 +511,7 @@ void okno::add_checks_menu()
     menuBar()->insertMenu(help_menu_->menuAction(), checks_menu_);
     checks_menu_->addAction(tekst(71), this, [this] { write_zone_audit(); });
     checks_menu_->addAction(tekst(120), this, [this] { write_changes(); });
+    checks_menu_->addAction(tekst(270), this, [this] { compare_with_plan(); });
 }
 
 QString okno::data_godzina_tekst() const
@@ -543,7 +545,7 @@ const ABB_backups& okno::current_scan() const
     return *backupy;
 }
 
-void okno::write_report(const QString& name, const QString& path, report_command command, findings_text findings)
+void okno::write_report(const QString& name, const QString& path, const report_call& command, findings_text findings)
 {
     const std::filesystem::path plik = to_path(path);
     // before the probe below, which a FIFO in the target's place would stall
@@ -582,14 +584,21 @@ void okno::write_report(const QString& name, const QString& path, report_command
         services_.open_workbook(*written);
         handed_over = true;
     }
-    show_report_notes(name, path, findings ? (this->*findings)(outcome) : QString(), outcome.passed_over,
-                      handed_over);
+    show_report_notes(name, path, findings ? (this->*findings)(outcome) : QString(), outcome.passed_over, handed_over);
 }
 
 QString okno::audit_findings(const report_outcome& outcome)
 {
     const auto counted = [this](std::size_t n, int one, int many) { return tekst(n == 1 ? one : many).arg(n); };
     return counted(outcome.errors, 240, 241) + QStringLiteral(", ") + counted(outcome.warnings, 242, 243);
+}
+
+QString okno::plan_findings(const report_outcome& outcome)
+{
+    QString text = tekst(273);
+    for (const std::size_t count : outcome.counts)
+        text = text.arg(count);
+    return text;
 }
 
 QString okno::changes_findings(const report_outcome& outcome)
@@ -618,9 +627,9 @@ QString okno::changes_findings(const report_outcome& outcome)
         for (const part& p : parts)
             if (const std::size_t n = (*pair.changes).*p.count; n > 0)
                 counts << tekst(p.text) + QStringLiteral(" ") + QString::number(n);
-        changed << (pair.robot ? from_utf8(*pair.robot) + QStringLiteral(" (") + from_utf8(pair.entry) +
-                                     QStringLiteral(")")
-                               : from_utf8(pair.entry)) +
+        changed << (pair.robot
+                        ? from_utf8(*pair.robot) + QStringLiteral(" (") + from_utf8(pair.entry) + QStringLiteral(")")
+                        : from_utf8(pair.entry)) +
                        QStringLiteral(": ") + counts.join(QStringLiteral(", "));
     }
     QStringList lines = {tekst(244).arg(changed.size()).arg(compared)};
@@ -687,6 +696,22 @@ void okno::write_zone_audit()
 void okno::write_changes()
 {
     run_report(title_of(120), QStringLiteral("Vantrel_Changes_"), ruvex::write_changes, &okno::changes_findings);
+}
+
+void okno::compare_with_plan()
+{
+    const QString name = title_of(270);
+    run_command(name, tekst(68), [&] {
+        const QString plan = services_.choose_open_file(this, tekst(271), folder_path.get(), tekst(272));
+        if (plan.isEmpty())
+            return;
+        spot_plan_options options;
+        options.plan = to_path(plan);
+        if (const auto path = ask_report_path(QStringLiteral("Vantrel_SpotPlan_")))
+            write_report(
+                name, *path, [&options](const report_request& r) { return write_spot_plan(r, options); },
+                &okno::plan_findings);
+    });
 }
 
 void okno::about_vantrel()

@@ -62,6 +62,8 @@ public:
     void write_zone_audit();
     // Each ticked backup against the previous backup of its robot.
     void write_changes();
+    // The spots of the ticked backups against a weld-spot plan the user chooses.
+    void compare_with_plan();
 
     void about_vantrel();
 
@@ -124,11 +126,13 @@ private:
     // created is removed again when the report fails. Afterwards one box says
     // what the report found, and where the workbook was saved when modules
     // were passed over or no program could open it.
-    void write_report(const QString& name, const QString& path, report_command command, findings_text findings);
+    void write_report(const QString& name, const QString& path, const report_call& command, findings_text findings);
     void show_report_notes(const QString& name, const QString& path, const QString& found,
                            const std::vector<std::string>& passed_over, bool handed_over);
     // "2 errors, 5 warnings"
     QString audit_findings(const report_outcome& outcome);
+    // "Missing: 1, welded twice: 0, ..."
+    QString plan_findings(const report_outcome& outcome);
     // how many robots changed, then each changed robot with its counts
     QString changes_findings(const report_outcome& outcome);
     // "Backups: 12, ticked: 4" beside the folder label

@@ -24,6 +24,9 @@ window_services window_services::defaults()
             return QString();
         return dialog.selectedFiles().value(0);
     };
+    s.choose_open_file = [](QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    };
     s.confirm_overwrite = [](QWidget* parent, const QString& file) {
         // The file dialog's own question, in Qt's translation of it.
         const QString question =

@@ -23,6 +23,10 @@ struct window_services {
     // Empty text when the user cancels. Asks nothing about existing files.
     std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& proposed_name)>
         choose_save_file;
+    // An existing file to read, shown with the `filter` of its kinds ("Plans
+    // (*.csv *.xlsx)"); empty text when the user cancels.
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& filter)>
+        choose_open_file;
     // True when the existing `file` may be replaced.
     std::function<bool(QWidget* parent, const QString& file)> confirm_overwrite;
     std::function<void(QWidget* parent, message_kind kind, const QString& title, const QString& text)> show_message;

@@ -20,6 +20,7 @@
 #include "reports/report_opener.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ struct report_outcome {
 };
 
 using report_command = report_outcome (*)(const report_request& request);
+// A report command with its options bound (the weld-spot plan check's plan).
+using report_call = std::function<report_outcome(const report_request& request)>;
 
 report_outcome write_robot_info(const report_request& request);
 // The robot names of the chosen entries, in their order with repeats, head the matrix.

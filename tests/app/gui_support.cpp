@@ -58,11 +58,17 @@ std::string language_file(const std::string& active)
         {245, {"Without a previous backup: %1", "Bez poprzedniej: %1"}},
         {246, {"... and %1 more", "... i %1 innych"}},
         {247, {"Backups: %1, ticked: %2", "Kopie: %1, zaznaczone: %2"}},
+        {270, {"Compare spots with a weld-spot plan", "Porownaj z planem zgrzein"}},
+        {271, {"Choose the plan", "Wybierz plan"}},
+        {272, {"Plans (*.csv *.xlsx)", "Plany (*.csv *.xlsx)"}},
+        {273,
+         {"Missing: %1, twice: %2, moved: %3, other robot: %4, extra: %5, bad rows: %6",
+          "Brak: %1, dwa razy: %2, przesuniete: %3, inny robot: %4, dodatkowe: %5, zle wiersze: %6"}},
     };
     std::string xml = "<?xml version=\"1.0\"?>\n<root>\n  <languages><English>en</English><Polski>pl</Polski>"
                       "</languages>\n  <active>" +
                       active + "</active>\n  <texts>\n";
-    for (int i = 1; i <= 269; ++i) {
+    for (int i = 1; i <= 309; ++i) {
         const auto it = named.find(i);
         if (i > 57 && it == named.end())
             continue;
@@ -91,6 +97,14 @@ window_services recording_services::services()
             return QString();
         QString answer = save_answers.front();
         save_answers.pop_front();
+        return answer;
+    };
+    s.choose_open_file = [this](QWidget*, const QString& title, const QString& folder, const QString& filter) {
+        open_requests.push_back({title, folder, filter});
+        if (open_answers.empty())
+            return QString();
+        QString answer = open_answers.front();
+        open_answers.pop_front();
         return answer;
     };
     s.confirm_overwrite = [this](QWidget*, const QString& file) {

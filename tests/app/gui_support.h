@@ -44,6 +44,7 @@ struct save_request {
 struct recording_services {
     std::deque<QString> folder_answers;
     std::deque<QString> save_answers;
+    std::deque<QString> open_answers;
     std::deque<bool> overwrite_answers;
     platform::LocalTime clock_value{2024, 3, 5, 9, 7, 4};
     // whether the desktop has a program for workbooks
@@ -51,6 +52,8 @@ struct recording_services {
 
     int folder_requests = 0;
     std::vector<save_request> save_requests;
+    // title, folder and filter of each file chooser for reading
+    std::vector<save_request> open_requests;
     std::vector<QString> overwrite_questions;
     std::vector<shown_message> messages;
     std::vector<std::filesystem::path> opened;

@@ -42,6 +42,9 @@ const WorkCase reports[] = {
     {"spot list", &okno::zapisz_info_o_spotach, write_spot_list},
     {"zone audit", &okno::write_zone_audit, write_zone_audit},
     {"changes", &okno::write_changes, write_changes},
+    // the plan in the working directory, chosen there by the window too
+    {"weld-spot plan", &okno::compare_with_plan,
+     [](const report_request& r) { return write_spot_plan(r, {"plan.csv"}); }},
 };
 
 // What a timer saw on the window's thread while the work ran.
@@ -64,6 +67,7 @@ protected:
             make_backup(backups.path(), "R" + std::to_string(10 + i) + ".zip", Kind::zip, desc,
                         {{"Station.mod", station_module}});
         }
+        write_file(workdir.path() / "plan.csv", "id;x;y;z\n117;2749,04;-525,98;1126\n");
     }
 
     // Work slowed to a few hundred milliseconds, its dialog shown early.
@@ -175,6 +179,7 @@ TEST_F(LongWorkTest, WindowAnswersDuringListingAndEachReportAndShowsItsProgress)
 
     for (const WorkCase& c : reports) {
         SCOPED_TRACE(c.name);
+        rec.open_answers.push_back("plan.csv"); // asked by the plan check only
         rec.save_answers.push_back(to_qstring(out / "report.xlsx"));
         rec.overwrite_answers.push_back(true);
         rec.opened.clear();
@@ -202,6 +207,7 @@ TEST_F(LongWorkTest, CancelEndsAReportAtTheNextBackupAndWritesNothing)
                 write_file(out / "report.xlsx", "the old workbook");
                 rec.overwrite_answers.push_back(true);
             }
+            rec.open_answers.push_back("plan.csv");
             rec.save_answers.push_back(to_qstring(out / "report.xlsx"));
             backups_read = 0;
             read_at_cancel = -1;
@@ -285,6 +291,7 @@ TEST_F(LongWorkTest, WorkbooksAreThoseOfTheCommandsRunDirectly)
         SCOPED_TRACE(c.name);
         fs::remove_all(out.path());
         fs::create_directories(out.path());
+        rec.open_answers.push_back("plan.csv");
         rec.save_answers.push_back(to_qstring(out / "window.xlsx"));
         (w->*c.run)();
         ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();

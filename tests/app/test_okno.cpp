@@ -199,14 +199,16 @@ TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
     const QStringList titles{"File", "Language", "Checks", "Help"};
     EXPECT_EQ(menu_titles(w), titles);
     ASSERT_NE(w->checks_menu(), nullptr);
-    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups"}));
+    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups",
+                                                     "Compare spots with a weld-spot plan"}));
     EXPECT_FALSE(w->checks_menu()->isTearOffEnabled());
 
     choose_folder(w, empty.path());
     choose_folder(w, three_robots());
     EXPECT_EQ(labels(w->subMenu), expected);
     EXPECT_EQ(menu_titles(w), titles);
-    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups"}));
+    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups",
+                                                     "Compare spots with a weld-spot plan"}));
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
 }
 
@@ -376,7 +378,8 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
     EXPECT_EQ(menu_titles(fresh), (QStringList{"Plik", "Jezyk", "Kontrole", "Pomoc"}));
     EXPECT_EQ(labels(fresh->subMenu),
               (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
-    EXPECT_EQ(labels(fresh->checks_menu()), (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi"}));
+    EXPECT_EQ(labels(fresh->checks_menu()),
+              (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi", "Porownaj z planem zgrzein"}));
     EXPECT_TRUE(fresh->language_menu()->actions()[0]->isEnabled());
     EXPECT_FALSE(fresh->language_menu()->actions()[1]->isEnabled());
     EXPECT_NE(find_text(fresh->canvas(), "Robot_pl"), nullptr);
@@ -533,7 +536,8 @@ TEST_F(OknoTest, StartWithoutTheDataFilesNamesEveryMissingFileAndWhereItMustBe)
     for (const char* name : data_files)
         std::filesystem::remove(workdir.path() / name);
     TempDir program;
-    write_file(program / "vantrel_full_dark_logo_small.gif", read_file(data_dir() / "vantrel_full_dark_logo_small.gif"));
+    write_file(program / "vantrel_full_dark_logo_small.gif",
+               read_file(data_dir() / "vantrel_full_dark_logo_small.gif"));
     window_services services = rec.services();
     services.program_folder = program.path();
 

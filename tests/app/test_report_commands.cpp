@@ -74,7 +74,8 @@ struct ReportCase {
     const char* name;
     command run;
     const char* prefix;
-    const char* sheet; // a sheet name the workbook must hold
+    const char* sheet;      // a sheet name the workbook must hold
+    bool asks_plan = false; // a weld-spot plan is chosen before the save dialog
 };
 
 const ReportCase report_cases[] = {
@@ -83,13 +84,26 @@ const ReportCase report_cases[] = {
     {"SpotList", &okno::zapisz_info_o_spotach, "Vantrel_GPS_spot_list_", "GPS Spot"},
     {"ZoneAudit", &okno::write_zone_audit, "Vantrel_ZoneAudit_", "Findings"},
     {"Changes", &okno::write_changes, "Vantrel_Changes_", "Summary"},
+    {"SpotPlan", &okno::compare_with_plan, "Vantrel_SpotPlan_", "Findings", true},
 };
 
-class EveryReportTest : public ReportCommandTest, public ::testing::WithParamInterface<ReportCase> {};
+class EveryReportTest : public ReportCommandTest, public ::testing::WithParamInterface<ReportCase> {
+protected:
+    // The listed window, with a plan to choose where the report asks for one.
+    okno* ready()
+    {
+        if (GetParam().asks_plan) {
+            write_file(plan.path() / "plan.csv", "id;x;y;z\n117;2749,04;-525,98;1126\n");
+            rec.open_answers.push_back(to_qstring(plan.path() / "plan.csv"));
+        }
+        return listed_window();
+    }
+    TempDir plan;
+};
 
 TEST_P(EveryReportTest, DialogProposesATimeStampedNameInTheListedFolder)
 {
-    okno* w = listed_window();
+    okno* w = ready();
     (w->*GetParam().run)(); // no answer queued: cancel
 
     ASSERT_EQ(rec.save_requests.size(), 1u);
@@ -104,7 +118,7 @@ TEST_P(EveryReportTest, DialogProposesATimeStampedNameInTheListedFolder)
 
 TEST_P(EveryReportTest, WritesTheWorkbookAndHandsItOver)
 {
-    okno* w = listed_window();
+    okno* w = ready();
     rec.save_answers.push_back(to_qstring(out / "report")); // typed without an extension
     (w->*GetParam().run)();
 
@@ -119,7 +133,7 @@ TEST_P(EveryReportTest, WritesTheWorkbookAndHandsItOver)
 
 TEST_P(EveryReportTest, DeclinedOverwriteLeavesTheFileAlone)
 {
-    okno* w = listed_window();
+    okno* w = ready();
     write_file(out / "old.xlsx", "previous workbook");
     rec.save_answers.push_back(to_qstring(out / "old.xlsx"));
     rec.overwrite_answers.push_back(false);
@@ -134,7 +148,7 @@ TEST_P(EveryReportTest, DeclinedOverwriteLeavesTheFileAlone)
 
 TEST_P(EveryReportTest, NoToReplacingOpensTheDialogAgainWithTheTypedName)
 {
-    okno* w = listed_window();
+    okno* w = ready();
     std::filesystem::create_directories(out / "sub");
     write_file(out / "sub" / "old.xlsx", "previous workbook");
     // typed without the extension, refused twice, then a new name
@@ -157,7 +171,7 @@ TEST_P(EveryReportTest, NoToReplacingOpensTheDialogAgainWithTheTypedName)
 
 TEST_P(EveryReportTest, TargetThatCannotBeWrittenFailsAtOnce)
 {
-    okno* w = listed_window();
+    okno* w = ready();
     rec.save_answers.push_back(to_qstring(out / "no_such_folder" / "report.xlsx"));
     (w->*GetParam().run)();
 
@@ -328,10 +342,11 @@ TEST_F(ReportCommandTest, ComparisonBoxCountsTheRobotsThatChangedWithTheirChange
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].title, "Compare with previous backups");
     // A's one line gave way to eight (9 changed lines), with a point, a spot and two collision instructions
-    EXPECT_EQ(rec.messages[0].text.toStdString(), "Robots changed: 1 of 2\n"
-                                    "Without a previous backup: 1\n"
-                                    "\n"
-                                    "ST0112_34_56 (A_new.tar): Modules 1, Lines 9, Points 1, Spots 1, Changed zones 2");
+    EXPECT_EQ(rec.messages[0].text.toStdString(),
+              "Robots changed: 1 of 2\n"
+              "Without a previous backup: 1\n"
+              "\n"
+              "ST0112_34_56 (A_new.tar): Modules 1, Lines 9, Points 1, Spots 1, Changed zones 2");
 }
 
 TEST_F(ReportCommandTest, AuditBoxCountsErrorsAndWarnings)
@@ -354,6 +369,44 @@ TEST_F(ReportCommandTest, AuditBoxCountsErrorsAndWarnings)
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].title, "Audit collision zones");
     EXPECT_EQ(rec.messages[0].text, "1 error, 0 warnings");
+}
+
+TEST_F(ReportCommandTest, PlanIsChosenFirstAndTheBoxCountsWhatWasFound)
+{
+    okno* w = listed_window(); // two robots welding spot 117, far from where this plan has it
+    write_file(out / "plan.csv", "id;x;y;z\n117;1;2;3\n118;x;2;3\n");
+
+    // no plan chosen: no save dialog, nothing written
+    w->compare_with_plan();
+    ASSERT_EQ(rec.open_requests.size(), 1u);
+    EXPECT_EQ(rec.open_requests[0].title, "Choose the plan");
+    EXPECT_EQ(rec.open_requests[0].folder, to_qstring(backups.path()));
+    EXPECT_EQ(rec.open_requests[0].proposed_name, "Plans (*.csv *.xlsx)"); // the filter
+    EXPECT_TRUE(rec.save_requests.empty());
+    EXPECT_TRUE(rec.messages.empty());
+
+    rec.open_answers.push_back(to_qstring(out / "plan.csv"));
+    rec.save_answers.push_back(to_qstring(out / "check"));
+    w->compare_with_plan();
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    ASSERT_EQ(rec.save_requests.size(), 1u);
+    EXPECT_EQ(rec.save_requests[0].proposed_name, "Vantrel_SpotPlan_20240305090704");
+    EXPECT_EQ(rec.opened, std::vector<std::filesystem::path>{out / "check.xlsx"});
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].title, "Compare spots with a weld-spot plan");
+    EXPECT_TRUE(
+        rec.messages[0].text.startsWith("Missing: 0, twice: 1, moved: 2, other robot: 0, extra: 0, bad rows: 1"))
+        << rec.messages[0].text.toStdString();
+
+    // the plan as the workbook: refused, the plan as it was
+    const std::string plan = read_file(out / "plan.csv");
+    rec.open_answers.push_back(to_qstring(out / "plan.csv"));
+    rec.save_answers.push_back(to_qstring(out / "plan.csv"));
+    rec.overwrite_answers.push_back(true);
+    w->compare_with_plan();
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_TRUE(rec.errors()[0].text.contains("is the weld-spot plan")) << rec.errors()[0].text.toStdString();
+    EXPECT_EQ(read_file(out / "plan.csv"), plan);
 }
 
 TEST_F(ReportCommandTest, NothingTickedStillWritesAReport)
@@ -507,10 +560,11 @@ TEST_F(ReportCommandTest, ShippedTextsNameTheChecksInEveryLanguage)
         EXPECT_EQ(titles[3], text(3));
         ASSERT_NE(w->checks_menu(), nullptr);
         const QList<QAction*> entries = w->checks_menu()->actions();
-        ASSERT_EQ(entries.size(), 2);
+        ASSERT_EQ(entries.size(), 3);
         EXPECT_EQ(plain(entries[0]->text()), text(71));
         EXPECT_EQ(plain(entries[1]->text()), text(120));
-        for (const QString& t : {text(70), text(71), text(120)})
+        EXPECT_EQ(plain(entries[2]->text()), text(270));
+        for (const QString& t : {text(70), text(71), text(120), text(270), text(271), text(272), text(273)})
             EXPECT_FALSE(t.isEmpty() || t == "-----") << t.toStdString();
 
         const std::pair<int, int> reports[] = {{0, 72}, {1, 121}}; // entry, its first sheet's name
