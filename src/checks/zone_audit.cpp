@@ -141,6 +141,8 @@ struct walk {
     // routine and zones held at its start: what it leaves held (none when it
     // never returns)
     std::unordered_map<start_key, std::optional<held_set>, start_hash> done;
+    // the same for loops, by the index of the loop statement
+    std::unordered_map<start_key, std::optional<held_set>, start_hash> loops_done;
     // the loop whose next pass is being followed
     int loop_line = 0;
     // loops around what is being followed
@@ -411,9 +413,7 @@ private:
         const bool remember = w.call_sites[r] > 1 || w.loops > 0;
         start_key key{r, {}};
         if (remember) {
-            for (const held_zone& h : held)
-                key.zones.push_back(h.zone);
-            std::sort(key.zones.begin(), key.zones.end());
+            key.zones = zones_of(held);
             if (const auto known = w.done.find(key); known != w.done.end())
                 return known->second;
         }
@@ -536,19 +536,39 @@ private:
         return true;
     }
 
-    // The body twice, the second pass from what the first left held.
+    static std::vector<int> zones_of(const held_set& held)
+    {
+        std::vector<int> zones;
+        for (const held_zone& h : held)
+            zones.push_back(h.zone);
+        std::sort(zones.begin(), zones.end());
+        return zones;
+    }
+
+    // The body twice, the second pass from what the first left held; not
+    // again when the first pass left the same zones held (the second would
+    // repeat it), and not again for a loop met before with the same zones,
+    // so that nested loops cost their bodies, not two to the power of depth.
     bool loop(walk& w, std::uint32_t l, held_set& held, std::uint32_t r, std::uint32_t path)
     {
         const rapid_statement& s = w.program->statements[l];
+        start_key key{l, zones_of(held)};
+        if (const auto known = w.loops_done.find(key); known != w.loops_done.end()) {
+            if (!known->second)
+                return false;
+            held = *known->second;
+            return true;
+        }
         const int outer = w.loop_line;
         ++w.loops;
         bool through = run(w, l + 1, s.end, held, r, path);
-        if (through) {
+        if (through && zones_of(held) != key.zones) {
             w.loop_line = s.line;
             through = run(w, l + 1, s.end, held, r, path);
         }
         w.loop_line = outer;
         --w.loops;
+        w.loops_done.emplace(std::move(key), through ? std::optional<held_set>(held) : std::nullopt);
         return through;
     }
 

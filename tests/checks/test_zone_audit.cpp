@@ -250,6 +250,21 @@ TEST(ZoneAudit, EntryRoutineNamedByTheOptionsAndShownPerRobot)
     EXPECT_EQ(from_cell.robots[0].entry_routine, "pCell");
 }
 
+TEST(ZoneAudit, NestedLoopsAreFollowedWithoutDoublingPerLevel)
+{
+    // 60 loops inside each other: two passes each would be 2^60 bodies
+    std::vector<std::string> lines{"PROC main()"};
+    for (int i = 0; i < 60; ++i)
+        lines.push_back("WHILE b" + std::to_string(i) + " DO");
+    lines.insert(lines.end(), {"req 1", "pWork;", "clr 1", "req 2"});
+    for (int i = 0; i < 60; ++i)
+        lines.push_back("ENDWHILE");
+    lines.insert(lines.end(), {"clr 2", "ENDPROC", "PROC pWork()", "WaitTime 1;", "ENDPROC"});
+    const zone_audit a =
+        audit_zones({robot("R1", lines), robot("R2", {"PROC main()", "req 1,2", "clr 1,2", "ENDPROC"})});
+    EXPECT_EQ(traces(a), std::vector<std::string>{"req-held 2 R1:main:66(since main:66) loop 62"});
+}
+
 TEST(ZoneAudit, CycleIsReportedOnceFromEveryEdge)
 {
     // Three robots all taking 1 then 2, one taking 2 then 1: still one cycle.
