@@ -31,9 +31,9 @@ class ReportCommandCore : public ReportTest {
 protected:
     ReportCommandCore()
     {
-        // every report's texts, sheet names included
-        fs::copy_file(data_dir() / "language.xml", workdir.path() / "language.xml",
-                      fs::copy_options::overwrite_existing);
+        // every report's texts, sheet names included (written over the fixture's
+        // own: mingw's copy_file fails to overwrite)
+        write_file(workdir.path() / "language.xml", read_file(data_dir() / "language.xml"));
         write_file(workdir.path() / "plan.csv", "id;x;y;z;robot\n117;2749,04;-525,98;1126;ZA0712_05R01\n"
                                                 "118;0;0;0;ZA0712_05R02\n119;x;0;0\n");
         for (const char* name : {"R1.zip", "R2.tar", "R3.zip", "R4.zip"}) {
