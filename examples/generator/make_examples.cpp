@@ -1,15 +1,19 @@
 // Writes the sample line of examples/: six backups of four robots in the
-// three container kinds. Run: make_examples FOLDER
+// three container kinds, and the weld-spot plan of the line in
+// plan/weld-spots.csv. Run: make_examples FOLDER
 //
 // The newest flag comes from the files' creation times, so the two older
 // backups are written first and the rest a second later.
 
 #include "sample_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -44,16 +48,56 @@ std::vector<member> common_files(const std::string& robot)
     };
 }
 
-// Two program modules of a robot; `index` keeps spots and zones apart.
+// The two program modules of a robot; `index` keeps spots and zones apart.
+std::vector<module_plan> modules_of(int index, int revision)
+{
+    const unsigned seed = static_cast<unsigned>(index * 10 + revision);
+    return {{"Station" + std::to_string(index), 90, 9, 5 + revision, 4, index * 100 + 1, index, true, seed},
+            {"Service", 40, 4, 2, 2, index * 100 + 51, index + 30, false, seed + 5}};
+}
+
 std::vector<member> program(const std::string& robot, int index, int revision)
 {
     std::vector<member> m = common_files(robot);
-    const unsigned seed = static_cast<unsigned>(index * 10 + revision);
-    m.push_back(
-        module_file("Station" + std::to_string(index) + ".mod",
-                    {"Station" + std::to_string(index), 90, 9, 5 + revision, 4, index * 100 + 1, index, true, seed}));
-    m.push_back(module_file("Service.mod", {"Service", 40, 4, 2, 2, index * 100 + 51, index + 30, false, seed + 5}));
+    const std::vector<module_plan> modules = modules_of(index, revision);
+    m.push_back(module_file(modules[0].name + ".mod", modules[0]));
+    m.push_back(module_file("Service.mod", modules[1]));
     return m;
+}
+
+// A number as a Polish or German spreadsheet exports it: a decimal comma.
+std::string decimal_comma(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+// The weld-spot plan of the newest programs, as process planning exports it
+// (semicolons, decimal commas), with a few faults for the plan check to find:
+// spot 103 planned 3.5 mm away (moved), 201 planned for another robot, 352
+// left out (extra), a spot 499 no robot welds (missing), a row whose X is no
+// number and a row repeating 101 (bad rows).
+std::string weld_spot_plan(const std::vector<std::pair<std::string, int>>& robots)
+{
+    std::string csv = "Punkt;X;Y;Z;Roboter;Zange\r\n";
+    for (const auto& [robot, index] : robots)
+        for (const module_plan& module : modules_of(index, 1))
+            for (module_spot spot : module_spots(module)) {
+                if (spot.id == 352)
+                    continue;
+                if (spot.id == 103)
+                    spot.x += 3.5;
+                const std::string planned_robot = spot.id == 201 ? robots.front().first : robot;
+                csv += std::to_string(spot.id) + ";" + decimal_comma(spot.x) + ";" + decimal_comma(spot.y) + ";" +
+                       decimal_comma(spot.z) + ";" + planned_robot + ";G1\r\n";
+            }
+    csv += "499;1500,00;-200,00;900,00;" + robots.back().first + ";G1\r\n";
+    csv += "498;n/a;-200,00;900,00;" + robots.back().first + ";G1\r\n";
+    csv += "101;0,00;0,00;0,00;" + robots.front().first + ";G1\r\n";
+    return csv;
 }
 
 // Stations differ a little in what they were ordered with, so the option matrix shows gaps.
@@ -129,6 +173,11 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         for (const backup& b : newer)
             write_backup(dir, b);
+        std::filesystem::create_directories(dir / "plan");
+        std::ofstream plan(dir / "plan" / "weld-spots.csv", std::ios::binary);
+        plan << weld_spot_plan({{"ZA0712_05R01", 1}, {"ZA0712_05R02", 2}, {"ZA0712_06R03", 3}, {"ZA0712_06R04", 4}});
+        if (!plan.flush())
+            throw std::runtime_error("cannot write plan/weld-spots.csv");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_examples: %s\n", e.what());
         return 1;

@@ -183,6 +183,22 @@ void write_backup(const fs::path& dir, const backup& b)
     }
 }
 
+std::vector<module_spot> module_spots(const module_plan& p)
+{
+    // the same draws as rapid_module's spot targets, read back from their text
+    lcg rng(p.seed);
+    std::vector<module_spot> spots;
+    for (int i = 0; i < p.spots; ++i) {
+        module_spot s;
+        s.id = p.first_spot + i;
+        s.target = spot_target(s.id);
+        if (std::sscanf(robtarget_value(rng).c_str(), "[[%lf,%lf,%lf]", &s.x, &s.y, &s.z) != 3)
+            throw std::runtime_error("a robtarget value without X, Y, Z");
+        spots.push_back(std::move(s));
+    }
+    return spots;
+}
+
 std::string rapid_module(const module_plan& p)
 {
     lcg rng(p.seed);

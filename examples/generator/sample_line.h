@@ -56,4 +56,13 @@ struct module_plan {
 // A RAPID program module after the plan; every spot target is declared in it.
 std::string rapid_module(const module_plan& plan);
 
+// One spot instruction of such a module: its identifier, its target and the
+// target's X, Y, Z as declared.
+struct module_spot {
+    int id = 0;
+    std::string target;
+    double x = 0, y = 0, z = 0;
+};
+std::vector<module_spot> module_spots(const module_plan& plan);
+
 } // namespace ruvex::sample

@@ -89,6 +89,27 @@ TEST(Examples, TheEncryptedModuleIsReportedAsSkipped)
     EXPECT_EQ(r.err, "ruvex: skipped binary module ZA0712_06R04_Backup_20240605.tar: RAPID/TASK1/PROGMOD/GunLib.mod\n");
 }
 
+// The plan made with the line holds one fault of each kind the plan can show;
+// the command is the README's.
+TEST(Examples, WeldSpotPlanShowsItsDeliberateFaults)
+{
+    test::ScopedWorkdir workdir;
+    test::TempDir out;
+    const std::string plan = arg(examples / "plan" / "weld-spots.csv");
+    std::vector<std::string> args{"plan", arg(examples), "--plan", plan, "-o", arg(out / "plan.xlsx")};
+    for (const char* newest : {"ZA0712_05R01_Backup_20240605.zip", "ZA0712_05R02_Backup_20240605",
+                               "ZA0712_06R03_Backup_20240605", "ZA0712_06R04_Backup_20240605.tar"})
+        args.insert(args.end(), {"--entry", newest});
+    const Outcome r = ruvex(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "ruvex: skipped binary module ZA0712_06R04_Backup_20240605.tar: RAPID/TASK1/PROGMOD/GunLib.mod\n"
+                     "ruvex: " + plan + ":34: X \"n/a\" is not a number\n"
+                     "ruvex: " + plan + ":35: identifier \"101\" is on row 2 already\n"
+                     "ruvex: 1 missing, 0 welded twice, 1 moved, 1 on another robot, 1 extra, 2 bad plan rows\n");
+    args.push_back("--fail-on-error");
+    EXPECT_EQ(ruvex(args).code, 3);
+}
+
 TEST(Examples, BinaryExitCodes)
 {
     EXPECT_EQ(ruvex({"--version"}).code, 0);
@@ -180,7 +201,8 @@ TEST(Examples, GeneratorReproducesTheCommittedLine)
     test::TempDir io;
     ASSERT_EQ(platform::testing::run_program(MAKE_EXAMPLES_BINARY, {arg(fresh.path())}, io / "out", io / "err"), 0)
         << test::read_file(io / "err");
-    ASSERT_EQ(std::distance(fs::directory_iterator(fresh.path()), fs::directory_iterator()), 6);
+    // six backups and the plan folder
+    ASSERT_EQ(std::distance(fs::directory_iterator(fresh.path()), fs::directory_iterator()), 7);
     EXPECT_EQ(line_differences(examples, fresh.path()), std::vector<std::string>{}) << "run make_examples examples/";
 
     // A report saved into the folder is no difference; a changed or extra
