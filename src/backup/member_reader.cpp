@@ -96,10 +96,23 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
                                       const std::string& member)
 {
     std::vector<std::string> lines;
+    // RobotWare 7 and today's editors write UTF-8, older controllers their
+    // ANSI code page. Text of a single-byte code page beyond ASCII is next to
+    // never valid UTF-8, so valid UTF-8 is taken as such.
+    if (first_invalid_utf8(bytes) == std::string_view::npos) {
+        std::string_view text = bytes;
+        if (text.starts_with(utf8_bom))
+            text.remove_prefix(utf8_bom.size());
+        for_each_line(text, universal_newlines, [&](std::string_view line) { lines.emplace_back(line); });
+        return lines;
+    }
     for_each_line(bytes, universal_newlines, [&](std::string_view line) {
         try {
             lines.push_back(platform::decode_ansi(line));
         } catch (const Error& e) {
+            // a fault of the code-page setting is no fault of this line
+            if (!e.unplaced())
+                throw;
             throw Error({entry, member, static_cast<int>(lines.size() + 1)}, e.reason());
         }
     });

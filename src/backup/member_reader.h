@@ -64,8 +64,9 @@ bool universal_newlines(std::string_view kind);
 
 // Lines of a member's bytes with their line ends. Archive members split after
 // LF only; folder files end a line at LF, CR LF or a lone CR and deliver one
-// LF. Every line is decoded from the ANSI code page; a bad byte is an Error
-// naming backup, member and line.
+// LF. Bytes that are valid UTF-8 are taken as they are, without a leading
+// byte-order mark; any others are decoded line by line from the ANSI code
+// page, and a bad byte is an Error naming backup, member and line.
 std::vector<std::string> member_lines(const std::string& bytes, bool universal_newlines, const std::string& entry,
                                       const std::string& member);
 

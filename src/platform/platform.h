@@ -23,13 +23,21 @@ LocalTime creation_time(const std::filesystem::path& file);
 LocalTime now();
 
 // Decodes bytes in the controller's ANSI code page into UTF-8. On Windows the
-// active ANSI code page; elsewhere Windows-1252, or the Windows code page named
-// by RUVEX_ANSI_CODEPAGE (e.g. "1250"). Throws an Error without a place when a byte is not
-// valid in the code page.
+// active ANSI code page; elsewhere Windows-1252; or the Windows code page whose
+// number RUVEX_ANSI_CODEPAGE holds (e.g. "1250", "65001" for UTF-8, "28591"
+// for ISO 8859-1). Throws an Error without a place when a byte is not valid in
+// the code page, and check_ansi_codepage's Error when the setting is at fault.
 std::string decode_ansi(std::string_view bytes);
 
-// The Windows code page decode_ansi uses (for messages and tests).
+// The Windows code page decode_ansi uses (for messages and tests). Throws an
+// Error naming the setting when RUVEX_ANSI_CODEPAGE holds no code page number.
 int ansi_codepage();
+
+// Throws an Error naming RUVEX_ANSI_CODEPAGE and its value when it holds no
+// code page number or one this system cannot convert (without the setting:
+// naming the system's code page). Commands call it before reading anything, so
+// the setting is not blamed on the first module line that needs it.
+void check_ansi_codepage();
 
 // A file in the current working directory, joined with the platform's separator.
 std::filesystem::path working_dir_file(std::string_view name);

@@ -5,22 +5,64 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace ruvex::platform {
 
+namespace {
+
+constexpr const char* codepage_setting = "RUVEX_ANSI_CODEPAGE";
+
+// The setting as "RUVEX_ANSI_CODEPAGE=value", the place of its errors; an
+// empty value counts as not set.
+std::optional<std::string> codepage_value()
+{
+    const char* env = std::getenv(codepage_setting);
+    if (!env || !*env)
+        return std::nullopt;
+    return std::string(env);
+}
+
+error_place setting_place(const std::string& value)
+{
+    return {std::string(codepage_setting) + "=" + value};
+}
+
+} // namespace
+
 int ansi_codepage()
 {
-    if (const char* env = std::getenv("RUVEX_ANSI_CODEPAGE")) {
-        char* end = nullptr;
-        const long cp = std::strtol(env, &end, 10);
-        if (end != env && *end == '\0' && cp > 0 && cp < 100000)
-            return static_cast<int>(cp);
-    }
-    return detail::system_ansi_codepage();
+    const std::optional<std::string> value = codepage_value();
+    if (!value)
+        return detail::system_ansi_codepage();
+    // Windows code pages are numbered from 37 to 65001; 0 would mean "the
+    // system's", which is what leaving the setting out says.
+    int cp = 0;
+    const char* first = value->data();
+    const char* last = first + value->size();
+    const auto [end, ec] = std::from_chars(first, last, cp);
+    if (ec != std::errc{} || end != last || cp <= 0 || cp > 65535)
+        throw Error(setting_place(*value),
+                    "not a code page number (a Windows code page such as 1250, 65001 for UTF-8, 28591 for ISO 8859-1)");
+    return cp;
+}
+
+void check_ansi_codepage()
+{
+    detail::check_codepage(ansi_codepage());
+}
+
+Error detail::unsupported_codepage(int codepage)
+{
+    const std::string reason = "code page " + std::to_string(codepage) + " cannot be converted on this system";
+    if (const std::optional<std::string> value = codepage_value())
+        return Error(setting_place(*value), reason);
+    return Error("the system's " + reason);
 }
 
 std::filesystem::path working_dir_file(std::string_view name)

@@ -11,8 +11,15 @@
 
 namespace ruvex::platform::detail {
 
-// The code page decode_ansi uses when RUVEX_ANSI_CODEPAGE names none.
+// The code page decode_ansi uses when RUVEX_ANSI_CODEPAGE is not set.
 int system_ansi_codepage();
+
+// Throws unsupported_codepage(codepage) when this system cannot convert it.
+void check_codepage(int codepage);
+
+// The one message for a code page the system cannot convert: the setting's
+// fault when RUVEX_ANSI_CODEPAGE chose it.
+Error unsupported_codepage(int codepage);
 
 // The one message for a byte the code page leaves undefined, on both systems.
 inline Error undefined_byte(std::string_view bytes, std::size_t at, int codepage)
@@ -20,7 +27,7 @@ inline Error undefined_byte(std::string_view bytes, std::size_t at, int codepage
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[at]));
     return Error("byte " + std::string(hex) + " at offset " + std::to_string(at) + " is not valid in code page " +
-                     std::to_string(codepage));
+                 std::to_string(codepage));
 }
 
 } // namespace ruvex::platform::detail

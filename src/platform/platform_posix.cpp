@@ -1,8 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/error.h"
-#include "text/text.h"
 #include "platform/platform_impl.h"
+#include "text/text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,14 +29,24 @@ LocalTime to_local(std::time_t t)
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+// iconv knows most Windows code pages as "CPnnnn", but UTF-8 and the ISO 8859
+// pages only by their own names.
+std::string iconv_name(int codepage)
+{
+    if (codepage == 65001)
+        return "UTF-8";
+    if ((codepage >= 28591 && codepage <= 28599) || codepage == 28603 || codepage == 28605)
+        return "ISO-8859-" + std::to_string(codepage - 28590);
+    return "CP" + std::to_string(codepage);
+}
+
 class Iconv {
 public:
     explicit Iconv(int codepage)
     {
-        const std::string from = "CP" + std::to_string(codepage);
-        handle_ = iconv_open("UTF-8", from.c_str());
+        handle_ = iconv_open("UTF-8", iconv_name(codepage).c_str());
         if (handle_ == reinterpret_cast<iconv_t>(-1))
-            throw Error("code page " + std::to_string(codepage) + " is not supported on this system");
+            throw detail::unsupported_codepage(codepage);
     }
     ~Iconv() { iconv_close(handle_); }
     Iconv(const Iconv&) = delete;
@@ -96,6 +106,11 @@ LocalTime now()
 int detail::system_ansi_codepage()
 {
     return 1252;
+}
+
+void detail::check_codepage(int codepage)
+{
+    const Iconv probe(codepage);
 }
 
 std::string decode_ansi(std::string_view bytes)

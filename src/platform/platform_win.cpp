@@ -51,13 +51,13 @@ std::string wide_to_utf8(const wchar_t* w, int n)
 std::string system_message(DWORD code)
 {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = n ? wide_to_utf8(text, static_cast<int>(n)) : "error " + std::to_string(code);
     LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.'))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.'))
         message.pop_back();
     return message;
 }
@@ -88,7 +88,7 @@ const byte_table& table_for(int codepage)
         return table;
     CPINFO info;
     if (!GetCPInfo(static_cast<UINT>(codepage), &info))
-        throw Error("code page " + std::to_string(codepage) + " is not supported on this system");
+        throw detail::unsupported_codepage(codepage);
     table = byte_table{};
     table.codepage = codepage;
     table.single_byte = info.MaxCharSize == 1;
@@ -108,6 +108,11 @@ const byte_table& table_for(int codepage)
 int detail::system_ansi_codepage()
 {
     return static_cast<int>(GetACP());
+}
+
+void detail::check_codepage(int codepage)
+{
+    table_for(codepage);
 }
 
 LocalTime creation_time(const std::filesystem::path& file)
@@ -151,7 +156,8 @@ std::string decode_ansi(std::string_view bytes)
     const int size = static_cast<int>(bytes.size());
     const int n = MultiByteToWideChar(static_cast<UINT>(cp), MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
-    if (n == 0 || MultiByteToWideChar(static_cast<UINT>(cp), MB_ERR_INVALID_CHARS, bytes.data(), size, w.data(), n) != n ||
+    if (n == 0 ||
+        MultiByteToWideChar(static_cast<UINT>(cp), MB_ERR_INVALID_CHARS, bytes.data(), size, w.data(), n) != n ||
         undefined_in_page(w.data(), n))
         throw Error("bytes not valid in code page " + std::to_string(cp));
     return wide_to_utf8(w);

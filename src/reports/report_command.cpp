@@ -9,7 +9,12 @@
 #include "reports/abb_spotplan_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
 
+#include "platform/platform.h"
+
 namespace ruvex {
+
+// The reports that read program modules check the code-page setting first
+// (platform::check_ansi_codepage), so a wrong setting is named as such.
 
 report_outcome write_robot_info(const report_request& request)
 {
@@ -19,6 +24,7 @@ report_outcome write_robot_info(const report_request& request)
 
 report_outcome write_collision_zones(const report_request& request)
 {
+    platform::check_ansi_codepage();
     auto collected = request.scan.collisions_of_selected_robots(request.entries, request.progress);
     std::vector<optional_text> robots;
     for (const rekord_backupu& entry : request.entries)
@@ -32,6 +38,7 @@ report_outcome write_collision_zones(const report_request& request)
 
 report_outcome write_spot_list(const report_request& request)
 {
+    platform::check_ansi_codepage();
     const ABB_SpotInfo_Excel report(request.scan.sciezka_do_folderu, request.path, request.entries,
                                     request.open_workbook, request.data, request.progress);
     report_outcome outcome;
@@ -46,6 +53,7 @@ report_outcome write_zone_audit(const report_request& request)
 
 report_outcome write_zone_audit(const report_request& request, const audit_options& options)
 {
+    platform::check_ansi_codepage();
     report_outcome outcome;
     const ABB_ZoneAudit_Excel report(
         audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
@@ -59,6 +67,7 @@ report_outcome write_zone_audit(const report_request& request, const audit_optio
 
 report_outcome write_changes(const report_request& request, const changes_options& options)
 {
+    platform::check_ansi_codepage();
     std::vector<backup_pair> pairs;
     if (options.pair)
         pairs.push_back(*options.pair);

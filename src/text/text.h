@@ -18,6 +18,9 @@ namespace ruvex {
 
 // UTF-8
 
+// The byte-order mark some editors put in front of UTF-8 text.
+inline constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
 // The code point that starts at `i`, and `i` moved past it; no value (and `i`
 // unchanged) for a malformed, overlong or surrogate sequence.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i);

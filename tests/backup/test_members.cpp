@@ -259,6 +259,21 @@ TEST_P(LinesTest, SplitsAndDecodesMemberLines)
         {"blank lines", "\n\r\n\n", {"\n", "\r\n", "\n"}, {"\n", "\n", "\n"}},
         {"empty", "", {}, {}},
         {"code page 1252", "! caf\xE9 \x80\n", {"! caf\xC3\xA9 \xE2\x82\xAC\n"}, {"! caf\xC3\xA9 \xE2\x82\xAC\n"}},
+        // RobotWare 7 and today's editors: UTF-8, here with a byte-order mark
+        // and a Korean comment ("용접 점 순서") holding 0x90, which code page
+        // 1252 leaves undefined
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBFMODULE GeneralModule(NOSTEPIN)\r\n  ! \xEC\x9A\xA9\xEC\xA0\x91 \xEC\xA0\x90 "
+         "\xEC\x88\x9C\xEC\x84\x9C\r\n",
+         {"MODULE GeneralModule(NOSTEPIN)\r\n",
+          "  ! \xEC\x9A\xA9\xEC\xA0\x91 \xEC\xA0\x90 \xEC\x88\x9C\xEC\x84\x9C\r\n"},
+         {"MODULE GeneralModule(NOSTEPIN)\n", "  ! \xEC\x9A\xA9\xEC\xA0\x91 \xEC\xA0\x90 \xEC\x88\x9C\xEC\x84\x9C\n"}},
+        {"UTF-8 without a mark", "! spaw \xC4\x85\n", {"! spaw \xC4\x85\n"}, {"! spaw \xC4\x85\n"}},
+        // one byte that is no UTF-8 makes the whole module code page text
+        {"UTF-8 and code page 1252 mixed",
+         "! \xC3\xA9\n! \xE9\n",
+         {"! \xC3\x83\xC2\xA9\n", "! \xC3\xA9\n"},
+         {"! \xC3\x83\xC2\xA9\n", "! \xC3\xA9\n"}},
     };
     const Kind kind = GetParam();
     for (const LinesCase& c : cases) {
@@ -309,6 +324,28 @@ TEST_P(LinesTest, CodePageFromEnvironment)
     platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE");
     EXPECT_EQ(lines, strings{"! \xC4\x85\xC4\x87\n"}); // ą ć
     EXPECT_EQ(platform::ansi_codepage(), 1252);
+}
+
+// A setting that names no code page is named, not blamed on the first line
+// that needs it; a UTF-8 module needs no code page at all.
+TEST_P(LinesTest, WrongCodePageSettingIsNotBlamedOnALine)
+{
+    const Kind kind = GetParam();
+    test::TempDir dir;
+    ABB_backup cp1250 = backup_with_module(dir, kind, "MODULE A\n  ! spaw\xB9\n");
+    test::TempDir other;
+    ABB_backup utf8 = backup_with_module(other, kind, "MODULE A\n  ! spaw\xC4\x85\n");
+    platform::testing::set_environment("RUVEX_ANSI_CODEPAGE", "CP1250");
+    std::string message;
+    try {
+        cp1250.lista_lini_w_pliku(module_member(kind));
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    const strings lines = utf8.lista_lini_w_pliku(module_member(kind));
+    platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE");
+    EXPECT_EQ(message.rfind("RUVEX_ANSI_CODEPAGE=CP1250: not a code page number", 0), 0u) << message;
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinesTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace ruvex {
@@ -29,9 +30,11 @@ TEST(DecodeAnsi, CodePagesToUtf8)
         {nullptr, "MoveL p10;", "MoveL p10;"},
         {nullptr, "caf\xE9 \x80 \x9F", "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
         {"1252", "\xFC", "\xC3\xBC"},
-        {"1250", "\xB9\xB3", "\xC4\x85\xC5\x82"}, // ą ł
-        {"1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"}, // А я
-        {"garbage", "\xE9", "\xC3\xA9"},          // not a number: the default stays
+        {"1250", "\xB9\xB3", "\xC4\x85\xC5\x82"},          // ą ł
+        {"1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"},          // А я
+        {"65001", "caf\xC3\xA9", "caf\xC3\xA9"},           // UTF-8
+        {"28591", "caf\xE9 \xFC", "caf\xC3\xA9 \xC3\xBC"}, // ISO 8859-1
+        {"", "\xE9", "\xC3\xA9"},                          // empty: not set
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.codepage ? c.codepage : "default");
@@ -74,10 +77,46 @@ TEST(DecodeAnsi, UndefinedByteIsAnErrorNamingIt)
     }
 }
 
-TEST(DecodeAnsi, UnknownCodePageIsAnError)
+// A setting that is no code page number, or names one the system cannot
+// convert, is its own fault: the message names the setting and its value,
+// and so does every decoding under it.
+TEST(DecodeAnsi, WrongSettingIsAnErrorNamingIt)
 {
-    ScopedCodepage cp("99999");
-    EXPECT_THROW(platform::decode_ansi("\xE9"), Error);
+    const std::string no_number =
+        ": not a code page number (a Windows code page such as 1250, 65001 for UTF-8, 28591 for ISO 8859-1)";
+    struct SettingCase {
+        const char* value;
+        std::string message;
+    };
+    const SettingCase cases[] = {
+        {"CP1250", "RUVEX_ANSI_CODEPAGE=CP1250" + no_number},
+        {"windows-1250", "RUVEX_ANSI_CODEPAGE=windows-1250" + no_number},
+        {"abc", "RUVEX_ANSI_CODEPAGE=abc" + no_number},
+        {"0", "RUVEX_ANSI_CODEPAGE=0" + no_number},
+        {"-1250", "RUVEX_ANSI_CODEPAGE=-1250" + no_number},
+        {"1250 ", "RUVEX_ANSI_CODEPAGE=1250 " + no_number},
+        {"99999", "RUVEX_ANSI_CODEPAGE=99999" + no_number},
+        {"12345", "RUVEX_ANSI_CODEPAGE=12345: code page 12345 cannot be converted on this system"},
+    };
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScopedCodepage cp(c.value);
+        for (const auto& call : {std::function<void()>([] { platform::check_ansi_codepage(); }),
+                                 std::function<void()>([] { platform::decode_ansi("\xE9"); })}) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+                EXPECT_FALSE(e.unplaced());
+            }
+        }
+    }
+    for (const char* good : {"1250", "65001", "28591"}) {
+        ScopedCodepage cp(good);
+        EXPECT_NO_THROW(platform::check_ansi_codepage()) << good;
+    }
+    EXPECT_NO_THROW(platform::check_ansi_codepage());
 }
 
 TEST(MemberToPath, BackslashesBecomePathParts)
