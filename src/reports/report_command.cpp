@@ -83,6 +83,7 @@ report_outcome write_changes(const report_request& request, const changes_option
 
 report_outcome write_spot_plan(const report_request& request, const spot_plan_options& options)
 {
+    platform::check_ansi_codepage();
     const std::filesystem::path target = platform::path_from_utf8(request.path);
     std::error_code ec;
     if (std::filesystem::equivalent(options.plan, target, ec))

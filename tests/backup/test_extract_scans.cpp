@@ -3,6 +3,7 @@
 #include "backup/abb_robtarget.h"
 #include "error_text.h"
 #include "platform/error.h"
+#include "platform/testing.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,30 @@ TEST_P(ExtractScanTest, CollisionRecordsCarryTheRecordHead)
     };
     EXPECT_EQ(b.lista_antykolizji_w_pliku(module("Prog_R1.mod")), expected);
     EXPECT_EQ(b.lista_antykolizji_w_robocie(), expected);
+}
+
+// RobotWare 7 and today's editors write UTF-8, here with a byte-order mark and
+// Korean comments ("용접 점" holds 0x90, undefined in code page 1252); the
+// other module is code page 1250 ("spawanie ą"). Both read, module names and
+// all, beside each other under RUVEX_ANSI_CODEPAGE=1250.
+TEST_P(ExtractScanTest, Utf8AndCodePageModulesInOneBackup)
+{
+    ABB_backup b = make({
+        {"RAPID/TASK1/PROGMOD/General.mod",
+         "\xEF\xBB\xBF" +
+             lines({"MODULE GeneralModule(NOSTEPIN)", "  ! \xEC\x9A\xA9\xEC\xA0\x91 \xEC\xA0\x90", "  PROC pWeld()",
+                    "    MoveL_CollReq 7,p1,v100,fine,tGun1; ! \xEC\xA0\x90 7", "  ENDPROC", "ENDMODULE"})},
+        {"RAPID/TASK1/PROGMOD/Old.mod", lines({"MODULE OldModule", "  PROC pOld()", "    ! spawanie \xB9",
+                                               "    MoveL_CollClr 7,p1,v100,fine,tGun1;", "  ENDPROC", "ENDMODULE"})},
+    });
+    platform::testing::set_environment("RUVEX_ANSI_CODEPAGE", "1250");
+    std::vector<rekord_antykolizji> records;
+    EXPECT_NO_THROW(records = b.lista_antykolizji_w_robocie());
+    platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE");
+    std::sort(records.begin(), records.end(), [](const auto& x, const auto& y) { return x.kind > y.kind; });
+    const std::vector<rekord_antykolizji> expected = {{"R1", "GeneralModule", "pWeld", 4, "req", 7},
+                                                      {"R1", "OldModule", "pOld", 4, "clr", 7}};
+    EXPECT_EQ(records, expected);
 }
 
 TEST_P(ExtractScanTest, CollisionRecordsFollowTheMemberListAndSkipOtherMembers)

@@ -282,7 +282,7 @@ TEST_F(ChangesTest, RealModuleLines)
 {
     // the five kinds of declaration at `x`, a point with the unused axes as
     // given, and a request and clearance of zone 41 with their comments
-    auto station = [](double x, const std::string& axes, const std::string& request_end,
+    auto station = [](double x, const std::string& axes, const std::string& routine, const std::string& request_end,
                       const std::string& clearance_end) {
         std::string text = "MODULE Station1(NOSTEPIN)\n";
         for (const char* declaration :
@@ -291,14 +291,15 @@ TEST_F(ChangesTest, RealModuleLines)
             text += "  " + std::string(declaration) + ":=" + target_value(x, 0, 0) + ";\n";
         std::string with_axes = target_value(1, 2, 3);
         with_axes.replace(with_axes.rfind("[9E+09"), std::string::npos, axes + "]");
-        return text + "  CONST robtarget pAxes:=" + with_axes + ";\n" +
-               "  PROC pWeld(\n    VAR robtarget arcStart,\n    VAR robtarget trans)\n" +
+        return text + "  CONST robtarget pAxes:=" + with_axes + ";\n" + routine +
                "    MoveL_CollReq 41,p1,v100,fine,tGun1;" + request_end + "\n" +
                "    MoveL_CollClr 41,p1,v100,fine,tGun1;" + clearance_end + "\n  ENDPROC\nENDMODULE\n";
     };
-    const std::string old_text = station(1000, "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]", "", "");
-    const std::string new_text =
-        station(2100, "[9E+9,9E+9,9E+9,9E+9,9E+9,9E+9]", " ! old: \\Coll_B:=43", "  ! old: \\Coll_B:=43 removed");
+    // the newer routine takes two targets, on lines of their own
+    const std::string old_text = station(1000, "[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]", "  PROC pWeld()\n", "", "");
+    const std::string new_text = station(2100, "[9E+9,9E+9,9E+9,9E+9,9E+9,9E+9]",
+                                         "  PROC pWeld(\n    VAR robtarget arcStart,\n    VAR robtarget trans)\n",
+                                         " ! old: \\Coll_B:=43", "  ! old: \\Coll_B:=43 removed");
     const auto c = compare({{"Station1.mod", old_text}}, {{"Station1.mod", new_text}});
     std::vector<std::string> moved;
     for (const point_change& p : c.points) {

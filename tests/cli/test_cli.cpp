@@ -2,6 +2,7 @@
 #include "backup/date_text.h"
 #include "cli/cli.h"
 #include "cli_support.h"
+#include "platform/testing.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -660,6 +661,23 @@ TEST_F(CliFailure, BadModuleLineFailsTheReportAndKeepsTheOldFile)
     expect_failure({"collisions", line_.str(), "-o", out.string(), "--force"},
                    {"R02.zip", "RAPID/TASK1/PROGMOD/Bad.mod", ":3"});
     EXPECT_EQ(test::read_file(out), "the report of yesterday");
+}
+
+// A code-page setting the program does not understand, or one the system
+// cannot convert, ends each report that reads modules before it reads one,
+// naming the setting; the modules here are plain ASCII and need no code page.
+TEST_F(CliFailure, WrongCodePageSettingFailsTheReportsNamingIt)
+{
+    for (const char* value : {"CP1250", "windows-1250", "abc", "0", "12345"}) {
+        platform::testing::set_environment("RUVEX_ANSI_CODEPAGE", value);
+        for (const char* command : {"collisions", "spots", "audit", "changes"}) {
+            const fs::path out = out_ / (std::string(command) + ".xlsx");
+            expect_failure({command, line_.str(), "-o", out.string()},
+                           {"ruvex: RUVEX_ANSI_CODEPAGE=" + std::string(value) + ": "});
+            EXPECT_FALSE(fs::exists(out)) << command;
+        }
+        platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE");
+    }
 }
 
 TEST_F(CliFailure, UnresolvedSpotTargetFailsTheSpotReport)
