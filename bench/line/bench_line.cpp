@@ -23,6 +23,7 @@
 #include "reports/abb_spotinfo_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
 #include "sample_line.h"
+#include "support/child_figure.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -167,13 +168,8 @@ void write_in_parallel(const plan& p, const fs::path& dir, int from, int to)
 
 void generate(const plan& p, const fs::path& dir)
 {
-    std::ifstream marker(dir / plan_file);
-    std::stringstream have;
-    have << marker.rdbuf();
-    if (marker && have.str() == p.text()) {
-        std::printf("reusing the line in %s\n", dir.c_str());
+    if (ruvex::bench::holds_line(dir, plan_file, p.text()))
         return;
-    }
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::printf("generating %s", p.text().c_str());
@@ -296,75 +292,11 @@ void write_plain_workbook(const fs::path& file, std::size_t cells, int columns, 
         throw std::runtime_error(file.string() + ": cannot write the plain workbook");
 }
 
-long peak_mb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-struct figure {
-    double seconds = 0;
-    long peak_mb = 0;      // of the child process that did only this work
-    std::size_t count = 0; // what the work hands back (rows, cells)
-};
-std::map<std::string, figure> figures;
-
-// Runs `work` in a child process, so each figure's peak memory is its own and
-// no figure inherits what an earlier one left on the heap.
-figure in_child(const std::function<std::size_t()>& work)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        throw std::runtime_error("pipe failed");
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        close(channel[0]);
-        figure f;
-        try {
-            const auto start = std::chrono::steady_clock::now();
-            f.count = work();
-            f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "bench_line: %s\n", e.what());
-            _exit(1);
-        }
-        if (write(channel[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
-            _exit(1);
-        _exit(0);
-    }
-    close(channel[1]);
-    figure f;
-    const bool got = read(channel[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    close(channel[0]);
-    int status = 0;
-    rusage u{};
-    wait4(child, &status, 0, &u);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("a measured run failed");
-    f.peak_mb = u.ru_maxrss / 1024;
-    return f;
-}
+std::map<std::string, ruvex::bench::figure> figures;
 
 void timed(benchmark::State& state, const std::string& name, const std::function<std::size_t()>& work)
 {
-    for (auto _ : state) {
-        figures[name] = in_child(work);
-        state.SetIterationTime(figures[name].seconds);
-    }
-}
-
-// The reports read language.xml and the banner picture from the working directory.
-void enter_workdir(const fs::path& dir)
-{
-    fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(RUVEX_DATA_DIR))
-        if (e.is_regular_file())
-            fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    ruvex::bench::timed(state, figures[name], work);
 }
 
 } // namespace
@@ -372,30 +304,17 @@ void enter_workdir(const fs::path& dir)
 int run(int argc, char** argv)
 {
     plan p;
-    std::string folder;
-    bool keep = false;
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const std::pair<const char*, int plan::*> numbers[] = {
-            {"--backups", &plan::backups},      {"--robots", &plan::robots},         {"--modules", &plan::modules},
-            {"--lines", &plan::lines},          {"--robtargets", &plan::robtargets}, {"--spots", &plan::spots},
-            {"--collisions", &plan::collisions}};
-        const auto option =
-            std::find_if(std::begin(numbers), std::end(numbers), [&](const auto& n) { return a == n.first; });
-        if (option != std::end(numbers)) {
-            if (i + 1 >= argc)
-                throw std::runtime_error(a + " needs a number");
-            p.*(option->second) = std::stoi(argv[++i]);
-        } else if (a == "--keep")
-            keep = true;
-        else if (a.rfind("--benchmark", 0) == 0)
-            rest.push_back(argv[i]);
-        else if (folder.empty())
-            folder = a;
-        else
-            throw std::runtime_error("unexpected argument " + a);
-    }
+    const ruvex::bench::line_arguments args = ruvex::bench::read_line_arguments(argc, argv, p,
+                                                                                {{"--backups", &plan::backups},
+                                                                                 {"--robots", &plan::robots},
+                                                                                 {"--modules", &plan::modules},
+                                                                                 {"--lines", &plan::lines},
+                                                                                 {"--robtargets", &plan::robtargets},
+                                                                                 {"--spots", &plan::spots},
+                                                                                 {"--collisions", &plan::collisions}});
+    const std::string& folder = args.folder;
+    const bool keep = args.keep;
+    std::vector<char*> rest = args.benchmark_flags;
     if (p.robots < 1 || p.backups < p.robots)
         throw std::runtime_error("need at least one robot and at least one backup per robot");
     const bool temporary = folder.empty();
@@ -407,7 +326,7 @@ int run(int argc, char** argv)
     const fs::path work =
         (temporary ? base : fs::temp_directory_path()) / ("ruvex-line-work-" + std::to_string(getpid()));
     generate(p, line);
-    enter_workdir(work);
+    ruvex::bench::enter_workdir(work, RUVEX_DATA_DIR);
     const std::string dir = line.string();
 
     // each figure is one run over the whole line, in a child process of its own
@@ -599,14 +518,14 @@ int run(int argc, char** argv)
         double target;
     } rows[] = {{"scan", 1.5}, {"robot_info", 2}, {"collisions", 2}, {"spots", 2}};
     for (const auto& r : rows) {
-        const figure& f = figures[r.name];
-        const figure& floor = figures[std::string(r.name) + "_floor"];
+        const ruvex::bench::figure& f = figures[r.name];
+        const ruvex::bench::figure& floor = figures[std::string(r.name) + "_floor"];
         std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld\n", r.name, f.seconds * 1e3, floor.seconds * 1e3,
                     floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, r.target, f.peak_mb, floor.peak_mb);
     }
     {
-        const figure& f = figures["spots"];
-        const figure& floor = figures["spots_library_floor"];
+        const ruvex::bench::figure& f = figures["spots"];
+        const ruvex::bench::figure& floor = figures["spots_library_floor"];
         std::printf("%-12s %10.1f %10.1f %8.2f %6.1fx %9ld %9ld  (floor: the library's, cells and comments)\n", "spots",
                     f.seconds * 1e3, floor.seconds * 1e3, floor.seconds > 0 ? f.seconds / floor.seconds : 0.0, 2.0,
                     f.peak_mb, floor.peak_mb);
@@ -622,8 +541,8 @@ int run(int argc, char** argv)
     std::printf("audit analysis %6.1f ms beside %zu plain cells of the list sheet %.1f ms, target: no more\n",
                 figures["zone_audit_analysis"].seconds * 1e3, audit_records * 12,
                 figures["collision_list_cells"].seconds * 1e3);
-    const figure& changes = figures["changes_comparison"];
-    const figure& changes_floor = figures["changes_floor"];
+    const ruvex::bench::figure& changes = figures["changes_comparison"];
+    const ruvex::bench::figure& changes_floor = figures["changes_floor"];
     std::printf("changes: %zu pairs, %zu changes found over %zu module lines\n", compared_pairs, changes.count,
                 changes_floor.count);
     std::printf("comparison %10.1f ms beside the module scan of both backups %.1f ms (ratio %.2f, target 2.0x), "
@@ -633,7 +552,7 @@ int run(int argc, char** argv)
                 changes_floor.peak_mb);
     std::printf("changes workbook %6.1f ms, peak MB %ld\n", figures["changes"].seconds * 1e3,
                 figures["changes"].peak_mb);
-    std::printf("peak memory of this process (the listing): %ld MB\n", peak_mb());
+    std::printf("peak memory of this process (the listing): %ld MB\n", ruvex::bench::peak_mb());
 
     fs::current_path(fs::temp_directory_path());
     if (temporary && !keep)
