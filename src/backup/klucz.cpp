@@ -112,6 +112,9 @@ bool opens_routine(const keyed_view& view)
 
 bool parameter_list::holds(const keyed_view& view, std::string_view line)
 {
+    // most lines are neither in a header nor open one: no need to look for a comment
+    if (open_ == 0 && !opens_routine(view))
+        return false;
     const std::string_view code = strip_comment(line);
     if (open_ > 0) {
         // A ";" or a routine or module line means the header was never
@@ -122,9 +125,10 @@ bool parameter_list::holds(const keyed_view& view, std::string_view line)
             return true;
         }
         open_ = 0;
+        if (!opens_routine(view))
+            return false;
     }
-    if (opens_routine(view))
-        open_ = std::max(0, parenthesis_balance(code));
+    open_ = std::max(0, parenthesis_balance(code));
     return false;
 }
 

@@ -92,6 +92,12 @@ member_reader::member_reader(archive_bytes archive, std::string kind, std::strin
 
 member_reader::~member_reader() = default;
 
+bool lines_as_stored(std::string_view bytes)
+{
+    return is_plain_ascii(bytes) ||
+           (!bytes.starts_with(utf8_bom) && first_invalid_utf8(bytes) == std::string_view::npos);
+}
+
 std::vector<std::string> member_lines(const std::string& bytes, bool universal_newlines, const std::string& entry,
                                       const std::string& member)
 {

@@ -62,6 +62,10 @@ std::string system_xml_name(std::string_view kind);
 // files) rather than at LF only (archive members).
 bool universal_newlines(std::string_view kind);
 
+// Whether member_lines gives a member's lines as its bytes stand: plain ASCII,
+// or UTF-8 without a byte-order mark.
+bool lines_as_stored(std::string_view bytes);
+
 // Lines of a member's bytes with their line ends. Archive members split after
 // LF only; folder files end a line at LF, CR LF or a lone CR and deliver one
 // LF. Bytes that are valid UTF-8 are taken as they are, without a leading

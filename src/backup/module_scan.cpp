@@ -25,8 +25,8 @@ member_reader reader_of_member(const ABB_backup& backup, const std::string& plik
 
 namespace {
 
-// A member's text ready to be walked. Plain ASCII, which every code page
-// maps to itself, is walked in place; anything else is decoded up front, so
+// A member's text ready to be walked. Text whose lines are its bytes (plain
+// ASCII, UTF-8) is walked in place; anything else is decoded up front, so
 // that a bad byte is reported before any line is seen.
 struct member_text {
     std::string_view bytes;
@@ -36,7 +36,7 @@ struct member_text {
 
     member_text(const ABB_backup& backup, const std::string& plik, std::string_view member_bytes)
         : bytes(member_bytes), universal_newlines(ruvex::universal_newlines(backup._typ_backupu)),
-          in_place(is_plain_ascii(member_bytes))
+          in_place(lines_as_stored(member_bytes))
     {
         if (!in_place)
             decoded = member_lines(std::string(member_bytes), universal_newlines, backup.entry_name(), plik);

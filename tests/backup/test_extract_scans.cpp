@@ -128,8 +128,8 @@ TEST_P(ExtractScanTest, CollisionRecordsCarryTheRecordHead)
 
 // RobotWare 7 and today's editors write UTF-8, here with a byte-order mark and
 // Korean comments ("용접 점" holds 0x90, undefined in code page 1252); the
-// other module is code page 1250 ("spawanie ą"). Both read, module names and
-// all, beside each other under RUVEX_ANSI_CODEPAGE=1250.
+// others are code page 1250 and UTF-8 without a mark. All read, module names
+// and all, beside each other under RUVEX_ANSI_CODEPAGE=1250.
 TEST_P(ExtractScanTest, Utf8AndCodePageModulesInOneBackup)
 {
     ABB_backup b = make({
@@ -139,13 +139,17 @@ TEST_P(ExtractScanTest, Utf8AndCodePageModulesInOneBackup)
                     "    MoveL_CollReq 7,p1,v100,fine,tGun1; ! \xEC\xA0\x90 7", "  ENDPROC", "ENDMODULE"})},
         {"RAPID/TASK1/PROGMOD/Old.mod", lines({"MODULE OldModule", "  PROC pOld()", "    ! spawanie \xB9",
                                                "    MoveL_CollClr 7,p1,v100,fine,tGun1;", "  ENDPROC", "ENDMODULE"})},
+        // UTF-8 without a mark ("spawanie ą")
+        {"RAPID/TASK1/PROGMOD/New.mod", lines({"MODULE NewModule", "  PROC pNew()", "    ! spawanie \xC4\x85",
+                                               "    MoveL_CollReq 8,p1,v100,fine,tGun1;", "  ENDPROC", "ENDMODULE"})},
     });
     platform::testing::set_environment("RUVEX_ANSI_CODEPAGE", "1250");
     std::vector<rekord_antykolizji> records;
     EXPECT_NO_THROW(records = b.lista_antykolizji_w_robocie());
     platform::testing::unset_environment("RUVEX_ANSI_CODEPAGE");
-    std::sort(records.begin(), records.end(), [](const auto& x, const auto& y) { return x.kind > y.kind; });
+    std::sort(records.begin(), records.end(), [](const auto& x, const auto& y) { return x.module < y.module; });
     const std::vector<rekord_antykolizji> expected = {{"R1", "GeneralModule", "pWeld", 4, "req", 7},
+                                                      {"R1", "NewModule", "pNew", 4, "req", 8},
                                                       {"R1", "OldModule", "pOld", 4, "clr", 7}};
     EXPECT_EQ(records, expected);
 }
