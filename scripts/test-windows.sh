@@ -21,6 +21,15 @@ export WINEPREFIX=${WINEPREFIX:-${RUVEX_WINDOWS_CACHE:-$HOME/.cache/ruvex-window
 wineserver -p </dev/null >/dev/null 2>&1 || true # already running
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 
+# A network share for the tests: Wine serves \\ruvexhost\share from a link
+# under the prefix's dosdevices/unc, made here so a fresh prefix has it. The
+# tests build their backups through the local path and hand the program the
+# share's.
+mkdir -p "$scratch/share" "$WINEPREFIX/dosdevices/unc/ruvexhost"
+ln -sfn "$scratch/share" "$WINEPREFIX/dosdevices/unc/ruvexhost/share"
+export RUVEX_TEST_SHARE='\\ruvexhost\share'
+export RUVEX_TEST_SHARE_FOLDER="Z:${scratch//\//\\}\\share"
+
 echo "== Windows tests under Wine"
 # A program Wine fails to start ends at once with no output (seen once in about
 # 400 starts with 16 at a time); such a start gets one more try. A test that

@@ -82,7 +82,7 @@ void read_entry(const std::string& name, const std::string& full, std::vector<re
                 scan_archive(full, name, "tar", result);
             return;
         }
-        const fs::path system_xml = platform::path_from_utf8(full + "/system.xml");
+        const fs::path system_xml = platform::path_from_utf8(full) / "system.xml";
         if (!fs::exists(system_xml, ec))
             return;
         const ABB_backup backup(full, "folder");
@@ -125,7 +125,7 @@ std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress) c
 
 std::string entry_path(const std::string& folder, const std::string& entry)
 {
-    return folder + "/" + entry;
+    return platform::join_path(folder, entry);
 }
 
 std::string passed_over_module(const std::string& entry, const std::string& plik)

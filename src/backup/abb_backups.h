@@ -49,7 +49,8 @@ private:
     damaged on_damaged_;
 };
 
-// The full path of an entry of a scanned folder: the folder, "/" and the entry name.
+// The full path of an entry of a scanned folder: the folder and the entry
+// name, joined with the system's separator.
 std::string entry_path(const std::string& folder, const std::string& entry);
 
 // How a report names a binary program module it passed over: "entry: member".

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -16,16 +17,14 @@ namespace {
 
 // Whether `file` resolves to a place inside `root` (itself canonical): a link
 // in a folder backup must not lead the reader out of the backup.
-bool stays_inside(const fs::path& file, const fs::path& root)
+bool stays_inside(const fs::path& file, const std::optional<fs::path>& root)
 {
-    std::error_code ec;
-    const fs::path target = fs::canonical(file, ec);
-    if (ec)
-        return false;
-    return std::mismatch(root.begin(), root.end(), target.begin(), target.end()).first == root.end();
+    const std::optional<fs::path> target = platform::final_path(file);
+    return root && target && platform::path_within(*target, *root);
 }
 
-void walk_folder(const fs::path& dir, const fs::path& root, const std::string& prefix, std::vector<std::string>& out)
+void walk_folder(const fs::path& dir, const std::optional<fs::path>& root, const std::string& prefix,
+                 std::vector<std::string>& out)
 {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -66,8 +65,7 @@ std::vector<std::string> folder_reader::members() const
 {
     std::vector<std::string> out;
     const fs::path root = platform::path_from_utf8(path_);
-    std::error_code ec;
-    walk_folder(root, fs::canonical(root, ec), "", out);
+    walk_folder(root, platform::final_path(root), "", out);
     return out;
 }
 
@@ -81,7 +79,7 @@ std::string folder_reader::read_member(const std::string& member) const
     // a FIFO would stall the read, a device never end it
     if (!fs::is_regular_file(status))
         throw Error({entry_, member}, "not a regular file");
-    if (!stays_inside(file, fs::canonical(platform::path_from_utf8(path_), ec)))
+    if (!stays_inside(file, platform::final_path(platform::path_from_utf8(path_))))
         throw Error({entry_, member}, "leads out of the backup folder, not read");
     if (const auto size = fs::file_size(file, ec); !ec && size > max_member_bytes)
         too_large(member, size);

@@ -159,6 +159,9 @@ parsed parse(const std::vector<std::string>& args)
     const auto wrong = [](std::string mistake) { return parsed{{}, std::move(mistake)}; };
     if (args.empty())
         return wrong("a command is missing");
+    for (const std::string& a : args)
+        if (const auto mistake = platform::quoted_backslash_mistake(a))
+            return wrong(*mistake);
     invocation inv;
     const auto cmd = command_named(args.front());
     if (!cmd)
@@ -412,9 +415,10 @@ void check_data_folder(const invocation& inv)
 // the folder (not even with --force), or a document that is no workbook.
 void check_output(const invocation& inv, const ABB_backups& scan)
 {
-    const std::filesystem::path output = platform::path_from_utf8(inv.output);
+    // a link in the output's place is followed, as the workbook will be written
+    const std::filesystem::path output = platform::link_destination(platform::path_from_utf8(inv.output));
     refuse_unreplaceable_target(output, platform::path_from_utf8(inv.data));
-    refuse_backup_target(output, inv.folder, scan._lista_backupow);
+    refuse_backup_target(platform::path_from_utf8(inv.output), inv.folder, scan._lista_backupow);
     // before the backups are read for the report
     platform::check_can_create_beside(output);
     std::error_code ec;
@@ -457,9 +461,19 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         if (one && !entry_named(scan._lista_backupow, *one))
             throw Error({*one}, "was left out as damaged, and --from and --to need both backups");
     std::vector<rekord_backupu> chosen = select(inv, scan._lista_backupow);
-    const report_opener opener = !inv.open    ? report_opener([](const std::filesystem::path&) {})
-                                 : env.opener ? env.opener
-                                              : default_opener();
+    const report_opener hand_over = env.opener ? env.opener : default_opener();
+    // The workbook is in place when the hand-over fails: the path is printed
+    // all the same, and the failure said after it.
+    std::optional<std::string> open_failure;
+    const report_opener opener = [&](const std::filesystem::path& workbook) {
+        if (!inv.open)
+            return;
+        try {
+            hand_over(workbook);
+        } catch (const Error& e) {
+            open_failure = e.what();
+        }
+    };
     // Writes the report on `chosen`; returns the exit status.
     const auto write = [&]() -> int {
         const report_request request{
@@ -499,6 +513,11 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         out << inv.output << '\n';
         if (!outcome.summary.empty())
             err << "ruvex: " << outcome.summary << '\n';
+        if (open_failure) {
+            err << "ruvex: the workbook was written to " << one_line(inv.output)
+                << ", but it could not be opened: " << one_line(*open_failure) << '\n';
+            return 1;
+        }
         return inv.fail_on_error && outcome.found_errors ? 3 : 0;
     };
     // A backup the report cannot read, named by the error: out of the listing

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,54 @@ std::string read_regular_file(const std::filesystem::path& file);
 
 // Renames `from` over `to`, replacing `to` when it exists. Throws Error.
 void rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The absolute form of `path` with "." and ".." taken out, links not
+// followed. On Windows as GetFullPathNameW gives it: a network path
+// (\\server\share\...) keeps its server and share, and the \\?\ forms stay.
+std::filesystem::path full_path(const std::filesystem::path& path);
+
+// The path of an existing file or folder with every link followed, in one
+// form for every way of naming it (on Windows the \\?\ form the system
+// gives for an open handle), so two paths of one file compare equal; nothing
+// when it does not exist.
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path);
+
+// final_path of the longest leading part of `path` that exists, the rest
+// joined to it as it stands (a file about to be written).
+std::filesystem::path weakly_final_path(const std::filesystem::path& path);
+
+// Whether `inner` is `outer` or lies below it; both final paths.
+bool path_within(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
+// Where writing to `path` lands: a symbolic link in its place is followed to
+// the file it names (link after link), so the link itself is never replaced.
+// Throws Error for a loop of links.
+std::filesystem::path link_destination(const std::filesystem::path& path);
+
+// `folder` and `name` (UTF-8) joined with this system's separator: the
+// \\?\ forms of Windows take no "/".
+std::string join_path(const std::string& folder, const std::string& name);
+
+// A file being written that a signal ending the program must not leave
+// behind (a workbook staged beside its target). While the object lives,
+// SIGINT, SIGTERM and SIGHUP (where there is one) remove the file before the
+// program ends as the signal would end it.
+class staged_file {
+public:
+    explicit staged_file(const std::filesystem::path& file);
+    ~staged_file();
+    staged_file(const staged_file&) = delete;
+    staged_file& operator=(const staged_file&) = delete;
+
+private:
+    int slot_;
+};
+
+// For a Windows command line: an argument that holds a quote, which no
+// Windows path does, was cut wrong because a quoted folder ended in a
+// backslash ("D:\line\" -o ...: the backslash quotes the quote). The message
+// that names the cause and the fix; nothing elsewhere and for other arguments.
+std::optional<std::string> quoted_backslash_mistake(const std::string& argument);
 
 // UTF-8 text <-> filesystem path, the same on both platforms.
 std::filesystem::path path_from_utf8(std::string_view utf8);

@@ -3,12 +3,15 @@
 #include "platform/error.h"
 #include "platform/platform_impl.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -85,6 +88,109 @@ std::filesystem::path member_to_path(std::string_view member)
     return result;
 }
 
+std::filesystem::path weakly_final_path(const std::filesystem::path& path)
+{
+    std::filesystem::path existing = full_path(path);
+    std::vector<std::filesystem::path> rest;
+    for (;;) {
+        if (const std::optional<std::filesystem::path> found = final_path(existing)) {
+            std::filesystem::path result = *found;
+            for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+                result /= *it;
+            return result;
+        }
+        const std::filesystem::path parent = existing.parent_path();
+        if (parent == existing || existing.filename().empty())
+            return full_path(path);
+        rest.push_back(existing.filename());
+        existing = parent;
+    }
+}
+
+bool path_within(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+        // a trailing separator is an empty last element
+        if (o->empty() && std::next(o) == outer.end())
+            break;
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
+std::filesystem::path link_destination(const std::filesystem::path& path)
+{
+    std::filesystem::path at = path;
+    // as many links as the system itself follows in one path
+    for (int links = 0; links < 40; ++links) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)))
+            return at;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec)
+            throw Error({path_to_utf8(path)}, "the link cannot be read: " + ec.message());
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    throw Error({path_to_utf8(path)}, "too many links in a row (a loop?)");
+}
+
+std::string join_path(const std::string& folder, const std::string& name)
+{
+    return path_to_utf8(path_from_utf8(folder) / path_from_utf8(name));
+}
+
+namespace {
+
+// The files a signal must remove, in a table a handler can read without a
+// lock: a slot's path is written before it is marked in use.
+struct staged_slot {
+    std::atomic<bool> used{false};
+    std::atomic<bool> ready{false};
+    std::array<char, 4096> utf8{};
+};
+std::array<staged_slot, 16> staged_slots;
+
+extern "C" void remove_staged_and_end(int signal)
+{
+    for (staged_slot& slot : staged_slots)
+        if (slot.ready.load())
+            detail::remove_in_handler(slot.utf8.data());
+    detail::end_by_signal(signal);
+}
+
+} // namespace
+
+staged_file::staged_file(const std::filesystem::path& file) : slot_(-1)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { detail::install_cleanup_handlers(remove_staged_and_end); });
+    const std::string utf8 = path_to_utf8(file);
+    if (utf8.size() >= staged_slots[0].utf8.size())
+        return; // longer than any path the system takes
+    for (std::size_t i = 0; i < staged_slots.size(); ++i) {
+        bool expected = false;
+        if (staged_slots[i].used.compare_exchange_strong(expected, true)) {
+            std::memcpy(staged_slots[i].utf8.data(), utf8.c_str(), utf8.size() + 1);
+            staged_slots[i].ready.store(true);
+            slot_ = static_cast<int>(i);
+            return;
+        }
+    }
+    // more files staged at once than slots: those past the table are left to the clean-up of a normal end
+}
+
+staged_file::~staged_file()
+{
+    if (slot_ < 0)
+        return;
+    staged_slot& slot = staged_slots[static_cast<std::size_t>(slot_)];
+    slot.ready.store(false);
+    slot.used.store(false);
+}
+
 std::filesystem::path path_from_utf8(std::string_view utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -114,6 +220,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target)
 void check_can_create_beside(const std::filesystem::path& target)
 {
     const std::filesystem::path probe = temporary_beside(target);
+    const staged_file staged(probe);
     errno = 0;
     std::ofstream out(probe, std::ios::binary);
     const int why = errno;
@@ -155,6 +262,7 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
 void replace_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
     const std::filesystem::path tmp = temporary_beside(target);
+    const staged_file staged(tmp);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out)

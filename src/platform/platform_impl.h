@@ -30,4 +30,15 @@ inline Error undefined_byte(std::string_view bytes, std::size_t at, int codepage
                  std::to_string(codepage));
 }
 
+// Sets `handler` for SIGINT, SIGTERM and SIGHUP (where there is one) where
+// the program left them at their default; an ignored signal stays ignored.
+void install_cleanup_handlers(void (*handler)(int));
+
+// Removes a file named in UTF-8, from a signal handler: async-signal-safe
+// calls only.
+void remove_in_handler(const char* utf8);
+
+// Ends the program as `signal` would have ended it without the handler.
+[[noreturn]] void end_by_signal(int signal);
+
 } // namespace ruvex::platform::detail

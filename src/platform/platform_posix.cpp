@@ -5,6 +5,7 @@
 #include "text/text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -224,6 +225,54 @@ std::string read_regular_file(const std::filesystem::path& file)
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+std::filesystem::path full_path(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    std::filesystem::path found = std::filesystem::canonical(path, ec);
+    if (ec)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<std::string> quoted_backslash_mistake(const std::string&)
+{
+    // a POSIX shell hands over every argument as it was quoted
+    return std::nullopt;
+}
+
+void detail::install_cleanup_handlers(void (*handler)(int))
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+            continue; // ignored (nohup) or handled by someone else
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void detail::remove_in_handler(const char* utf8)
+{
+    ::unlink(utf8);
+}
+
+void detail::end_by_signal(int signal)
+{
+    // SA_RESETHAND has put back the default, which ends the program
+    ::raise(signal);
+    _exit(128 + signal);
 }
 
 bool stderr_is_terminal()

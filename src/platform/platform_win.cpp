@@ -13,7 +13,9 @@
 #include <shlwapi.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -168,9 +170,7 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
     // ShellExecute finds excel.exe through its App Paths registration; the
     // path is quoted so it stays one argument (Windows paths cannot hold '"')
     // and absolute, as the spreadsheet program starts in a folder of its own.
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(workbook, ec);
-    const std::wstring args = L"\"" + (ec ? workbook : absolute).wstring() + L"\"";
+    const std::wstring args = L"\"" + full_path(workbook).wstring() + L"\"";
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
@@ -208,6 +208,82 @@ std::string read_regular_file(const std::filesystem::path& file)
     if (in.bad())
         throw Error(path_to_utf8(file) + ": cannot read the file");
     return bytes;
+}
+
+std::filesystem::path full_path(const std::filesystem::path& path)
+{
+    // std::filesystem::absolute reads \\server\share\x as a path of the
+    // current drive; the system's own function knows every form.
+    const std::wstring given = path.wstring();
+    DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    while (size > 0) {
+        std::wstring out(size, L'\0');
+        const DWORD n = GetFullPathNameW(given.c_str(), size, out.data(), nullptr);
+        if (n == 0)
+            break;
+        if (n < size) {
+            out.resize(n);
+            return std::filesystem::path(out);
+        }
+        size = n; // changed in between (the current folder)
+    }
+    return path;
+}
+
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path)
+{
+    // Opening the file resolves every link; FILE_FLAG_BACKUP_SEMANTICS opens a folder too.
+    const std::wstring full = full_path(path).wstring();
+    HANDLE handle = CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::wstring out(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(handle, out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+    if (n >= out.size()) {
+        out.resize(n + 1);
+        n = GetFinalPathNameByHandleW(handle, out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(handle);
+    if (n == 0 || n >= out.size())
+        return std::nullopt;
+    out.resize(n);
+    return std::filesystem::path(out);
+}
+
+std::optional<std::string> quoted_backslash_mistake(const std::string& argument)
+{
+    const std::size_t quote = argument.find('"');
+    if (quote == std::string::npos)
+        return std::nullopt;
+    const std::string folder = argument.substr(0, quote);
+    return "the folder \"" + folder +
+           "\\\" ends in a backslash, which quotes its closing quote, so the arguments "
+           "after it were taken into the folder's name (\"" +
+           argument + "\"); write \"" + folder + "\" or \"" + folder + "\\\\\"";
+}
+
+void detail::install_cleanup_handlers(void (*handler)(int))
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const auto old = std::signal(signal, handler);
+        if (old != SIG_DFL)
+            std::signal(signal, old); // ignored or handled by someone else
+    }
+}
+
+void detail::remove_in_handler(const char* utf8)
+{
+    // The handler runs on a thread of its own here; a file the library still
+    // holds open cannot go.
+    wchar_t wide[4096];
+    if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 4096) > 0)
+        DeleteFileW(wide);
+}
+
+void detail::end_by_signal(int signal)
+{
+    std::_Exit(128 + signal);
 }
 
 bool stderr_is_terminal()

@@ -31,6 +31,18 @@ bool keeps_posix_modes();
 int run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                 const std::filesystem::path& out, const std::filesystem::path& err);
 
+// The signals that end a program and that a running program can be sent
+// here (SIGINT, SIGTERM, SIGHUP); none on Windows.
+std::vector<int> ending_signals();
+
+// Starts `program` as run_program does, calls `ready` about every
+// millisecond until it says yes, then sends the program `signal` and waits
+// for its end. True when the signal reached the program before it ended on
+// its own (false when it ended first); nullopt where no signal can be sent.
+std::optional<bool> interrupt_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                      const std::filesystem::path& out, const std::filesystem::path& err,
+                                      const std::function<bool()>& ready, int signal);
+
 // Runs `body` in a child process limited to `address_space` bytes (no limit
 // under AddressSanitizer, which reserves more) and returns the child's exit
 // status, -1 when it did not exit normally; nullopt where a process cannot be

@@ -81,10 +81,9 @@ int run_program(const std::filesystem::path& program, const std::vector<std::str
     si.hStdOutput = out_h;
     si.hStdError = err_h;
     PROCESS_INFORMATION pi{};
-    const BOOL started = in_h != INVALID_HANDLE_VALUE && out_h != INVALID_HANDLE_VALUE &&
-                         err_h != INVALID_HANDLE_VALUE &&
-                         CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &si, &pi);
+    const BOOL started =
+        in_h != INVALID_HANDLE_VALUE && out_h != INVALID_HANDLE_VALUE && err_h != INVALID_HANDLE_VALUE &&
+        CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     for (HANDLE h : {in_h, out_h, err_h})
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
@@ -96,6 +95,18 @@ int run_program(const std::filesystem::path& program, const std::vector<std::str
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return got ? static_cast<int>(code) : -1;
+}
+
+std::vector<int> ending_signals()
+{
+    return {};
+}
+
+std::optional<bool> interrupt_program(const std::filesystem::path&, const std::vector<std::string>&,
+                                      const std::filesystem::path&, const std::filesystem::path&,
+                                      const std::function<bool()>&, int)
+{
+    return std::nullopt;
 }
 
 std::optional<int> run_in_child(const std::function<int()>&, std::size_t)

@@ -173,32 +173,43 @@ void refuse_unreplaceable_target(const fs::path& target, const fs::path& data_fo
 
 void refuse_backup_target(const fs::path& target, const std::string& folder, const std::vector<rekord_backupu>& backups)
 {
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(platform::path_from_utf8(folder), ec);
-    if (ec)
+    const fs::path folder_path = platform::path_from_utf8(folder);
+    const std::optional<fs::path> root = platform::final_path(folder_path);
+    if (!root)
         return;
-    const fs::path where = fs::weakly_canonical(target, ec);
-    if (ec)
-        return;
-    const fs::path relative = where.lexically_relative(root);
-    if (relative.empty() || *relative.begin() == ".." || relative == ".")
-        return;
-    const std::string first = platform::path_to_utf8(*relative.begin());
-    const bool listed =
-        std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.entry_name == first; });
-    std::string extension = first.size() >= 4 ? first.substr(first.size() - 4) : "";
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool archive_in_folder =
-        std::distance(relative.begin(), relative.end()) == 1 && (extension == ".zip" || extension == ".tar");
-    if (listed || archive_in_folder)
+    // Paths compared with every link followed: a backup listed through a link
+    // is the file or folder the link names.
+    const fs::path where = platform::weakly_final_path(platform::link_destination(target));
+    const auto refuse = [&] {
         throw Error(platform::path_to_utf8(target) + ": is a backup of the listed folder " + folder +
                     ", not replaced by a workbook");
+    };
+    const auto archive_name = [](const std::string& name) {
+        const std::string extension = name.size() >= 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
+        return extension == ".zip" || extension == ".tar";
+    };
+    // a new ZIP or TAR file right in the folder, which the next listing would read
+    if (where.parent_path() == *root && archive_name(platform::path_to_utf8(where.filename())))
+        refuse();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_path, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<fs::path> entry = platform::final_path(it->path());
+        if (!entry || !platform::path_within(where, *entry))
+            continue;
+        const std::string name = platform::path_to_utf8(it->path().filename());
+        const bool listed =
+            std::any_of(backups.begin(), backups.end(), [&](const rekord_backupu& b) { return b.entry_name == name; });
+        // A folder backup the listing left out as damaged is a backup still.
+        std::error_code type_ec;
+        if (listed || archive_name(name) || fs::exists(*entry / "system.xml", type_ec))
+            refuse();
+    }
 }
 
 report_workbook::report_workbook(std::filesystem::path target, cell_storage storage, std::filesystem::path data_folder)
-    : data_folder_(std::move(data_folder)), storage_(storage), target_(std::move(target)),
-      temporary_(platform::temporary_beside(target_)), temporary_utf8_(platform::path_to_utf8(temporary_))
+    : data_folder_(std::move(data_folder)), storage_(storage), target_(platform::link_destination(target)),
+      temporary_(platform::temporary_beside(target_)), temporary_utf8_(platform::path_to_utf8(temporary_)),
+      staged_(temporary_)
 {
     refuse_unreplaceable_target(target_, data_folder_);
     // The library would say it on stderr itself, and only at the close.

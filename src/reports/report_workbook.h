@@ -7,6 +7,7 @@
 
 #include "backup/records.h"
 #include "platform/error.h"
+#include "platform/platform.h"
 #include "reports/report_opener.h"
 
 #include <xlsxwriter.h>
@@ -105,8 +106,9 @@ enum class cell_storage {
 class report_workbook {
 public:
     // Throws Error when the target may not be replaced: something that exists
-    // and is not a regular file, or one of the programs' data files. The
-    // banner picture comes from `data_folder` (data_file).
+    // and is not a regular file, or one of the programs' data files. A link
+    // in the target's place is followed: the workbook replaces the file it
+    // names. The banner picture comes from `data_folder` (data_file).
     explicit report_workbook(std::filesystem::path target, cell_storage storage = cell_storage::in_memory,
                              std::filesystem::path data_folder = {});
     // An unfinished workbook is dropped: nothing reaches the target path.
@@ -200,6 +202,8 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::string temporary_utf8_;
+    // removed by a signal that ends the program while it is being written
+    platform::staged_file staged_;
     lxw_workbook* workbook_ = nullptr;
     std::vector<std::string> sheet_names_;
     std::vector<lxw_worksheet*> sheets_;
@@ -238,8 +242,9 @@ bool is_workbook(const std::filesystem::path& file);
 void refuse_unreplaceable_target(const std::filesystem::path& target, const std::filesystem::path& data_folder = {});
 
 // Throws Error when the target is a backup of the listed folder (an entry of
-// the list, a file inside one, or a ZIP or TAR file right in the folder, which
-// the next listing would read).
+// the list, a file inside one, a ZIP or TAR file right in the folder, which
+// the next listing would read, or a folder backup the listing left out as
+// damaged), compared with every link followed.
 void refuse_backup_target(const std::filesystem::path& target, const std::string& folder,
                           const std::vector<rekord_backupu>& backups);
 
