@@ -338,38 +338,78 @@ void okno::closeEvent(QCloseEvent* event)
 
 void okno::folder_open(bool ponowne_otwarcie)
 {
-    // put back when the user stops the listing
-    const QString remembered = otwarty_folder;
-    const QString shown = folder_path.get();
+    // a shortcut may reach a command while the menus are disabled
+    if (busy_)
+        return;
     QString path;
     if (ponowne_otwarcie) {
         path = otwarty_folder;
     } else {
         path = services_.choose_folder(this);
-        if (path.isEmpty())
-            return;
-        otwarty_folder = path;
     }
     if (path.isEmpty())
         return;
+    if (list_folder(path))
+        otwarty_folder = path;
+}
+
+bool okno::list_folder(const QString& path)
+{
+    const QString previous = folder_path.get();
+    const QString title = title_of(2);
+    const QString lead = tekst(67) + QStringLiteral(" ") + path;
+    const auto failed = [&](const std::string& message) {
+        folder_path.set(previous);
+        report_failure(title, lead, message);
+        return false;
+    };
     folder_path.set(path);
-    run_command(title_of(2), tekst(67) + QStringLiteral(" ") + path, [&] {
-        try {
-            wypisz_backupy();
-        } catch (const work_cancelled&) {
-            otwarty_folder = remembered;
-            folder_path.set(shown);
-            throw;
+    try {
+        wypisz_backupy();
+        return true;
+    } catch (const work_cancelled&) {
+        // the user stopped it: nothing to report
+        folder_path.set(previous);
+        return false;
+    } catch (const Error& e) {
+        // one backup that cannot be read, not the folder itself
+        const bool one_backup = e.place().entry && *e.place().entry != path.toStdString();
+        if (!one_backup)
+            return failed(e.what());
+        std::cerr << lead.toStdString() << " " << e.what() << std::endl;
+        const QString text = lead + QStringLiteral("\n\n") + from_utf8(e.what()) + QStringLiteral("\n\n") + tekst(170);
+        if (!services_.ask_on_error(this, title, text)) {
+            folder_path.set(previous);
+            return false;
         }
-    });
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    }
+    QStringList left_out;
+    listing_damaged_ = [&left_out](const Error& e) { left_out << from_utf8(e.what()); };
+    try {
+        wypisz_backupy();
+        listing_damaged_ = {};
+    } catch (const work_cancelled&) {
+        listing_damaged_ = {};
+        folder_path.set(previous);
+        return false;
+    } catch (const std::exception& e) {
+        listing_damaged_ = {};
+        return failed(e.what());
+    }
+    services_.show_message(this, message_kind::information, title,
+                           tekst(171) + QStringLiteral("\n") + left_out.join(QStringLiteral("\n")));
+    return true;
 }
 
 void okno::wypisz_backupy()
 {
     std::unique_ptr<ABB_backups> scan;
     const std::string folder = folder_path.get().toStdString();
-    run_off_thread(title_of(2),
-                   [&](const backup_progress& progress) { scan = std::make_unique<ABB_backups>(folder, progress); });
+    run_off_thread(title_of(2), [&](const backup_progress& progress) {
+        scan = std::make_unique<ABB_backups>(folder, progress, listing_damaged_);
+    });
     backupy = std::move(scan);
 
     tabela_checkow.clear();

@@ -108,6 +108,11 @@ private:
     void run_off_thread(const QString& title, const std::function<void(const backup_progress& progress)>& work);
     void set_busy(bool on);
 
+    // Lists `path`. When a backup in it cannot be read, the error box offers
+    // to list the others; declined or failed, the label and the table stay
+    // those of the folder listed before. True when the table shows `path`.
+    bool list_folder(const QString& path);
+
     // Runs one command; an error that ends it goes to stderr and to a message
     // box with `title`, its text led by `lead`.
     void run_command(const QString& title, const QString& lead, const std::function<void()>& command);
@@ -147,6 +152,8 @@ private:
     void build_header_strip(QWidget* parent, QVBoxLayout* layout);
 
     window_services services_;
+    // Told of each backup the listing leaves out; empty: one that cannot be read ends the listing.
+    ABB_backups::damaged listing_damaged_;
     language window_language_;
     QMenu* language_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;

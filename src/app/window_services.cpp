@@ -41,6 +41,10 @@ window_services window_services::defaults()
         else
             QMessageBox::information(parent, title, text);
     };
+    s.ask_on_error = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::critical(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
     s.spreadsheet_program_found = [] { return platform::spreadsheet_program_found(); };
     s.open_workbook = default_opener();
     s.clock = [] { return platform::now(); };

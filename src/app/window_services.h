@@ -30,6 +30,8 @@ struct window_services {
     // True when the existing `file` may be replaced.
     std::function<bool(QWidget* parent, const QString& file)> confirm_overwrite;
     std::function<void(QWidget* parent, message_kind kind, const QString& title, const QString& text)> show_message;
+    // An error box that offers a way on: true when the user takes it (Yes).
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask_on_error;
     // Whether `open_workbook` can reach a program that opens workbooks.
     std::function<bool()> spreadsheet_program_found;
     report_opener open_workbook;

@@ -50,6 +50,8 @@ std::string language_file(const std::string& active)
         {125, {"Points", "Punkty"}},
         {126, {"Spots", "Zgrzeiny"}},
         {127, {"Changed zones", "Zmienione strefy"}},
+        {170, {"List the others?", "Wypisac pozostale?"}},
+        {171, {"Left out:", "Pominiete:"}},
         {240, {"%1 error", "%1 blad"}},
         {241, {"%1 errors", "bledy: %1"}},
         {242, {"%1 warning", "%1 ostrzezenie"}},
@@ -117,6 +119,14 @@ window_services recording_services::services()
     };
     s.show_message = [this](QWidget*, message_kind kind, const QString& title, const QString& text) {
         messages.push_back({kind, title, text});
+    };
+    s.ask_on_error = [this](QWidget*, const QString& title, const QString& text) {
+        error_questions.push_back({message_kind::error, title, text});
+        if (error_answers.empty())
+            return false;
+        const bool answer = error_answers.front();
+        error_answers.pop_front();
+        return answer;
     };
     s.spreadsheet_program_found = [this] { return spreadsheet_program; };
     s.open_workbook = [this](const std::filesystem::path& workbook) { opened.push_back(workbook); };

@@ -46,6 +46,8 @@ struct recording_services {
     std::deque<QString> save_answers;
     std::deque<QString> open_answers;
     std::deque<bool> overwrite_answers;
+    // answers to error boxes that offer a way on
+    std::deque<bool> error_answers;
     platform::LocalTime clock_value{2024, 3, 5, 9, 7, 4};
     // whether the desktop has a program for workbooks
     bool spreadsheet_program = true;
@@ -56,6 +58,7 @@ struct recording_services {
     std::vector<save_request> open_requests;
     std::vector<QString> overwrite_questions;
     std::vector<shown_message> messages;
+    std::vector<shown_message> error_questions;
     std::vector<std::filesystem::path> opened;
 
     window_services services();

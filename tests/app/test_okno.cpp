@@ -451,32 +451,86 @@ TEST_F(OknoTest, LanguageChangeThatCannotRebuildKeepsTheOldWindow)
     EXPECT_TRUE(rec.errors()[0].text.contains("vantrel_icon.ico")) << rec.errors()[0].text.toStdString();
 }
 
-TEST_F(OknoTest, UnreadableBackupKeepsThePreviousTableAndSaysWhy)
+// A folder of one good and one damaged backup, as a copy from a stick gives.
+std::filesystem::path folder_with_a_damaged_backup(const TempDir& broken)
+{
+    make_backup(broken.path(), "R5_backup.zip", Kind::zip, {});
+    write_file(broken / "R9_backup.zip", "this is no zip archive");
+    return broken.path();
+}
+
+TEST_F(OknoTest, DeclinedListingOfTheOthersKeepsThePreviousFolderEverywhere)
 {
     okno* w = open_window();
     choose_folder(w, three_robots());
     QGraphicsView* canvas = w->canvas();
     const ABB_backups* scan = w->backupy.get();
     const auto rows = table_rows(canvas);
+    const QString listed = w->header_label()->text();
 
     TempDir broken;
-    make_backup(broken.path(), "R5_backup.zip", Kind::zip, {});
-    write_file(broken / "R9_backup.zip", "this is no zip archive");
-    choose_folder(w, broken.path());
+    rec.error_answers = {false};
+    choose_folder(w, folder_with_a_damaged_backup(broken));
 
-    ASSERT_EQ(rec.errors().size(), 1u);
-    EXPECT_TRUE(rec.errors()[0].text.contains("R9_backup.zip")) << rec.errors()[0].text.toStdString();
-    EXPECT_EQ(rec.errors()[0].title, "Open folder");
-    EXPECT_TRUE(rec.errors()[0].text.startsWith("Cannot list " + to_qstring(broken.path())))
-        << rec.errors()[0].text.toStdString();
+    // one box: the error, naming the backup, and the offer
+    EXPECT_TRUE(rec.messages.empty());
+    ASSERT_EQ(rec.error_questions.size(), 1u);
+    const QString& text = rec.error_questions[0].text;
+    EXPECT_EQ(rec.error_questions[0].title, "Open folder");
+    EXPECT_TRUE(text.startsWith("Cannot list " + to_qstring(broken.path()))) << text.toStdString();
+    EXPECT_TRUE(text.contains("R9_backup.zip")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("List the others?")) << text.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // label, remembered folder and table all still the folder listed before
     EXPECT_EQ(w->canvas(), canvas);
     EXPECT_EQ(w->backupy.get(), scan);
     EXPECT_EQ(table_rows(w->canvas()), rows);
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
-    // The chooser's answer was taken before the scan failed.
+    EXPECT_EQ(w->header_label()->text(), listed);
+    EXPECT_EQ(okno::otwarty_folder, listed);
+
+    // a report now proposes the folder whose backups it writes
+    rec.save_answers = {};
+    w->zapisz_info_o_robotach();
+    ASSERT_EQ(rec.save_requests.size(), 1u);
+    EXPECT_EQ(rec.save_requests[0].folder, listed);
+}
+
+TEST_F(OknoTest, ListingTheOthersLeavesOutAndNamesEachDamagedBackup)
+{
+    okno* w = open_window();
+    TempDir broken;
+    write_file(broken / "R7_backup.zip", "no zip either");
+    rec.error_answers = {true};
+    choose_folder(w, folder_with_a_damaged_backup(broken));
+
+    ASSERT_EQ(rec.error_questions.size(), 1u);
+    ASSERT_NE(w->backupy, nullptr);
+    ASSERT_EQ(w->backupy->_lista_backupow.size(), 1u);
+    EXPECT_EQ(w->backupy->_lista_backupow[0].entry_name, "R5_backup.zip");
+    EXPECT_EQ(w->tabela_checkow.size(), 1u);
     EXPECT_EQ(w->header_label()->text(), to_qstring(broken.path()));
     EXPECT_EQ(okno::otwarty_folder, to_qstring(broken.path()));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].kind, message_kind::information);
+    const QString& text = rec.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Left out:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("R9_backup.zip") && text.contains("R7_backup.zip")) << text.toStdString();
+}
+
+TEST_F(OknoTest, FolderThatCannotBeListedOffersNothingAndKeepsTheTable)
+{
+    okno* w = open_window();
+    choose_folder(w, three_robots());
+    const QString listed = w->header_label()->text();
+    TempDir gone;
+    const auto missing = gone.path() / "not_there";
+    choose_folder(w, missing);
+    EXPECT_TRUE(rec.error_questions.empty());
+    ASSERT_EQ(rec.errors().size(), 1u);
+    EXPECT_EQ(w->header_label()->text(), listed);
+    EXPECT_EQ(okno::otwarty_folder, listed);
+    EXPECT_EQ(w->tabela_checkow.size(), 3u);
 }
 
 struct StartFailure {
