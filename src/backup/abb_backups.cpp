@@ -95,15 +95,16 @@ void read_entry(const std::string& name, const std::string& full, std::vector<re
 ABB_backups::ABB_backups(std::string path, backup_progress progress, damaged on_damaged)
     : sciezka_do_folderu(std::move(path)), on_damaged_(std::move(on_damaged))
 {
-    _lista_backupow = scan(progress);
+    _lista_backupow = scan(progress, &left_out);
 }
 
 std::vector<rekord_backupu> ABB_backups::lista_backupow() const
 {
-    return scan({});
+    return scan({}, nullptr);
 }
 
-std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress) const
+std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress,
+                                              std::vector<left_out_backup>* left_out) const
 {
     std::vector<rekord_backupu> result;
     const std::vector<std::string> names = folder_entries(sciezka_do_folderu);
@@ -116,6 +117,8 @@ std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress) c
         } catch (const Error& e) {
             if (!on_damaged_)
                 throw;
+            if (left_out)
+                left_out->push_back({name, e.what(), std::nullopt});
             on_damaged_(e);
         }
     }

@@ -5,10 +5,21 @@
 #include "platform/error.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ruvex {
+
+// A backup left out because it cannot be read: its entry, the error, and its
+// record when the listing had read it (a report met the fault later).
+struct left_out_backup {
+    std::string entry;
+    std::string reason;
+    std::optional<rekord_backupu> listed;
+
+    bool operator==(const left_out_backup&) const = default;
+};
 
 // The scan of one folder of backups: lists every backup among the folder's own
 // entries when it is built.
@@ -42,9 +53,12 @@ public:
 
     std::string sciezka_do_folderu;
     std::vector<rekord_backupu> _lista_backupow;
+    // Each backup left out of the list by `on_damaged`'s scan, in folder
+    // order; a caller that leaves out more later adds them here.
+    std::vector<left_out_backup> left_out;
 
 private:
-    std::vector<rekord_backupu> scan(const backup_progress& progress) const;
+    std::vector<rekord_backupu> scan(const backup_progress& progress, std::vector<left_out_backup>* left_out) const;
 
     damaged on_damaged_;
 };

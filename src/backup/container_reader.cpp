@@ -7,6 +7,15 @@
 
 namespace ruvex {
 
+std::optional<long long> container_reader::newest_member_time() const
+{
+    std::optional<long long> newest;
+    for (const stored_entry& e : entries_)
+        if (!e.directory && e.modified && (!newest || *newest < *e.modified))
+            newest = e.modified;
+    return newest;
+}
+
 void container_reader::no_member(const std::string& name) const
 {
     throw Error({entry_, name}, "no such member in the backup");

@@ -7,6 +7,7 @@
 #include "platform/error.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ inline constexpr unsigned long long max_member_bytes = 64ull << 20;
 struct stored_entry {
     std::string name;
     bool directory = false;
+    // modification time as stored, seconds since the epoch; none when the archive keeps none
+    std::optional<long long> modified = std::nullopt;
 };
 
 // The bytes of a whole archive held in memory, read instead of a file (an
@@ -51,6 +54,10 @@ public:
     virtual std::string read_member(const std::string& member) const = 0;
     // The bytes of the entry stored under exactly this name.
     virtual std::string read_stored(const std::string& stored_name) const = 0;
+    // The latest modification time of the members (seconds since the epoch):
+    // what a backup's own content says of its age, when copies have given
+    // every file one creation time. None when no member has one.
+    virtual std::optional<long long> newest_member_time() const;
 
 protected:
     explicit container_reader(std::string entry) : entry_(std::move(entry)) {}

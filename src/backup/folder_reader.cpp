@@ -98,6 +98,17 @@ std::string folder_reader::read_member(const std::string& member) const
     return bytes;
 }
 
+std::optional<long long> folder_reader::newest_member_time() const
+{
+    std::optional<long long> newest;
+    for (const std::string& member : members())
+        if (const auto t =
+                platform::modification_time(platform::path_from_utf8(path_) / platform::member_to_path(member));
+            t && (!newest || *newest < *t))
+            newest = t;
+    return newest;
+}
+
 std::string folder_reader::read_stored(const std::string& stored_name) const
 {
     return read_member(stored_name);

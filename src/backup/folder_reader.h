@@ -18,6 +18,8 @@ public:
     // A member is refused when it is no regular file or leads out of the folder.
     std::string read_member(const std::string& member) const override;
     std::string read_stored(const std::string& stored_name) const override;
+    // the files' modification times
+    std::optional<long long> newest_member_time() const override;
 
 private:
     std::string path_;

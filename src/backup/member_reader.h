@@ -7,6 +7,7 @@
 #include "backup/container_reader.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ public:
     // The bytes of the archive entry stored under exactly this name (for a
     // folder, the file of that relative path).
     std::string read_stored(const std::string& stored_name) const { return reader_->read_stored(stored_name); }
+
+    // The latest modification time of the members, seconds since the epoch
+    // (ZIP and TAR as stored, a folder's files as the file system keeps them);
+    // none when no member has one.
+    std::optional<long long> newest_member_time() const { return reader_->newest_member_time(); }
 
     const std::string& kind() const { return kind_; }
     const std::string& entry() const { return entry_; }

@@ -85,7 +85,10 @@ void tar_reader::read_entries(const keep_predicate& keep)
             by_stored_.emplace(name, at);
             by_member_.emplace(tar_member_path(name), at);
         }
-        entries_.push_back({std::move(name), directory});
+        entries_.push_back({std::move(name), directory,
+                            archive_entry_mtime_is_set(ae)
+                                ? std::optional<long long>(static_cast<long long>(archive_entry_mtime(ae)))
+                                : std::nullopt});
         data_.push_back(std::move(data));
     });
     if (!links.empty())

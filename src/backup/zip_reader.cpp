@@ -61,7 +61,12 @@ void zip_reader::list_entries()
         std::string name(raw);
         const bool directory = !name.empty() && name.back() == '/';
         index_.emplace(name, static_cast<std::size_t>(i));
-        entries_.push_back({std::move(name), directory});
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const bool timed =
+            zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME);
+        entries_.push_back({std::move(name), directory,
+                            timed ? std::optional<long long>(static_cast<long long>(st.mtime)) : std::nullopt});
     }
 }
 

@@ -194,7 +194,8 @@ private:
     const std::vector<audit_backup>& backups_;
     const audit_options& options_;
     zone_audit result_;
-    std::map<optional_text, int> robot_ids_;
+    // a robot by its name; a nameless one by its backup's entry
+    std::map<std::pair<optional_text, std::string>, int> robot_ids_;
     std::map<int, zone_state> zones_;
     std::unordered_map<int, std::uint32_t> node_of_zone_;
     std::vector<int> zone_of_node_;
@@ -206,9 +207,11 @@ private:
     // kind, backup, routine, line, zone of every finding but cycles, once each
     std::unordered_set<finding_key, finding_hash> found_at_;
 
-    int robot_id(const optional_text& name)
+    int robot_id(std::uint32_t b)
     {
-        return robot_ids_.try_emplace(name, static_cast<int>(robot_ids_.size())).first->second;
+        const audit_backup& backup = backups_[b];
+        const std::pair<optional_text, std::string> key{backup.robot, backup.robot ? std::string() : backup.entry};
+        return robot_ids_.try_emplace(key, static_cast<int>(robot_ids_.size())).first->second;
     }
 
     std::uint32_t node(int zone)
@@ -233,7 +236,7 @@ private:
     {
         const rapid_program& p = backups_[b].program;
         const optional_text& name = backups_[b].robot;
-        const int robot = robot_id(name);
+        const int robot = robot_id(b);
         for (std::uint32_t r = 0; r < p.routines.size(); ++r)
             for (std::uint32_t i = p.routines[r].first; i < p.routines[r].end; ++i) {
                 const rapid_statement& s = p.statements[i];
@@ -345,7 +348,7 @@ private:
         walk w;
         w.backup = b;
         w.program = &backups_[b].program;
-        w.robot = robot_id(backups_[b].robot);
+        w.robot = robot_id(b);
         const rapid_program& p = *w.program;
         for (std::uint32_t r = 0; r < p.routines.size(); ++r) {
             if (p.routines[r].kind != routine_kind::proc)
@@ -369,7 +372,7 @@ private:
         walk w;
         w.backup = b;
         w.program = &backups_[b].program;
-        w.robot = robot_id(backups_[b].robot);
+        w.robot = robot_id(b);
         const std::vector<rapid_routine>& routines = w.program->routines;
         w.visited.assign(routines.size(), 0);
         w.call_sites.assign(routines.size(), 0);
@@ -813,13 +816,38 @@ audit_severity severity_of(audit_kind kind)
 
 std::size_t zone_audit::count(audit_severity severity) const
 {
-    return static_cast<std::size_t>(std::count_if(
-        findings.begin(), findings.end(), [&](const audit_finding& f) { return severity_of(f.kind) == severity; }));
+    return static_cast<std::size_t>(
+               std::count_if(findings.begin(), findings.end(),
+                             [&](const audit_finding& f) { return severity_of(f.kind) == severity; })) +
+           (severity == audit_severity::warning ? repeated_robots.size() : 0);
 }
+
+namespace {
+
+// Each robot name of two backups or more; nameless robots are told apart by their entries.
+std::vector<repeated_robot> repeated_robots_of(const std::vector<audit_backup>& backups)
+{
+    std::vector<repeated_robot> by_robot;
+    for (const audit_backup& b : backups) {
+        if (!b.robot)
+            continue;
+        auto it = std::find_if(by_robot.begin(), by_robot.end(),
+                               [&](const repeated_robot& r) { return r.robot == *b.robot; });
+        if (it == by_robot.end())
+            it = by_robot.insert(by_robot.end(), {*b.robot, {}});
+        it->entries.push_back(b.entry);
+    }
+    std::erase_if(by_robot, [](const repeated_robot& r) { return r.entries.size() < 2; });
+    return by_robot;
+}
+
+} // namespace
 
 zone_audit audit_zones(const std::vector<audit_backup>& backups, const audit_options& options)
 {
-    return auditor(backups, options).run();
+    zone_audit audit = auditor(backups, options).run();
+    audit.repeated_robots = repeated_robots_of(backups);
+    return audit;
 }
 
 } // namespace ruvex

@@ -180,9 +180,19 @@ struct audit_options {
     std::size_t max_order_entries = std::numeric_limits<std::size_t>::max();
 };
 
+// A robot name read from two backups or more: its findings repeat.
+struct repeated_robot {
+    std::string robot;
+    std::vector<std::string> entries; // in reading order
+
+    bool operator==(const repeated_robot&) const = default;
+};
+
 struct zone_audit {
     // errors first, then warnings, then notes; within a kind in the order found
     std::vector<audit_finding> findings;
+    // one warning each, counted with the warnings
+    std::vector<repeated_robot> repeated_robots;
     // ascending by zone number
     std::vector<zone_summary> zones;
     // one entry per robot and pair of zones, in the order first found

@@ -529,6 +529,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
             (inv.from && (*entry == *inv.from || *entry == *inv.to)))
             return false;
         const auto named = [&](const rekord_backupu& b) { return b.entry_name == *entry; };
+        scan.left_out.push_back({*entry, e.what(), *entry_named(scan._lista_backupow, *entry)});
         std::erase_if(scan._lista_backupow, named);
         std::erase_if(chosen, named);
         return true;

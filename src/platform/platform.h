@@ -20,6 +20,10 @@ using LocalTime = std::array<int, 6>;
 // modification time, in local time. Throws Error when the file cannot be stat'ed.
 LocalTime creation_time(const std::filesystem::path& file);
 
+// The file's modification time in seconds since the epoch; none when it
+// cannot be read.
+std::optional<long long> modification_time(const std::filesystem::path& file);
+
 // Current local time.
 LocalTime now();
 

@@ -99,6 +99,14 @@ LocalTime creation_time(const std::filesystem::path& file)
     return to_local(st.st_mtime);
 }
 
+std::optional<long long> modification_time(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<long long>(st.st_mtime);
+}
+
 LocalTime now()
 {
     return to_local(std::time(nullptr));

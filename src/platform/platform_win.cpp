@@ -125,6 +125,18 @@ LocalTime creation_time(const std::filesystem::path& file)
     return from_filetime(data.ftCreationTime);
 }
 
+std::optional<long long> modification_time(const std::filesystem::path& file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = data.ftLastWriteTime.dwLowDateTime;
+    ticks.HighPart = data.ftLastWriteTime.dwHighDateTime;
+    // 100 ns ticks since 1601 to seconds since 1970
+    return static_cast<long long>(ticks.QuadPart / 10000000ull) - 11644473600ll;
+}
+
 LocalTime now()
 {
     SYSTEMTIME st;

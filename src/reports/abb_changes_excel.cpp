@@ -35,6 +35,9 @@ constexpr int t_module = 147, t_content = 148, t_binary = 149, t_text = 150, t_i
 constexpr int t_tolerance = 152, t_older_line = 153, t_newer_line = 154, t_line_text = 155, t_name = 156;
 constexpr int t_coordinates = 157; // old X, Y, Z, new X, Y, Z, dX, dY, dZ, distance: 157 to 166
 constexpr int t_procedure = 167, t_spot = 168, t_zones = 169;
+// how a pair was found (pairing), and the note column
+constexpr int t_by_member_times = 174, t_cannot_be_ordered = 175, t_older_left_out = 176, t_unread_backups = 177;
+constexpr int t_note = 178;
 constexpr int t_encrypted = 110, t_decrypted = 111; // a module's content: text on one side, binary on the other
 constexpr int t_rounded_note = 310, t_continued_on = 311, t_line_diff = 312, t_not_least = 313, t_notes = 314;
 
@@ -73,9 +76,11 @@ double to_micrometre(double mm)
 // knows its rows (and how many sheets of its kind it takes) before it is written.
 class changes_workbook {
 public:
-    changes_workbook(const std::string& plik_excel, double tolerance_mm, const std::filesystem::path& data_folder)
+    changes_workbook(const std::string& plik_excel, double tolerance_mm, const std::filesystem::path& data_folder,
+                     std::vector<left_out_backup> left_out)
         : language_file_(platform::path_to_utf8(data_file(data_folder, "language.xml"))), lang_(language_file_),
-          target_(platform::path_from_utf8(plik_excel)), data_folder_(data_folder), tolerance_(tolerance_mm)
+          target_(platform::path_from_utf8(plik_excel)), data_folder_(data_folder), tolerance_(tolerance_mm),
+          left_out_(std::move(left_out))
     {
         // what the target's folder refuses shows before any backup is read
         refuse_unreplaceable_target(target_, data_folder_);
@@ -124,6 +129,7 @@ public:
         write_sheets(workbook, points, detail_captions(point_columns()));
         write_sheets(workbook, spots, detail_captions(spot_columns()));
         write_sheets(workbook, zones, detail_captions(zone_columns()));
+        write_left_out_sheet(workbook, lang_, left_out_, header_);
         workbook.close_and_open(open_workbook);
     }
 
@@ -194,7 +200,7 @@ private:
                      if (r.pair.older)
                          at.text(r.pair.older->entry_name);
                      else
-                         at.language_text(t_no_previous);
+                         at.text(at.w.no_older_text(r.pair));
                  }},
                 {{t_older_date},
                  18,
@@ -228,6 +234,12 @@ private:
             s.push_back({{t_tolerance}, 12, [](const cell& at, const summary_row& r) {
                              if (r.changes)
                                  at.number(at.w.tolerance_);
+                             else
+                                 at.blank();
+                         }});
+            s.push_back({{t_note}, 40, [](const cell& at, const summary_row& r) {
+                             if (r.pair.how == pairing::by_member_times)
+                                 at.language_text(t_by_member_times);
                              else
                                  at.blank();
                          }});
@@ -421,6 +433,22 @@ private:
         case zones: return count_kind(c.zones, kind);
         default: return 0;
         }
+    }
+
+    // What the older column says of a pair without an older backup.
+    std::string no_older_text(const backup_pair& pair)
+    {
+        std::string names;
+        for (const std::string& n : pair.named)
+            names += (names.empty() ? " " : ", ") + n;
+        switch (pair.how) {
+        case pairing::cannot_be_ordered: return text(t_cannot_be_ordered) + names;
+        case pairing::older_left_out: return text(t_older_left_out) + names + " (" + pair.reason + ")";
+        case pairing::unread_backups: return text(t_unread_backups) + names;
+        case pairing::by_time:
+        case pairing::by_member_times: break;
+        }
+        return text(t_no_previous);
     }
 
     // Each text is looked up once per report: the table is searched entry by entry.
@@ -669,6 +697,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path data_folder_;
     double tolerance_;
+    std::vector<left_out_backup> left_out_;
     std::array<std::unique_ptr<row_spool>, sheet_count> spools_;
     // the row being made, and where its texts come from
     spooled_row row_;
@@ -683,10 +712,11 @@ private:
 
 ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pairs,
                                      double tolerance_mm, report_opener open_workbook,
-                                     std::filesystem::path data_folder, const backup_progress& progress)
+                                     std::filesystem::path data_folder, const backup_progress& progress,
+                                     const std::vector<left_out_backup>& left_out)
     : _folder(std::move(folder)), _pairs(std::move(pairs)), _tolerance_mm(tolerance_mm)
 {
-    changes_workbook workbook(plik_excel, _tolerance_mm, data_folder);
+    changes_workbook workbook(plik_excel, _tolerance_mm, data_folder, left_out);
     for (std::size_t i = 0; i < _pairs.size(); ++i) {
         const backup_pair& pair = _pairs[i];
         progress.next(i, _pairs.size(), pair.newer.entry_name);

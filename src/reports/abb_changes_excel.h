@@ -15,13 +15,15 @@ namespace ruvex {
 // The comparison workbook: for each pair of backups of the given folder what
 // changed from the older to the newer, a summary sheet first, then the system
 // description, modules, lines, points, spots and collision instructions. Does
-// all its work in the constructor; throws Error naming the backup and writes
+// all its work in the constructor; the backups `left_out` of the listing are
+// named on a sheet of their own; throws Error naming the backup and writes
 // nothing on failure.
 class ABB_Changes_Excel {
 public:
     ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pairs,
                       double tolerance_mm = default_tolerance_mm, report_opener open_workbook = default_opener(),
-                      std::filesystem::path data_folder = {}, const backup_progress& progress = {});
+                      std::filesystem::path data_folder = {}, const backup_progress& progress = {},
+                      const std::vector<left_out_backup>& left_out = {});
 
     std::string _folder;
     std::vector<backup_pair> _pairs;

@@ -22,7 +22,9 @@ constexpr int t_sheet_order = 74;
 constexpr int t_head_findings = 75; // 75 to 88: severity ... explanation
 constexpr int t_severity_error = 89;
 constexpr int t_severity_warning = 90;
-constexpr int t_kind_first = 91;        // 91 to 95 in the order of audit_kind
+constexpr int t_kind_first = 91; // 91 to 95 in the order of audit_kind
+// two backups of one robot name: the kind and its explanation
+constexpr int t_kind_same_robot = 172, t_explanation_same_robot = 173;
 constexpr int t_explanation_first = 96; // 96 to 100 in the order of audit_kind
 constexpr int t_reading_note = 101;
 constexpr int t_head_zones = 102; // 102 to 106
@@ -141,6 +143,17 @@ public:
             }
         }
         wb_.set_source({});
+        for (const repeated_robot& r : audit_.repeated_robots) {
+            std::string entries;
+            for (const std::string& e : r.entries)
+                entries += (entries.empty() ? "" : ", ") + e;
+            wb_.write_text(s, row, 0, text(t_severity_warning), warning_);
+            wb_.write_text(s, row, 1, text(t_kind_same_robot));
+            wb_.write_text(s, row, 3, r.robot);
+            wb_.write_text(s, row, 4, r.entries[1]);
+            wb_.write_text(s, row, 13, fill_in(text(t_explanation_same_robot), {entries, r.robot}), explanation_);
+            ++row;
+        }
         wb_.set_printing(s,
                          {.header_first = 2, .header_last = 2, .last_row = row - 1, .last_col = findings_columns - 1});
     }
@@ -367,7 +380,7 @@ void check_rows(const zone_audit& audit)
 
 ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
                                          report_opener open_workbook, std::filesystem::path data_folder,
-                                         audit_options options)
+                                         audit_options options, const std::vector<left_out_backup>& left_out)
     : _plik_excela(std::move(plik_excela))
 {
     language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
@@ -382,6 +395,10 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
     w.findings();
     w.zones();
     w.order();
+    lxw_format* caption = workbook.add_format();
+    format_set_bold(caption);
+    format_set_bottom(caption, LXW_BORDER_MEDIUM);
+    write_left_out_sheet(workbook, jezyk, left_out, caption);
     workbook.set_properties({"Ruvex zone audit", "package/zoneaudit",
                              "package, zone audit, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
     workbook.close_and_open(open_workbook);

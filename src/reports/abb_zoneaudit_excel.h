@@ -16,9 +16,10 @@ namespace ruvex {
 // constructor; throws Error and writes nothing on failure.
 class ABB_ZoneAudit_Excel {
 public:
+    // The backups `left_out` of the listing are named on a sheet of their own.
     ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
                         report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {},
-                        audit_options options = {});
+                        audit_options options = {}, const std::vector<left_out_backup>& left_out = {});
 
     std::string _plik_excela;
     zone_audit _audit;

@@ -9,7 +9,13 @@
 #include "reports/abb_spotplan_excel.h"
 #include "reports/abb_zoneaudit_excel.h"
 
+#include "backup/member_reader.h"
+#include "platform/error.h"
 #include "platform/platform.h"
+
+#include <map>
+#include <optional>
+#include <string>
 
 namespace ruvex {
 
@@ -57,7 +63,7 @@ report_outcome write_zone_audit(const report_request& request, const audit_optio
     report_outcome outcome;
     const ABB_ZoneAudit_Excel report(
         audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
-        request.open_workbook, request.data, options);
+        request.open_workbook, request.data, options, request.scan.left_out);
     outcome.summary = audit_summary(report._audit);
     outcome.errors = report._audit.count(audit_severity::error);
     outcome.warnings = report._audit.count(audit_severity::warning);
@@ -68,13 +74,28 @@ report_outcome write_zone_audit(const report_request& request, const audit_optio
 report_outcome write_changes(const report_request& request, const changes_options& options)
 {
     platform::check_ansi_codepage();
+    const std::string& folder = request.scan.sciezka_do_folderu;
+    // Read only for backups whose time stamps tie, once each; a backup that
+    // cannot be opened has no time to tell.
+    std::map<std::string, std::optional<long long>> member_times;
+    const member_time times = [&](const rekord_backupu& b) {
+        auto [it, added] = member_times.try_emplace(b.entry_name);
+        if (added) {
+            try {
+                it->second =
+                    member_reader(entry_path(folder, b.entry_name), b.container, b.entry_name).newest_member_time();
+            } catch (const Error&) {
+            }
+        }
+        return it->second;
+    };
     std::vector<backup_pair> pairs;
     if (options.pair)
         pairs.push_back(*options.pair);
     else
-        pairs = pairs_with_previous(request.scan._lista_backupow, request.entries);
-    const ABB_Changes_Excel report(request.scan.sciezka_do_folderu, request.path, pairs, options.tolerance_mm,
-                                   request.open_workbook, request.data, request.progress);
+        pairs = pairs_with_previous(request.scan._lista_backupow, request.entries, request.scan.left_out, times);
+    const ABB_Changes_Excel report(folder, request.path, pairs, options.tolerance_mm, request.open_workbook,
+                                   request.data, request.progress, request.scan.left_out);
     report_outcome outcome;
     for (std::size_t i = 0; i < pairs.size(); ++i)
         outcome.compared.push_back({pairs[i].newer.nazwa_robota, pairs[i].newer.entry_name, report._counts[i]});

@@ -708,6 +708,27 @@ double column_points(double width)
     return pixels * 0.75;
 }
 
+void write_left_out_sheet(report_workbook& book, language& texts, const std::vector<left_out_backup>& left_out,
+                          lxw_format* caption)
+{
+    // the sheet's name and its two captions
+    constexpr int t_sheet = 179, t_backup = 180, t_why = 181;
+    if (left_out.empty())
+        return;
+    lxw_worksheet* sheet = book.add_sheet(texts[t_sheet]);
+    book.set_columns(sheet, 0, 0, 34);
+    book.set_columns(sheet, 1, 1, 100);
+    book.write_text(sheet, 0, 0, texts[t_backup], caption);
+    book.write_text(sheet, 0, 1, texts[t_why], caption);
+    lxw_row_t row = 1;
+    for (const left_out_backup& out : left_out) {
+        book.write_text(sheet, row, 0, out.entry);
+        book.write_text(sheet, row, 1, out.reason);
+        ++row;
+    }
+    book.set_printing(sheet, {.header_first = 0, .header_last = 0, .last_row = row - 1, .last_col = 1});
+}
+
 std::string created_by_comment(bool with_software_path)
 {
     std::string text = std::string("Created by software ") + settings::adres_www;

@@ -5,7 +5,9 @@
 // banner row, the document properties and the hand-over to the spreadsheet
 // program.
 
+#include "backup/abb_backups.h"
 #include "backup/records.h"
+#include "lang/language.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "reports/report_opener.h"
@@ -247,6 +249,12 @@ void refuse_unreplaceable_target(const std::filesystem::path& target, const std:
 // damaged), compared with every link followed.
 void refuse_backup_target(const std::filesystem::path& target, const std::string& folder,
                           const std::vector<rekord_backupu>& backups);
+
+// A sheet naming each backup left out of the report and why, so a workbook
+// written without them does not pass for the whole line; none when no backup
+// was left out. `caption` formats the caption row.
+void write_left_out_sheet(report_workbook& book, language& texts, const std::vector<left_out_backup>& left_out,
+                          lxw_format* caption);
 
 // Column CW, the last column of every banner merge.
 inline constexpr lxw_col_t banner_last_col = 100;

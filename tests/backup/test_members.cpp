@@ -106,6 +106,22 @@ TEST(ListaPlikow, FolderOwnFilesBeforeSubfoldersJoinedByBackslashes)
     EXPECT_EQ(backup.lista_lini_w_pliku("RAPID\\TASK1\\PROGMOD\\old\\Test.bak"), strings{"MODULE Test\n"});
 }
 
+// What orders two backups whose time stamps a copy made equal.
+TEST(MemberTimes, NewestMemberTimeOfEachContainerKind)
+{
+    test::TempDir dir;
+    // the test support stores every TAR member at this time
+    const fs::path tar = test::make_backup(dir.path(), "R1.tar", Kind::tar, {}, {{"Main.mod", "MODULE Main\n"}});
+    EXPECT_EQ(member_reader(tar.string(), "tar", "R1.tar").newest_member_time(), 1500000000);
+
+    const fs::path folder = test::make_backup(dir.path(), "R1", Kind::folder, {}, {{"Main.mod", "MODULE Main\n"}});
+    test::set_mtime(folder / "system.xml", 2019, 5, 1, 8, 0, 0);
+    test::set_mtime(folder / "RAPID/TASK1/PROGMOD/Main.mod", 2020, 5, 1, 8, 0, 0);
+    const member_reader reader(folder.string(), "folder", "R1");
+    EXPECT_EQ(reader.newest_member_time(), platform::modification_time(folder / "RAPID/TASK1/PROGMOD/Main.mod"));
+    EXPECT_LT(*platform::modification_time(folder / "system.xml"), *reader.newest_member_time());
+}
+
 TEST(ListaPlikow, FolderSkipsUnreadableSubfolder)
 {
     if (!platform::testing::permissions_refuse_access())

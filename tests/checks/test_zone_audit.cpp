@@ -265,6 +265,30 @@ TEST(ZoneAudit, NestedLoopsAreFollowedWithoutDoublingPerLevel)
     EXPECT_EQ(traces(a), std::vector<std::string>{"req-held 2 R1:main:66(since main:66) loop 62"});
 }
 
+// Controllers without a name are two robots when their backups are two.
+TEST(ZoneAudit, NamelessRobotsAreToldApartByTheirBackups)
+{
+    const auto nameless = [](const std::string& entry, const std::vector<std::string>& lines) {
+        return audit_backup{entry, std::nullopt,
+                            read_rapid_program("RAPID/TASK1/PROGMOD/Prog.mod", test::zone_module(lines))};
+    };
+    const zone_audit a = audit_zones({nameless("a.zip", {"PROC main()", "req 1", "req 2", "clr 1,2", "ENDPROC"}),
+                                      nameless("b.zip", {"PROC main()", "req 2", "req 1", "clr 2,1", "ENDPROC"})});
+    EXPECT_EQ(traces(a), std::vector<std::string>{"opposite 1>2 (none):main:4(1@main:3) (none):main:4(2@main:3)"});
+    EXPECT_TRUE(a.repeated_robots.empty());
+}
+
+// Two ticked backups of one robot: every finding of the robot would show twice.
+TEST(ZoneAudit, RobotNameReadFromSeveralBackupsWarnsOnce)
+{
+    const std::vector<std::string> lines{"PROC main()", "req 1", "clr 1", "ENDPROC"};
+    const zone_audit a = audit_zones({robot("R1", lines, "r1_a.zip"), robot("R2", lines),
+                                      robot("R1", lines, "r1_b.zip"), robot("R1", lines, "r1_c.zip")});
+    EXPECT_TRUE(a.findings.empty());
+    EXPECT_EQ(a.repeated_robots, (std::vector<repeated_robot>{{"R1", {"r1_a.zip", "r1_b.zip", "r1_c.zip"}}}));
+    EXPECT_EQ(a.count(audit_severity::warning), 1u);
+}
+
 TEST(ZoneAudit, CycleIsReportedOnceFromEveryEdge)
 {
     // Three robots all taking 1 then 2, one taking 2 then 1: still one cycle.

@@ -2,14 +2,17 @@
 // folder backups left out, outputs that are links, a run ended by a signal.
 // Nothing on disk is destroyed, and no link is replaced by a file.
 
+#include "backup/abb_backups.h"
 #include "cli/cli.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "reports/report_workbook.h"
 #include "support/fixtures.h"
+#include "support/xlsx_reader.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -347,6 +350,141 @@ TEST(WindowsCommandLine, QuotedFolderEndingInABackslashNamesTheCauseAndTheFix)
     EXPECT_EQ(r.err.find("only one FOLDER"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("D:\\Kopie\\linia\\\" ends in a backslash"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("write \"D:\\Kopie\\linia\""), std::string::npos) << r.err;
+}
+
+// A ZIP backup whose system.xml carries the modification time `mtime`, as a
+// copy keeps a controller's member times.
+void zip_with_member_time(const fs::path& file, const SystemDesc& desc, std::time_t mtime)
+{
+    const std::string xml = system_xml(desc);
+    int err = 0;
+    zip_t* za = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    zip_source_t* source = zip_source_buffer(za, xml.data(), xml.size(), 0);
+    const zip_int64_t index = zip_file_add(za, "system.xml", source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// The summary row of the comparison whose newer backup is `newer`.
+std::map<std::string, std::string> summary_row(const fs::path& workbook, const std::string& newer)
+{
+    const Xlsx book(workbook);
+    const Sheet summary = book.sheet("Summary");
+    for (int row : summary.rows_with_cells()) {
+        const std::string r = std::to_string(row);
+        if (summary.cell("D" + r).is_text(newer)) {
+            std::map<std::string, std::string> cells;
+            for (const char* col : {"A", "B", "C", "D"})
+                cells[col] = summary.cell(col + r).text.value_or("");
+            // the note is the last caption of the caption row
+            for (char col = 'E'; col <= 'Z'; ++col)
+                if (summary.cell(std::string(1, col) + "2").is_text("Note"))
+                    cells["note"] = summary.cell(std::string(1, col) + r).text.value_or("");
+            return cells;
+        }
+    }
+    ADD_FAILURE() << "no summary row for " << newer;
+    return {};
+}
+
+// Two ZIP backups of R1 made within one second, as a copied folder gives them
+// one creation time each; their members' own times as given.
+void copied_pair(const fs::path& line, std::time_t older_members, std::time_t newer_members)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        zip_with_member_time(line / "R1_a.zip", line_robot(), older_members);
+        zip_with_member_time(line / "R1_b.zip", line_robot(), newer_members);
+        const ABB_backups scan(line.string());
+        if (scan._lista_backupow.size() == 2 && scan._lista_backupow[0].time == scan._lista_backupow[1].time)
+            return;
+    }
+    FAIL() << "the two backups never got one creation time";
+}
+
+TEST(CopiedLine, EqualTimeStampsAreOrderedByMemberTimesAndSaySo)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    copied_pair(dir.path(), 1704100000, 1706800000);
+    TempDir written;
+    const fs::path out = written / "changes.xlsx";
+    const RunResult r = run({"changes", dir.str(), "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto newer = summary_row(out, "R1_b.zip");
+    EXPECT_EQ(newer.at("B"), "R1_a.zip");
+    EXPECT_NE(newer.at("note").find("ordered by the modification times of their files"), std::string::npos)
+        << newer.at("note");
+    const auto older = summary_row(out, "R1_a.zip");
+    EXPECT_EQ(older.at("B"), "no previous backup");
+    EXPECT_EQ(older.at("note"), "");
+}
+
+TEST(CopiedLine, EqualMemberTimesTooNameBothBackups)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    copied_pair(dir.path(), 1704100000, 1704100000);
+    TempDir out;
+    const RunResult r = run({"changes", dir.str(), "-o", (out / "changes.xlsx").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* newer : {"R1_a.zip", "R1_b.zip"}) {
+        const std::string older = summary_row(out / "changes.xlsx", newer).at("B");
+        EXPECT_EQ(older.rfind("the two backups cannot be ordered", 0), 0u) << older;
+        EXPECT_NE(older.find("R1_a.zip"), std::string::npos) << older;
+        EXPECT_NE(older.find("R1_b.zip"), std::string::npos) << older;
+    }
+}
+
+TEST(LeftOutBackups, ComparisonSaysTheOlderBackupCouldNotBeReadAndNamesItInTheWorkbook)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    make_backup(dir.path(), "R1_old.zip", Kind::zip, line_robot(),
+                {{"Main.mod", "MODULE Main\r\n  ! \x81\r\nENDMODULE\r\n"}});
+    next_second();
+    make_backup(dir.path(), "R1_new.zip", Kind::zip, line_robot(), {{"Main.mod", main_module}});
+    write_file(dir / "R9.zip", "no zip archive");
+    TempDir out;
+    const RunResult r = run({"changes", dir.str(), "-o", (out / "changes.xlsx").string(), "--skip-damaged"});
+    ASSERT_EQ(r.status, 4) << r.err;
+    const std::string older = summary_row(out / "changes.xlsx", "R1_new.zip").at("B");
+    EXPECT_EQ(older.rfind("the older backup could not be read: R1_old.zip", 0), 0u) << older;
+    EXPECT_NE(older.find("Main.mod"), std::string::npos) << older;
+
+    const Xlsx book(out / "changes.xlsx");
+    ASSERT_EQ(book.sheet_names().back(), "Left out");
+    const Sheet left_out = book.sheet("Left out");
+    std::map<std::string, std::string> named;
+    for (int row : {2, 3})
+        named[left_out.cell("A" + std::to_string(row)).text.value_or("")] =
+            left_out.cell("B" + std::to_string(row)).text.value_or("");
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_NE(named["R9.zip"].find("not a readable ZIP archive"), std::string::npos);
+    EXPECT_NE(named["R1_old.zip"].find("Main.mod"), std::string::npos);
+}
+
+TEST(LeftOutBackups, ZoneAuditNamesTheLeftOutBackupAndWarnsOfARobotReadTwice)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    make_backup(dir.path(), "R1_a.zip", Kind::zip, line_robot());
+    make_backup(dir.path(), "R1_b.zip", Kind::zip, line_robot());
+    write_file(dir / "R9.zip", "no zip archive");
+    TempDir out;
+    const RunResult r = run({"audit", dir.str(), "-o", (out / "audit.xlsx").string(), "--all", "--skip-damaged"});
+    ASSERT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("0 errors, 1 warning"), std::string::npos) << r.err;
+    const Xlsx book(out / "audit.xlsx");
+    ASSERT_EQ(book.sheet_names().back(), "Left out");
+    EXPECT_TRUE(book.sheet("Left out").cell("A2").is_text("R9.zip"));
+    const Sheet findings = book.sheet(book.sheet_names().front());
+    EXPECT_TRUE(findings.cell("B4").is_text("Same robot read twice"));
+    const std::string why = findings.cell("N4").text.value_or("");
+    EXPECT_NE(why.find("ZA0712_05R01"), std::string::npos) << why;
+    EXPECT_NE(why.find("R1_a.zip"), std::string::npos) << why;
+    EXPECT_NE(why.find("R1_b.zip"), std::string::npos) << why;
 }
 
 // A folder of the test network share, by its local path (to build backups
