@@ -193,7 +193,12 @@ void refuse_backup_target(const fs::path& target, const std::string& folder, con
         refuse();
     std::error_code ec;
     for (fs::directory_iterator it(folder_path, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::optional<fs::path> entry = platform::final_path(it->path());
+        // only a link needs the system to say where it leads (an open per
+        // entry would be slow on a network share)
+        std::error_code link_ec;
+        const std::optional<fs::path> entry = it->is_symlink(link_ec)
+                                                  ? platform::final_path(it->path())
+                                                  : std::optional<fs::path>(*root / it->path().filename());
         if (!entry || !platform::path_within(where, *entry))
             continue;
         const std::string name = platform::path_to_utf8(it->path().filename());

@@ -82,6 +82,7 @@ struct RefusedTarget {
     // the -o path, from the layout
     std::function<fs::path(const LinkedLine&)> target;
     std::vector<std::string> extra_args;
+    bool needs_links = true;
 };
 
 void linked_zip(const LinkedLine& l)
@@ -129,11 +130,13 @@ std::vector<RefusedTarget> refused_targets()
         {"DamagedFolderBackupLeftOut",
          damaged_folder,
          [](const LinkedLine& l) { return l.line / "R1" / "system.xml"; },
-         {"--skip-damaged"}},
+         {"--skip-damaged"},
+         false},
         {"ModuleOfADamagedFolderBackupLeftOut",
          damaged_folder,
          [](const LinkedLine& l) { return l.line / "R1/RAPID/TASK1/PROGMOD/Main.mod"; },
-         {"--skip-damaged"}},
+         {"--skip-damaged"},
+         false},
     };
 }
 
@@ -144,7 +147,7 @@ TEST_P(RefusedLinkedTarget, IsRefusedEvenWithForceAndNothingChanges)
     const RefusedTarget& c = GetParam();
     ScopedWorkdir workdir;
     TempDir dir;
-    if (const std::string why = links_unavailable(dir.path()); !why.empty())
+    if (const std::string why = links_unavailable(dir.path()); c.needs_links && !why.empty())
         GTEST_SKIP() << why;
     const LinkedLine l{dir.path(), dir / "line", dir / "archive", dir / "out"};
     for (const fs::path& p : {l.line, l.archive, l.out})
