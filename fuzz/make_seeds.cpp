@@ -117,6 +117,27 @@ int main(int argc, char** argv)
           "<texts><text index=\"1\"><aa>one &amp; <![CDATA[1]]></aa><bb>eins\ttab</bb></text>"
           "<text index=\"2\"><aa>two\r\nlines</aa></text></texts></l>\r\n");
 
+    n = 0;
+    for (const std::string& csv :
+         {std::string("id,x,y,z,robot\n117,2749.04,-525.98,1126,R1\n118,x,0,0,R2\n117,1,2,3,R1\n"),
+          std::string("\xEF\xBB\xBFPunkt;X [mm];Y;Z;Roboter\r\n\"117\";\"2749,04\";-525,98;1126;\"R\xC3\xB3\"\r\n\r\n"),
+          std::string("spot\tx\ty\tz\n1\t1e3\t.5\t-0\n\"2\"\"\"\t1\t2\t3\n")})
+        write(out / "plan_csv" / ("seed" + std::to_string(n++)), csv);
+    // a workbook as small as the plan reader takes: shared and inline strings, numbers
+    write(out / "plan_xlsx" / "seed0",
+          zip_bytes({{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Plan\" sheetId=\"1\" "
+                                         "r:id=\"rId1\"/></sheets></workbook>"},
+                     {"xl/_rels/workbook.xml.rels",
+                      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                     {"xl/sharedStrings.xml", "<sst><si><t>id</t></si><si><r><t>x</t></r></si><si><t>R1</t>"
+                                              "<rPh><t>r</t></rPh></si></sst>"},
+                     {"xl/worksheets/sheet1.xml",
+                      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\">"
+                      "<v>1</v></c><c r=\"C1\" t=\"inlineStr\"><is><t>y</t></is></c><c t=\"inlineStr\"><is><t>z"
+                      "</t></is></c></row><row r=\"3\"><c r=\"A3\"><v>117</v></c><c r=\"B3\"><v>2749.04</v></c>"
+                      "<c r=\"C3\"><v>-525.98</v></c><c r=\"D3\" t=\"str\"><v>1126</v></c><c r=\"E3\" t=\"s\">"
+                      "<v>2</v></c></row></sheetData></worksheet>"}}));
+
     const std::vector<Module> modules = {{"Main.mod", seed_module()}, {"Empty.mod", ""}};
     for (const auto& [kind, folder] : {std::pair{Kind::zip, "zip"}, std::pair{Kind::tar, "tar"}}) {
         TempDir tmp;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the three workbooks, the zone audit and the backup changes from examples/ with the batch command and has
+# Writes the three workbooks, the zone audit, the backup changes and the weld-spot plan check from examples/ with the batch command and has
 # LibreOffice (headless) open each and save its shown sheet as CSV. A workbook
 # the office program could not read gives no CSV; one it had to repair loses
 # its cells. Then prints the workbooks of a line of 40 robots to PDF: every
@@ -28,6 +28,7 @@ cd "$work"
 "$ruvex" audit "$examples" -o audit.xlsx >/dev/null 2>&1
 "$ruvex" changes "$examples" -o changes.xlsx --from ZA0712_05R01_Backup_20240311.tar \
     --to ZA0712_05R01_Backup_20240605.zip >/dev/null
+"$ruvex" plan "$examples" --plan "$examples/plan/weld-spots.csv" -o plan.xlsx >/dev/null 2>&1
 
 # Three robots whose lowest zone is named only by the last one: each block's
 # colour rules must still test its own type cells.
@@ -55,8 +56,8 @@ office() { # format, output folder, files
     timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
         --convert-to "$format" --outdir "$out" "$@" >/dev/null 2>&1
 }
-office csv csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx
-office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_zones.xlsx
+office csv csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx plan.xlsx
+office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_zones.xlsx plan.xlsx
 
 fail=0
 expect() { # file, text
@@ -65,7 +66,7 @@ expect() { # file, text
         fail=1
     fi
 }
-for f in robots zones spots audit changes; do
+for f in robots zones spots audit changes plan; do
     [ -s "csv/$f.csv" ] || { echo "$f.xlsx: LibreOffice wrote no CSV"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
@@ -76,13 +77,15 @@ expect spots.csv "Station"
 expect audit.csv "Severity,Finding,Zones"   # the findings sheet opens first
 expect audit.csv "one robot only"
 expect changes.csv "ZA0712_05R01_Backup_20240311.tar"   # the summary sheet opens first
+expect plan.csv "Severity,Finding,Spot"   # the findings sheet opens first
+expect plan.csv "missing (planned, not programmed)"
 [ -z "${KEEP_CSV:-}" ] || cat csv/*.csv | head -20
 [ $fail -eq 0 ] || exit 1
 
 # What LibreOffice made of them: the colour rules of every robot block test
 # that block's type cells, and every sheet prints on A4 landscape.
 layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
-for f in robots zones spots audit changes order_zones; do
+for f in robots zones spots audit changes order_zones plan; do
     [ -s "ods/$f.ods" ] || { echo "$f.xlsx: LibreOffice wrote no ODS"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
