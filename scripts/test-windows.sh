@@ -36,6 +36,24 @@ echo "== Windows tests under Wine"
 # fails on its own merits fails both times.
 ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 
+echo "== Windows resources: icon, version information, manifest"
+# The top-level types of the resource directory objdump prints: 0x0e a group
+# icon, 0x10 version information, 0x18 the manifest.
+check_resources() {
+    local types
+    types=$(x86_64-w64-mingw32-objdump -p "$1" |
+        sed -n '/The .rsrc Resource Directory section/,$p' | sed -n 's/^[0-9a-f]*   Entry: ID: \(0x[0-9a-f]*\).*/\1/p')
+    for t in 0x00000e 0x000010 0x000018; do
+        grep -qx "$t" <<<"$types" || { echo "$(basename "$1"): no resource of type $t" >&2; exit 1; }
+    done
+    x86_64-w64-mingw32-objdump -s -j .rsrc "$1" | grep -q 'longPathAware' ||
+        { echo "$(basename "$1"): the manifest is not long paths aware" >&2; exit 1; }
+    echo "$(basename "$1"): icon, version information and manifest"
+}
+for exe in build-windows/bin/ruvex.exe build-windows/bin/Vantrel_Ruvex_ABB.exe; do
+    [ -f "$exe" ] && check_resources "$exe"
+done
+
 echo "== Windows batch command on examples/ into a folder with a non-ASCII name"
 work="$scratch/Linia_Łódź"
 mkdir -p "$work"
@@ -69,5 +87,18 @@ if [ -f build-windows/bin/Vantrel_Ruvex_ABB.exe ]; then
     (cd "$work" && timeout 20 xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$wine_run" "$root/build-windows/bin/Vantrel_Ruvex_ABB.exe") >/dev/null 2>&1 || status=$?
     [ "$status" -eq 124 ] || { echo "Vantrel_Ruvex_ABB.exe ended at once (status $status)" >&2; exit 1; }
-    echo "window: its tests passed on the Windows platform, the program was up after 20 s"
+    # Started from another folder, as a double-click or a shortcut starts it: it
+    # finds its data files beside itself and starts without a message.
+    cp data/language.xml data/vantrel_* build-windows/bin/
+    mkdir -p "$scratch/elsewhere"
+    status=0
+    (cd "$scratch/elsewhere" && timeout 20 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$wine_run" "$root/build-windows/bin/Vantrel_Ruvex_ABB.exe") >/dev/null 2>"$scratch/start.err" || status=$?
+    (cd build-windows/bin && rm -f language.xml vantrel_*)
+    [ "$status" -eq 124 ] || { echo "Vantrel_Ruvex_ABB.exe ended at once from another folder (status $status)" >&2; exit 1; }
+    if grep -q "Cannot start" "$scratch/start.err"; then
+        cat "$scratch/start.err" >&2
+        exit 1
+    fi
+    echo "window: its tests passed on the Windows platform, the program was up after 20 s, also started from another folder"
 fi

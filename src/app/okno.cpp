@@ -276,7 +276,9 @@ void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
     listing_status_ = new QLabel(strip);
     listing_status_->setObjectName(QStringLiteral("listing_status"));
     grid->addWidget(listing_status_, 0, 1);
-    connect(&folder_path, &observable_text::changed, header_label_, &QLabel::setText);
+    // the path as the system writes it (backslashes on Windows)
+    connect(&folder_path, &observable_text::changed, header_label_,
+            [label = header_label_](const QString& path) { label->setText(QDir::toNativeSeparators(path)); });
     layout->addWidget(strip);
 }
 
@@ -564,7 +566,7 @@ std::optional<QString> okno::ask_report_path(const QString& prefix)
     QString folder = folder_path.get();
     QString proposed = prefix + data_godzina_tekst();
     for (;;) {
-        const QString typed = services_.choose_save_file(this, tekst(19), folder, proposed);
+        const QString typed = services_.choose_save_file(this, tekst(19), folder, proposed, tekst(248));
         if (typed.isEmpty())
             return std::nullopt;
         QString path = typed;

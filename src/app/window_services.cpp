@@ -12,11 +12,12 @@ window_services window_services::defaults()
     window_services s;
     s.choose_folder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent); };
     s.choose_save_file = [](QWidget* parent, const QString& title, const QString& folder,
-                            const QString& proposed_name) {
+                            const QString& proposed_name, const QString& filter) {
         QFileDialog dialog(parent, title, folder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+        dialog.setNameFilter(filter);
         // The window asks itself, after it has settled the extension.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(proposed_name);

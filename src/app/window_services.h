@@ -21,7 +21,9 @@ struct window_services {
     // Empty text when the user cancels.
     std::function<QString(QWidget* parent)> choose_folder;
     // Empty text when the user cancels. Asks nothing about existing files.
-    std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& proposed_name)>
+    // `filter` names the one kind of file offered: "Excel workbook (*.xlsx)".
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& proposed_name,
+                          const QString& filter)>
         choose_save_file;
     // An existing file to read, shown with the `filter` of its kinds ("Plans
     // (*.csv *.xlsx)"); empty text when the user cancels.

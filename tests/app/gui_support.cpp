@@ -60,6 +60,7 @@ std::string language_file(const std::string& active)
         {245, {"Without a previous backup: %1", "Bez poprzedniej: %1"}},
         {246, {"... and %1 more", "... i %1 innych"}},
         {247, {"Backups: %1, ticked: %2", "Kopie: %1, zaznaczone: %2"}},
+        {248, {"Excel workbook (*.xlsx)", "Skoroszyt programu Excel (*.xlsx)"}},
         {270, {"Compare spots with a weld-spot plan", "Porownaj z planem zgrzein"}},
         {271, {"Choose the plan", "Wybierz plan"}},
         {272, {"Plans (*.csv *.xlsx)", "Plany (*.csv *.xlsx)"}},
@@ -93,8 +94,9 @@ window_services recording_services::services()
         folder_answers.pop_front();
         return answer;
     };
-    s.choose_save_file = [this](QWidget*, const QString& title, const QString& folder, const QString& proposed) {
-        save_requests.push_back({title, folder, proposed});
+    s.choose_save_file = [this](QWidget*, const QString& title, const QString& folder, const QString& proposed,
+                                const QString& filter) {
+        save_requests.push_back({title, folder, proposed, filter});
         if (save_answers.empty())
             return QString();
         QString answer = save_answers.front();

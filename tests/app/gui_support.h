@@ -38,6 +38,7 @@ struct save_request {
     QString title;
     QString folder;
     QString proposed_name;
+    QString filter;
 };
 
 // Answers and records for one test. Empty answer queues mean "cancel".

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -121,7 +122,7 @@ TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
     choose_folder(w, three_robots());
 
     ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
-    EXPECT_EQ(w->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(w->header_label()->text(), QDir::toNativeSeparators(to_qstring(backups.path())));
     EXPECT_EQ(w->folder_path.get(), to_qstring(backups.path()));
     EXPECT_EQ(okno::otwarty_folder, to_qstring(backups.path()));
 
@@ -236,7 +237,7 @@ TEST_F(OknoTest, CancelledChooserChangesNothing)
     w->subMenu->actions().at(0)->trigger(); // no answer queued: cancel
 
     EXPECT_EQ(rec.folder_requests, 2);
-    EXPECT_EQ(w->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(w->header_label()->text(), QDir::toNativeSeparators(to_qstring(backups.path())));
     EXPECT_EQ(okno::otwarty_folder, to_qstring(backups.path()));
     EXPECT_EQ(w->canvas(), canvas);
     EXPECT_EQ(w->backupy.get(), scan);
@@ -313,6 +314,20 @@ TEST_F(OknoTest, ScrollBarsLieOnTheWindowsEdges)
     EXPECT_EQ(across->mapTo(w, QPoint(0, 0)).x(), 0);
 }
 
+TEST_F(OknoTest, LabelShowsThePathWithTheSystemsSeparators)
+{
+    okno* w = open_window();
+    // forward slashes, as Qt's folder chooser returns a path on every system
+    const QString chosen = QDir::fromNativeSeparators(to_qstring(three_robots()));
+    rec.folder_answers.push_back(chosen);
+    w->subMenu->actions().at(0)->trigger();
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    // the listing and the save dialog take the path as given; the label shows it as the system writes it
+    EXPECT_EQ(w->folder_path.get(), chosen);
+    EXPECT_EQ(w->header_label()->text(), QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(w->header_label()->text().contains(QLatin1Char('/')), QDir::separator() == QLatin1Char('/'));
+}
+
 TEST_F(OknoTest, StatusBesideTheFolderCountsListedAndTickedBackups)
 {
     okno* w = open_window();
@@ -384,7 +399,7 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
     EXPECT_FALSE(fresh->language_menu()->actions()[1]->isEnabled());
     EXPECT_NE(find_text(fresh->canvas(), "Robot_pl"), nullptr);
     EXPECT_EQ(find_text(fresh->canvas(), "Robot"), nullptr);
-    EXPECT_EQ(fresh->header_label()->text(), to_qstring(backups.path()));
+    EXPECT_EQ(fresh->header_label()->text(), QDir::toNativeSeparators(to_qstring(backups.path())));
     EXPECT_EQ(ticks(fresh), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(rec.folder_requests, 1);
 
@@ -487,13 +502,13 @@ TEST_F(OknoTest, DeclinedListingOfTheOthersKeepsThePreviousFolderEverywhere)
     EXPECT_EQ(table_rows(w->canvas()), rows);
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
     EXPECT_EQ(w->header_label()->text(), listed);
-    EXPECT_EQ(okno::otwarty_folder, listed);
+    EXPECT_EQ(QDir::toNativeSeparators(okno::otwarty_folder), listed);
 
     // a report now proposes the folder whose backups it writes
     rec.save_answers = {};
     w->zapisz_info_o_robotach();
     ASSERT_EQ(rec.save_requests.size(), 1u);
-    EXPECT_EQ(rec.save_requests[0].folder, listed);
+    EXPECT_EQ(QDir::toNativeSeparators(rec.save_requests[0].folder), listed);
 }
 
 TEST_F(OknoTest, ListingTheOthersLeavesOutAndNamesEachDamagedBackup)
@@ -509,7 +524,7 @@ TEST_F(OknoTest, ListingTheOthersLeavesOutAndNamesEachDamagedBackup)
     ASSERT_EQ(w->backupy->_lista_backupow.size(), 1u);
     EXPECT_EQ(w->backupy->_lista_backupow[0].entry_name, "R5_backup.zip");
     EXPECT_EQ(w->tabela_checkow.size(), 1u);
-    EXPECT_EQ(w->header_label()->text(), to_qstring(broken.path()));
+    EXPECT_EQ(w->header_label()->text(), QDir::toNativeSeparators(to_qstring(broken.path())));
     EXPECT_EQ(okno::otwarty_folder, to_qstring(broken.path()));
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].kind, message_kind::information);
@@ -529,7 +544,7 @@ TEST_F(OknoTest, FolderThatCannotBeListedOffersNothingAndKeepsTheTable)
     EXPECT_TRUE(rec.error_questions.empty());
     ASSERT_EQ(rec.errors().size(), 1u);
     EXPECT_EQ(w->header_label()->text(), listed);
-    EXPECT_EQ(okno::otwarty_folder, listed);
+    EXPECT_EQ(QDir::toNativeSeparators(okno::otwarty_folder), listed);
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
 }
 

@@ -110,6 +110,7 @@ TEST_P(EveryReportTest, DialogProposesATimeStampedNameInTheListedFolder)
     EXPECT_EQ(rec.save_requests[0].title, "Save report");
     EXPECT_EQ(rec.save_requests[0].folder, to_qstring(backups.path()));
     EXPECT_EQ(rec.save_requests[0].proposed_name, QString(GetParam().prefix) + "20240305090704");
+    EXPECT_EQ(rec.save_requests[0].filter, "Excel workbook (*.xlsx)");
     // Cancelled: nothing written, nothing opened.
     EXPECT_TRUE(rec.opened.empty());
     EXPECT_TRUE(rec.messages.empty());
