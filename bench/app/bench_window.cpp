@@ -1,6 +1,9 @@
 // The window's table of backups over a large line, on the offscreen platform:
 // the listing alone, the listing with the table built on the canvas, the
-// first paint, and scrolling one page (a scroll and the paint it asks for).
+// first paint, and scrolling one page (a scroll and the paint it asks for);
+// then the longest time the window's event loop is blocked during the listing
+// and during each report over the ticked (newest) backups, measured as the
+// longest gap between the ticks of a 1 ms timer, beside the whole command.
 //
 //   bench_window FOLDER [benchmark flags]
 //
@@ -14,11 +17,13 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QScrollBar>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -29,6 +34,50 @@ using namespace ruvex;
 namespace {
 
 std::map<std::string, double> seconds;
+using steady = std::chrono::steady_clock;
+
+// What one command did to the event loop: its longest block and its whole time, in seconds.
+struct blocking {
+    double longest = 0;
+    double whole = 0;
+};
+std::map<std::string, blocking> blocks;
+
+// Runs `command` (which returns when its work has ended, turning the event
+// loop meanwhile if it does) under a 1 ms timer: the longest gap between two
+// ticks, or between the start or the end and the nearest tick, is the longest
+// time the window could not answer.
+blocking watch_blocking(const std::function<void()>& command)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    const steady::time_point start = steady::now();
+    steady::time_point last = start;
+    steady::duration longest{};
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const steady::time_point now = steady::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    timer.start();
+    command();
+    const steady::time_point end = steady::now();
+    longest = std::max(longest, end - last);
+    return {std::chrono::duration<double>(longest).count(), std::chrono::duration<double>(end - start).count()};
+}
+
+void record_blocking(benchmark::State& state, const std::string& name, const std::function<void()>& command)
+{
+    for (auto _ : state) {
+        const blocking b = watch_blocking(command);
+        state.SetIterationTime(b.whole);
+        state.counters["longest_block_ms"] = b.longest * 1e3;
+        auto [it, fresh] = blocks.try_emplace(name, b);
+        if (!fresh && b.longest < it->second.longest)
+            it->second = b;
+    }
+}
 
 template <class Work> void timed(benchmark::State& state, const std::string& name, Work work)
 {
@@ -70,6 +119,14 @@ int main(int argc, char** argv)
     window_services services = window_services::defaults();
     services.choose_folder = [folder](QWidget*) { return folder; };
     services.open_workbook = [](const fs::path&) {};
+    // every report into one workbook of the working folder, replaced each time
+    const QString workbook = QString::fromStdString((work / "report.xlsx").string());
+    services.choose_save_file = [workbook](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return workbook;
+    };
+    services.confirm_overwrite = [](QWidget*, const QString&) { return true; };
+    // what the boxes would say is not the window's time
+    services.show_message = [](QWidget*, message_kind, const QString&, const QString&) {};
     okno* w = start_main_window(services);
     if (!w)
         return 1;
@@ -114,6 +171,26 @@ int main(int argc, char** argv)
         ->Iterations(50)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("blocked_listing",
+                                 [&](benchmark::State& s) { record_blocking(s, "listing", [&] { w->folder_open(); }); })
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    const std::pair<const char*, void (okno::*)()> reports[] = {
+        {"robot info", &okno::zapisz_info_o_robotach},
+        {"collision zones", &okno::zapisz_info_o_antykolizjach},
+        {"spot list", &okno::zapisz_info_o_spotach},
+        {"zone audit", &okno::write_zone_audit},
+        {"changes", &okno::write_changes},
+    };
+    for (const auto& [name, command] : reports)
+        benchmark::RegisterBenchmark(("blocked_" + std::string(name)).c_str(),
+                                     [&, name = name, command = command](benchmark::State& s) {
+                                         record_blocking(s, name, [&] { (w->*command)(); });
+                                     })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -126,6 +203,11 @@ int main(int argc, char** argv)
                 table < listing ? "(less than the listing)" : "(MORE than the listing)");
     std::printf("%-22s %10.1f\n", "first paint", seconds["first_paint"] * 1e3);
     std::printf("%-22s %10.2f\n", "scroll one page", seconds["scroll_one_page"] * 1e3);
+    std::printf("\nthe event loop during each command (goal: blocked under 100 ms at a time)\n");
+    std::printf("%-22s %18s %14s\n", "command", "longest block ms", "whole ms");
+    for (const auto& [name, b] : blocks)
+        std::printf("%-22s %18.1f %14.0f%s\n", name.c_str(), b.longest * 1e3, b.whole * 1e3,
+                    b.longest < 0.1 ? "" : "   (over the goal)");
     w->close();
     QApplication::processEvents();
     fs::current_path(fs::temp_directory_path());
