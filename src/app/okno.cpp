@@ -275,6 +275,7 @@ void okno::build_header_strip(QWidget* parent, QVBoxLayout* layout)
     // beside the path, at the strip's right end
     listing_status_ = new QLabel(strip);
     listing_status_->setObjectName(QStringLiteral("listing_status"));
+    listing_status_->setContentsMargins(0, 0, 6, 0);
     grid->addWidget(listing_status_, 0, 1);
     // the path as the system writes it (backslashes on Windows)
     connect(&folder_path, &observable_text::changed, header_label_,
