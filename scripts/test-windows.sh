@@ -46,7 +46,8 @@ check_resources() {
     for t in 0x00000e 0x000010 0x000018; do
         grep -qx "$t" <<<"$types" || { echo "$(basename "$1"): no resource of type $t" >&2; exit 1; }
     done
-    x86_64-w64-mingw32-objdump -s -j .rsrc "$1" | grep -q 'longPathAware' ||
+    x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$1" "$scratch/rsrc"
+    grep -aq '<longPathAware[^>]*>true<' "$scratch/rsrc" ||
         { echo "$(basename "$1"): the manifest is not long paths aware" >&2; exit 1; }
     echo "$(basename "$1"): icon, version information and manifest"
 }

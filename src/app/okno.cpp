@@ -759,6 +759,9 @@ void okno::compare_with_plan()
 
 void okno::about_vantrel()
 {
+    // F1 may come while the menus wait for a listing or report
+    if (busy_)
+        return;
     auto* about = new about_window(this);
     const QRect main_window(x(), y(), width(), height());
     about->move(about_position(main_window, QGuiApplication::primaryScreen()->size()));

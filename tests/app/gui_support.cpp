@@ -104,7 +104,7 @@ window_services recording_services::services()
         return answer;
     };
     s.choose_open_file = [this](QWidget*, const QString& title, const QString& folder, const QString& filter) {
-        open_requests.push_back({title, folder, filter});
+        open_requests.push_back({title, folder, {}, filter});
         if (open_answers.empty())
             return QString();
         QString answer = open_answers.front();

@@ -3,6 +3,7 @@
 
 #include "gui_support.h"
 
+#include "app/about_window.h"
 #include "backup/abb_backups.h"
 #include "reports/report_command.h"
 #include "support/xlsx_reader.h"
@@ -14,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -244,6 +246,28 @@ TEST_F(LongWorkTest, CancelledListingKeepsTheTableAndTheFolder)
     EXPECT_EQ(w->tabela_checkow.size(), std::size_t{line_size});
     EXPECT_EQ(w->folder_path.get(), to_qstring(backups.path()));
     EXPECT_EQ(okno::otwarty_folder, to_qstring(backups.path()));
+}
+
+TEST_F(LongWorkTest, ShortcutsWaitWhileTheWorkRuns)
+{
+    okno* w = listed_slow_window();
+    const int folder_requests = rec.folder_requests;
+    rec.save_answers.push_back(to_qstring(out / "report.xlsx"));
+    bool pressed = false;
+    watched(
+        w, [&] { w->zapisz_info_o_spotach(); },
+        [&](QProgressDialog*) {
+            if (pressed || backups_read < 2)
+                return;
+            pressed = true;
+            QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_F1);
+        });
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(rec.folder_requests, folder_requests);
+    EXPECT_TRUE(w->findChildren<about_window*>().isEmpty());
+    EXPECT_TRUE(rec.errors().empty());
+    EXPECT_TRUE(fs::exists(out / "report.xlsx"));
 }
 
 TEST_F(LongWorkTest, ClosingDuringAReportStopsItAndThenCloses)

@@ -382,7 +382,7 @@ TEST_F(ReportCommandTest, PlanIsChosenFirstAndTheBoxCountsWhatWasFound)
     ASSERT_EQ(rec.open_requests.size(), 1u);
     EXPECT_EQ(rec.open_requests[0].title, "Choose the plan");
     EXPECT_EQ(rec.open_requests[0].folder, to_qstring(backups.path()));
-    EXPECT_EQ(rec.open_requests[0].proposed_name, "Plans (*.csv *.xlsx)"); // the filter
+    EXPECT_EQ(rec.open_requests[0].filter, "Plans (*.csv *.xlsx)");
     EXPECT_TRUE(rec.save_requests.empty());
     EXPECT_TRUE(rec.messages.empty());
 
