@@ -285,6 +285,19 @@ std::optional<std::size_t> reference_column(std::string_view reference)
     return column - 1;
 }
 
+// A number cell as the spreadsheet shows it in a general format: a whole
+// number without decimals, whatever digits the writer stored ("100.000000"
+// is the spot 100); anything else as stored.
+std::string number_cell_text(const std::string& stored)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+    if (ec != std::errc{} || end != stored.data() + stored.size() || std::trunc(value) != value ||
+        std::fabs(value) >= 1e15)
+        return stored;
+    return std::to_string(static_cast<long long>(value));
+}
+
 void read_xlsx(const std::string& file_name, std::string bytes, const std::optional<std::string>& sheet,
                const row_sink& sink)
 {
@@ -339,8 +352,10 @@ void read_xlsx(const std::string& file_name, std::string bytes, const std::optio
                     text = strings[static_cast<std::size_t>(*index)];
                 } else if (type == "inlineStr") {
                     text = inline_text;
+                } else if (type.empty() || type == "n") {
+                    text = number_cell_text(value);
                 } else {
-                    text = value; // numbers, formula results, booleans as written
+                    text = value; // formula results, booleans as written
                 }
                 if (cells.size() <= column)
                     cells.resize(column + 1);

@@ -9,10 +9,10 @@
 
 #include <filesystem>
 #include <map>
-#include <tuple>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ruvex {
@@ -847,6 +847,43 @@ TEST_F(CliPlan, MatchesTargetNamesInColumnsOfTheUsersNaming)
     EXPECT_EQ(unnamed.code, 1);
     EXPECT_NE(unnamed.err.find("the header row holds \"Target\", \"East\", \"North\", \"Up\""), std::string::npos)
         << unnamed.err;
+}
+
+TEST_F(CliPlan, ReadsTheNamedSheetOfAWorkbookPlan)
+{
+    // a workbook as small as a plan can be: a sheet of notes first, the plan second
+    const auto sheet = [](const std::string& rows) {
+        return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
+               "</sheetData></worksheet>";
+    };
+    const auto text = [](const char* ref, const char* t) {
+        return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+    };
+    const auto number = [](const char* ref, double v) {
+        return std::string("<c r=\"") + ref + "\"><v>" + std::to_string(v) + "</v></c>";
+    };
+    const std::string bytes = test::zip_bytes(
+        {{"xl/workbook.xml", "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships\"><sheets><sheet name=\"Notes\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Spots\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                        "<Relationship Id=\"rId2\" Target=\"/xl/worksheets/sheet2.xml\"/>"
+                                        "</Relationships>"},
+         {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + text("A1", "made by planning") + "</row>")},
+         {"xl/worksheets/sheet2.xml",
+          sheet("<row r=\"1\">" + text("A1", "Spot") + text("B1", "X") + text("C1", "Y") + text("D1", "Z") + "</row>" +
+                "<row r=\"2\">" + number("A2", 100) + number("B2", 100) + number("C2", 0) + number("D2", 1000) +
+                "</row><row r=\"3\">" + number("A3", 101) + number("B3", 101) + number("C3", 0) + number("D3", 1000) +
+                "</row>")}});
+    const std::string plan = plan_file("plan.xlsx", bytes);
+    const Result named = run({"plan", line.str(), "--plan", plan, "-o", target(), "--plan-sheet", "Spots"});
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.err, "ruvex: 0 missing, 0 welded twice, 0 moved, 0 on another robot, 4 extra, 0 bad plan rows\n");
+    // the first sheet holds no plan; a sheet that is not there is named with those that are
+    EXPECT_EQ(run({"plan", line.str(), "--plan", plan, "-o", target()}).code, 1);
+    const Result absent = run({"plan", line.str(), "--plan", plan, "-o", target(), "--plan-sheet", "Plan"});
+    EXPECT_EQ(absent.code, 1);
+    EXPECT_EQ(absent.err, "ruvex: " + plan + ": no sheet \"Plan\"; the workbook holds \"Notes\", \"Spots\"\n");
 }
 
 TEST_F(CliPlan, NeverWritesOverThePlanAndStopsBeforeTheScanWithoutOne)
