@@ -6,7 +6,8 @@
 // a workbook of as many plain cells written with libxlsxwriter.
 //
 //   bench_line [FOLDER] [--backups N] [--robots N] [--modules N] [--lines N]
-//              [--robtargets N] [--spots N] [--collisions N] [--keep] [benchmark flags]
+//              [--robtargets N] [--spots N] [--collisions N] [--rewritten] [--reindented]
+//              [--keep] [benchmark flags]
 //
 // A FOLDER that holds a line of the same plan is reused; without FOLDER the
 // line goes to a temporary folder that is removed afterwards unless --keep.
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -61,16 +63,50 @@ struct plan {
     int robtargets = 600; // per backup
     int spots = 300;      // per backup
     int collisions = 100; // per backup
+    // the newer backup of a robot has every module written anew (another
+    // program of the same shape: every target moved), as after a program
+    // release; with `reindented` every line's indentation differs too
+    bool rewritten = false;
+    bool reindented = false;
 
     std::string text() const
     {
         std::ostringstream s;
         s << "backups " << backups << " robots " << robots << " modules " << modules << " lines " << lines
           << " robtargets " << robtargets << " spots " << spots << " collisions " << collisions
-          << " newer backups touch up every 8th module\n";
+          << (reindented  ? " newer backups rewrite every module and reindent every line\n"
+              : rewritten ? " newer backups rewrite every module\n"
+                          : " newer backups touch up every 8th module\n");
         return s.str();
     }
 };
+
+const char* const usage =
+    "usage: bench_line [FOLDER] [--backups N] [--robots N] [--modules N] [--lines N]\n"
+    "                  [--robtargets N] [--spots N] [--collisions N] [--rewritten] [--reindented]\n"
+    "                  [--keep] [--benchmark_filter=REGEX ...]\n"
+    "Generates a line of robot backups (300 backups of 150 robots, 40 modules of 1,500 lines by default;\n"
+    "each robot's newer backup touches up every 8th module, or with --rewritten writes every module anew,\n"
+    "every target moved, and with --reindented also changes every line's indentation) and times the scan,\n"
+    "the reports and the checks beside their floors, each in a child process of its own with its peak memory.\n"
+    "The comparison is set beside unpacking both backups of each pair and diff -r of the two folders.\n"
+    "A FOLDER holding a line of the same plan is reused; without FOLDER a temporary one is used and removed\n"
+    "unless --keep. --benchmark_filter=changes runs the comparison's figures only.\n";
+
+// Every line's leading blanks as one tab more: no line of the module stays as it was.
+std::string reindented(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 20);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t lf = text.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        out += '\t';
+        out.append(text, start, end - start);
+        start = end;
+    }
+    return out;
+}
 
 const char* const plan_file = ".line-plan";
 
@@ -142,10 +178,12 @@ sample::backup make_backup_plan(const plan& p, int index)
         mp.first_zone = 1 + (robot * 7 + m * 3) % 63;
         mp.declares_tools = m == 0;
         // the backups of one robot hold the same program, touched up in the newer one
-        mp.seed = static_cast<unsigned>(robot * 1000 + m);
+        mp.seed = static_cast<unsigned>(robot * 1000 + m) + (!older && p.rewritten ? 500000u : 0u);
         spot += mp.spots;
         std::string text = sample::rapid_module(mp);
-        if (!older && m % 8 == 0)
+        if (!older && p.reindented)
+            text = reindented(text);
+        else if (!older && !p.rewritten && m % 8 == 0)
             text = touched_up(text);
         b.members.push_back({"RAPID/TASK1/PROGMOD/" + mp.name + ".mod", std::move(text)});
     }
@@ -258,6 +296,75 @@ std::size_t read_backup(const fs::path& folder, const rekord_backupu& b, bool mo
     return read_folder(path, modules);
 }
 
+// The floor of the comparison: each backup of a pair unpacked into a folder
+// (a folder backup is one already) as a user would before a diff -r.
+void write_member(const fs::path& dest, const std::string& name, const char* data, std::size_t size)
+{
+    const fs::path file = dest / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(data, static_cast<std::streamsize>(size));
+}
+
+void unpack_zip(const fs::path& file, const fs::path& dest)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!za)
+        throw std::runtime_error(file.string() + ": cannot open");
+    std::vector<char> buf;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+        const std::string name = st.name;
+        if (name.ends_with('/'))
+            continue;
+        buf.resize(static_cast<std::size_t>(st.size));
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(f, buf.data(), st.size);
+        zip_fclose(f);
+        write_member(dest, name, buf.data(), buf.size());
+    }
+    zip_close(za);
+}
+
+void unpack_tar(const fs::path& file, const fs::path& dest)
+{
+    archive* a = archive_read_new();
+    archive_read_support_format_tar(a);
+    if (archive_read_open_filename(a, file.c_str(), 1 << 16) != ARCHIVE_OK)
+        throw std::runtime_error(file.string() + ": cannot open");
+    std::vector<char> buf;
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+        if (archive_entry_filetype(e) != AE_IFREG)
+            continue;
+        buf.resize(static_cast<std::size_t>(archive_entry_size(e)));
+        archive_read_data(a, buf.data(), buf.size());
+        write_member(dest, archive_entry_pathname(e), buf.data(), buf.size());
+    }
+    archive_read_free(a);
+}
+
+// The folder a diff -r reads for one backup: unpacked below `scratch`, or the backup itself.
+fs::path unpacked(const fs::path& folder, const rekord_backupu& b, const fs::path& scratch)
+{
+    const fs::path path = folder / b.entry_name;
+    if (b.container == "folder")
+        return path;
+    fs::create_directories(scratch);
+    if (b.container == "zip")
+        unpack_zip(path, scratch);
+    else
+        unpack_tar(path, scratch);
+    return scratch;
+}
+
+std::string quoted(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
 // Floor of writing: one sheet of plain number and text cells. With
 // `spot_comments` the library's own floor of the spot list: the cells streamed
 // row by row with the list's three comments a row (name, value text and
@@ -292,6 +399,30 @@ void write_plain_workbook(const fs::path& file, std::size_t cells, int columns, 
         throw std::runtime_error(file.string() + ": cannot write the plain workbook");
 }
 
+// The library's floor of the changes workbook: as many rows of plain cells,
+// streamed, a new sheet where one is full.
+void write_streamed_rows(const fs::path& file, std::size_t rows, int columns)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(file.c_str(), &options);
+    lxw_worksheet* ws = nullptr;
+    lxw_row_t row = 0;
+    for (std::size_t i = 0; i < rows; ++i, ++row) {
+        if (!ws || row == LXW_ROW_MAX) {
+            ws = workbook_add_worksheet(wb, ("Sheet" + std::to_string(i / LXW_ROW_MAX + 1)).c_str());
+            row = 0;
+        }
+        for (lxw_col_t col = 0; col < static_cast<lxw_col_t>(columns); ++col)
+            if (col % 2)
+                worksheet_write_number(ws, row, col, static_cast<double>(i), nullptr);
+            else
+                worksheet_write_string(ws, row, col, "Station12", nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        throw std::runtime_error(file.string() + ": cannot write the plain workbook");
+}
+
 std::map<std::string, ruvex::bench::figure> figures;
 
 void timed(benchmark::State& state, const std::string& name, const std::function<std::size_t()>& work)
@@ -304,14 +435,21 @@ void timed(benchmark::State& state, const std::string& name, const std::function
 int run(int argc, char** argv)
 {
     plan p;
-    const ruvex::bench::line_arguments args = ruvex::bench::read_line_arguments(argc, argv, p,
-                                                                                {{"--backups", &plan::backups},
-                                                                                 {"--robots", &plan::robots},
-                                                                                 {"--modules", &plan::modules},
-                                                                                 {"--lines", &plan::lines},
-                                                                                 {"--robtargets", &plan::robtargets},
-                                                                                 {"--spots", &plan::spots},
-                                                                                 {"--collisions", &plan::collisions}});
+    const ruvex::bench::line_arguments args =
+        ruvex::bench::read_line_arguments(argc, argv, p,
+                                          {{"--backups", &plan::backups},
+                                           {"--robots", &plan::robots},
+                                           {"--modules", &plan::modules},
+                                           {"--lines", &plan::lines},
+                                           {"--robtargets", &plan::robtargets},
+                                           {"--spots", &plan::spots},
+                                           {"--collisions", &plan::collisions}},
+                                          {{"--rewritten", &plan::rewritten}, {"--reindented", &plan::reindented}});
+    if (args.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    p.rewritten = p.rewritten || p.reindented;
     const std::string& folder = args.folder;
     const bool keep = args.keep;
     std::vector<char*> rest = args.benchmark_flags;
@@ -482,6 +620,29 @@ int run(int argc, char** argv)
             return lines;
         });
     });
+    once("changes_cells", [&](benchmark::State& s) {
+        timed(s, "changes_cells", [&] {
+            // a row per change, eight cells a row as the lines sheet has
+            write_streamed_rows(work / "changes_cells.xlsx", figures["changes_comparison"].count, 8);
+            return std::size_t{0};
+        });
+    });
+    // What a user without the tool does: unpack both backups of each pair and diff -r them.
+    once("changes_diff", [&](benchmark::State& s) {
+        timed(s, "changes_diff", [&] {
+            std::size_t differing = 0;
+            const fs::path scratch = work / "unpacked";
+            for (const backup_pair& pair : pairs)
+                if (pair.older) {
+                    const fs::path a = unpacked(line, *pair.older, scratch / "older");
+                    const fs::path b = unpacked(line, pair.newer, scratch / "newer");
+                    const int status = std::system(("diff -r " + quoted(a) + " " + quoted(b) + " >/dev/null").c_str());
+                    differing += WIFEXITED(status) && WEXITSTATUS(status) == 1;
+                    fs::remove_all(scratch);
+                }
+            return differing;
+        });
+    });
     once("spots", [&](benchmark::State& s) {
         timed(s, "spots", [&] {
             ABB_SpotInfo_Excel(dir, (work / "spots.xlsx").string(), newest, [](const fs::path&) {});
@@ -550,8 +711,16 @@ int run(int argc, char** argv)
                 changes.seconds * 1e3, changes_floor.seconds * 1e3,
                 changes_floor.seconds > 0 ? changes.seconds / changes_floor.seconds : 0.0, changes.peak_mb,
                 changes_floor.peak_mb);
-    std::printf("changes workbook %6.1f ms, peak MB %ld\n", figures["changes"].seconds * 1e3,
-                figures["changes"].peak_mb);
+    const ruvex::bench::figure& workbook = figures["changes"];
+    const ruvex::bench::figure& diff = figures["changes_diff"];
+    std::printf("changes workbook %6.1f ms beside unpacking both backups of each pair and diff -r %.1f ms "
+                "(ratio %.2f, target 3.0x), peak MB %ld beside %ld (target under 300, flat in the pairs)\n",
+                workbook.seconds * 1e3, diff.seconds * 1e3, diff.seconds > 0 ? workbook.seconds / diff.seconds : 0.0,
+                workbook.peak_mb, diff.peak_mb);
+    std::printf("changes workbook beside the library's own streaming of as many rows of plain cells %.1f ms "
+                "(ratio %.2f)\n",
+                figures["changes_cells"].seconds * 1e3,
+                figures["changes_cells"].seconds > 0 ? workbook.seconds / figures["changes_cells"].seconds : 0.0);
     std::printf("peak memory of this process (the listing): %ld MB\n", ruvex::bench::peak_mb());
 
     fs::current_path(fs::temp_directory_path());

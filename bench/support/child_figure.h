@@ -117,23 +117,31 @@ inline bool holds_line(const std::filesystem::path& dir, const char* marker, con
 struct line_arguments {
     std::string folder; // empty: a temporary folder
     bool keep = false;
+    bool help = false;                  // --help or -h: print the usage, run nothing
     std::vector<char*> benchmark_flags; // argv[0] first
 };
 
-// Reads `--name N` into the member of `plan` that `numbers` names for it.
+// Reads `--name N` into the member of `plan` that `numbers` names for it, and
+// `--name` alone into the one `switches` names.
 template <class Plan>
 line_arguments read_line_arguments(int argc, char** argv, Plan& plan,
-                                   std::initializer_list<std::pair<const char*, int Plan::*>> numbers)
+                                   std::initializer_list<std::pair<const char*, int Plan::*>> numbers,
+                                   std::initializer_list<std::pair<const char*, bool Plan::*>> switches = {})
 {
     line_arguments args;
     args.benchmark_flags.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto option = std::find_if(numbers.begin(), numbers.end(), [&](const auto& n) { return a == n.first; });
+        const auto on = std::find_if(switches.begin(), switches.end(), [&](const auto& n) { return a == n.first; });
         if (option != numbers.end()) {
             if (i + 1 >= argc)
                 throw std::runtime_error(a + " needs a number");
             plan.*(option->second) = std::stoi(argv[++i]);
+        } else if (on != switches.end()) {
+            plan.*(on->second) = true;
+        } else if (a == "--help" || a == "-h") {
+            args.help = true;
         } else if (a == "--keep")
             args.keep = true;
         else if (a.rfind("--benchmark", 0) == 0)
