@@ -86,6 +86,15 @@ std::optional<double> tolerance_mm(const std::string& text)
     return value;
 }
 
+// An entry as given: a folder backup's name with the "/" or "\\" that tab
+// completion writes after it names the same entry.
+std::string entry_argument(std::string name)
+{
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\'))
+        name.pop_back();
+    return name;
+}
+
 // The options that take the next argument as their value.
 bool takes_value(const std::string& option)
 {
@@ -189,7 +198,7 @@ parsed parse(const std::vector<std::string>& args)
         } else if (a == "--all") {
             inv.all = true;
         } else if (a == "--entry") {
-            inv.entries.push_back(value());
+            inv.entries.push_back(entry_argument(value()));
         } else if (a == "--open") {
             inv.open = true;
         } else if (a == "--fail-on-error") {
@@ -211,9 +220,13 @@ parsed parse(const std::vector<std::string>& args)
         } else if (a == "--skip-damaged") {
             inv.skip_damaged = true;
         } else if (a == "--from") {
-            inv.from = value();
+            if (inv.from)
+                return wrong("--from given twice");
+            inv.from = entry_argument(value());
         } else if (a == "--to") {
-            inv.to = value();
+            if (inv.to)
+                return wrong("--to given twice");
+            inv.to = entry_argument(value());
         } else if (std::string mistake; take_plan_option(a, value, inv.plan, mistake)) {
             if (!mistake.empty())
                 return wrong(mistake);
@@ -263,27 +276,20 @@ parsed parse(const std::vector<std::string>& args)
         return wrong("--from and --to go together");
     if (inv.from && (inv.all || !inv.entries.empty()))
         return wrong("--from and --to exclude --all and --entry");
+    if (inv.from && *inv.from == *inv.to)
+        return wrong("--from and --to name the same backup \"" + *inv.from + "\"");
     return {inv, {}};
 }
 
-// A field of the list output must not break its line or its columns.
-std::string field(const optional_text& text)
-{
-    std::string s = text.value_or("");
-    std::replace_if(
-        s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return s;
-}
-
-// A message on one line, its control characters written out ("\x1B"): names
-// from a backup must not drive the terminal.
-std::string one_line(const std::string& message)
+// Control characters written out ("\x1B"): names from a backup must not
+// drive the terminal. With `line_ends_as_blanks` a line end is a blank.
+std::string escaped(const std::string& text, bool line_ends_as_blanks)
 {
     std::string out;
-    out.reserve(message.size());
-    for (const char c : message) {
+    out.reserve(text.size());
+    for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (c == '\n' || c == '\r') {
+        if (line_ends_as_blanks && (c == '\n' || c == '\r')) {
             out += ' ';
         } else if (b < 0x20 || b == 0x7F) {
             static const char hex[] = "0123456789ABCDEF";
@@ -295,6 +301,19 @@ std::string one_line(const std::string& message)
         }
     }
     return out;
+}
+
+// A field of the list output: nothing in it breaks its line or its columns
+// (a tab is written out too).
+std::string field(const optional_text& text)
+{
+    return escaped(text.value_or(""), false);
+}
+
+// A message on one line, its line ends as blanks and its other control characters written out.
+std::string one_line(const std::string& message)
+{
+    return escaped(message, true);
 }
 
 void print_list(const std::vector<rekord_backupu>& backups, std::ostream& out)
@@ -510,7 +529,7 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         report_skipped(outcome.passed_over, err);
         for (const std::string& note : outcome.notes)
             err << "ruvex: " << one_line(note) << '\n';
-        out << inv.output << '\n';
+        out << escaped(inv.output, false) << '\n';
         if (!outcome.summary.empty())
             err << "ruvex: " << outcome.summary << '\n';
         if (open_failure) {

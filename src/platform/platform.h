@@ -72,7 +72,10 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
 // Creates and removes a file beside `target`, as writing a workbook there
-// will. Throws Error naming `target` and why when the folder takes no file.
+// will, and `target` itself where nothing is there yet (its name is the one
+// the finished workbook is renamed to). Throws Error naming `target` and why:
+// the folder takes no file, the path or the name is too long for the system,
+// or the system refuses the name.
 void check_can_create_beside(const std::filesystem::path& target);
 
 // Gives `file` the permission bits of `model` when `model` exists, so a file

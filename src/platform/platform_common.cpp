@@ -227,15 +227,33 @@ void check_can_create_beside(const std::filesystem::path& target)
     if (!out) {
         std::error_code ec;
         const std::filesystem::path dir = probe.parent_path();
-        const std::string reason = !std::filesystem::is_directory(dir, ec) ? "its folder does not exist"
-                                   : why != 0
-                                       ? "no file can be created in its folder: " + std::generic_category().message(why)
-                                       : "no file can be created in its folder";
+        const bool folder = std::filesystem::is_directory(dir, ec);
+        const std::string reason =
+            why == ENAMETOOLONG || ec == std::errc::filename_too_long ? "its path is too long for the system"
+            : !folder                                                 ? "its folder does not exist"
+            : why != 0 ? "no file can be created in its folder: " + std::generic_category().message(why)
+                       : "no file can be created in its folder";
         throw Error({path_to_utf8(target)}, reason);
     }
     out.close();
     std::error_code ec;
     std::filesystem::remove(probe, ec);
+
+    // The target's own name, which the temporary file does not have, is
+    // tried too where nothing is yet: a name the system refuses shows now,
+    // not at the rename after the whole report.
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+        return;
+    const std::error_code made = detail::create_new_file(target);
+    if (!made) {
+        std::filesystem::remove(target, ec);
+        return;
+    }
+    if (made == std::errc::file_exists)
+        return;
+    throw Error({path_to_utf8(target)}, made == std::errc::filename_too_long
+                                            ? "its name is too long for the system"
+                                            : "the system refuses this file name: " + made.message());
 }
 
 void copy_mode(const std::filesystem::path& model, const std::filesystem::path& file)

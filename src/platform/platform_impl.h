@@ -6,8 +6,10 @@
 #include "platform/error.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ruvex::platform::detail {
 
@@ -40,5 +42,9 @@ void remove_in_handler(const char* utf8);
 
 // Ends the program as `signal` would have ended it without the handler.
 [[noreturn]] void end_by_signal(int signal);
+// Creates `file` only when nothing is there (and closes it): no error then;
+// std::errc::file_exists when something is, std::errc::filename_too_long for
+// a name or path too long for the system, else the system's own error.
+std::error_code create_new_file(const std::filesystem::path& file);
 
 } // namespace ruvex::platform::detail

@@ -320,4 +320,19 @@ std::vector<std::string> arguments_utf8(int, char**)
     return args;
 }
 
+std::error_code detail::create_new_file(const std::filesystem::path& file)
+{
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return std::make_error_code(std::errc::file_exists);
+        if (error == ERROR_FILENAME_EXCED_RANGE)
+            return std::make_error_code(std::errc::filename_too_long);
+        return std::error_code(static_cast<int>(error), std::system_category());
+    }
+    CloseHandle(h);
+    return {};
+}
+
 } // namespace ruvex::platform

@@ -184,6 +184,9 @@ TEST_F(CliLine, SelectionFollowsNewestFlagsAllAndEntryNames)
         {{"--entry", "R03.zip", "--entry", "R01_old.tar"}, two},
         {{"--entry", "R02"}, {"R02"}},
         {{"--entry", "R02", "--entry", "R02"}, {"R02"}},
+        // as tab completion writes a folder's name
+        {{"--entry", "R02/"}, {"R02"}},
+        {{"--entry", "R02\\"}, {"R02"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -350,7 +353,8 @@ TEST_F(CliLine, ChangesComparesWithThePreviousBackupOrTheGivenPair)
 
     // two robots, in the order given, whatever their dates
     ASSERT_EQ(
-        run({"changes", folder(), "-o", out.string(), "--from", "R03.zip", "--to", "R02", "--tolerance", "3"}).code, 0);
+        run({"changes", folder(), "-o", out.string(), "--from", "R03.zip", "--to", "R02/", "--tolerance", "3"}).code,
+        0);
     const test::Xlsx book(out);
     const test::Sheet summary = book.sheet("Summary");
     EXPECT_TRUE(summary.cell("A3").is_text("ZA0712_06R03 \xE2\x86\x92 ZA0712_05R02"));
@@ -458,6 +462,11 @@ TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
         {"changes", "a", "-o", "x.xlsx", "--to", "e"},
         {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "f", "--all"},
         {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "f", "--entry", "g"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "f", "--from", "g"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "f", "--to", "f"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "e"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e/", "--to", "e"},
+        {"changes", "a", "-o", "x.xlsx", "--from", "e", "--to", "e\\"},
         {"changes", "a", "-o", "x.xlsx", "--tolerance", "abc"},
         {"changes", "a", "-o", "x.xlsx", "--tolerance", "-1"},
         {"changes", "a", "-o", "x.xlsx", "--tolerance", "nan"},
@@ -529,6 +538,34 @@ TEST(Cli, ListLeavesFieldsWithoutValueEmpty)
     EXPECT_EQ(f[3], "");
     EXPECT_EQ(f[5], "zip");
     EXPECT_EQ(f[6], "bare.zip");
+}
+
+// Names from a backup and the printed output path cannot drive the terminal:
+// their control characters are written out, as in messages.
+TEST(Cli, ListAndThePrintedPathWriteControlCharactersOut)
+{
+    test::TempDir dir;
+    SystemDesc desc;
+    desc.robot = "R1\x1B[2J\tA";
+    desc.serial = "12\x07";
+    test::make_backup(dir.path(), "R1.zip", Kind::zip, desc);
+    const Result r = run({"list", dir.str()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> f = split_tabs(lines_of(r.out).at(0));
+    ASSERT_EQ(f.size(), 7u) << r.out;
+    EXPECT_EQ(f[1], "R1\\x1B[2J\\x09A");
+    EXPECT_EQ(f[3], "12\\x07");
+
+    // where the file system takes such a name
+    const fs::path odd = dir / "out\x1B]0;x\x07";
+    std::error_code ec;
+    if (!fs::create_directories(odd, ec))
+        GTEST_SKIP() << "this file system takes no control characters in names";
+    test::ScopedWorkdir workdir;
+    const fs::path target = odd / "report.xlsx";
+    const Result written = run({"robot-info", dir.str(), "-o", target.string()});
+    ASSERT_EQ(written.code, 0) << written.err;
+    EXPECT_EQ(written.out, (dir / "out\\x1B]0;x\\x07" / "report.xlsx").string() + "\n");
 }
 
 TEST(Cli, ListOfAFolderWithoutBackupsIsEmpty)

@@ -783,6 +783,51 @@ TEST(HostileOutput, WorkbookInAFolderThatDoesNotExist)
     }
 }
 
+// A name or a path the system refuses is named as such, before the report is
+// built (the finished workbook would otherwise fail at its final rename).
+TEST(HostileOutput, NamesAndPathsTooLongForTheSystemSaySo)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    fs::create_directories(dir / "line");
+    make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {collision_module});
+    const auto before = snapshot(dir.path());
+    std::string deep;
+    for (int i = 0; i < 24; ++i)
+        deep += std::string(200, 'd') + "/";
+    const struct {
+        const char* what;
+        fs::path target;
+        std::vector<std::string> reasons; // one of them, as the system words it
+    } cases[] = {
+        {"a file name of 300 bytes",
+         dir / (std::string(295, 'n') + ".xlsx"),
+         {"its name is too long for the system", "the system refuses this file name"}},
+        {"a path of 4,800 bytes",
+         dir / deep / "report.xlsx",
+         {"its path is too long for the system", "its folder does not exist"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* command : {"collisions", "changes"}) {
+            const CommandResult r = run({command, (dir / "line").string(), "-o", c.target.string(), "--all"});
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_EQ(r.err.rfind("ruvex: " + c.target.string() + ": ", 0), 0u) << r.err;
+            EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(), [&](const std::string& reason) {
+                return r.err.find(reason) != std::string::npos;
+            })) << r.err;
+            EXPECT_EQ(snapshot(dir.path()), before) << command;
+        }
+    }
+    // on this system the file name's own limit is named as such
+    if (platform::testing::keeps_posix_modes()) {
+        const CommandResult r = run({"spots", (dir / "line").string(), "-o", cases[0].target.string(), "--all"});
+        EXPECT_NE(r.err.find("its name is too long for the system"), std::string::npos) << r.err;
+        const CommandResult deep_run = run({"spots", (dir / "line").string(), "-o", cases[1].target.string()});
+        EXPECT_NE(deep_run.err.find("its path is too long for the system"), std::string::npos) << deep_run.err;
+    }
+}
+
 // A file system too full for the new workbook: the report fails and the old
 // workbook stays, with nothing left beside it.
 TEST(HostileOutput, FullFileSystemKeepsTheOldWorkbook)
