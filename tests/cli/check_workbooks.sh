@@ -82,6 +82,32 @@ expect plan.csv "missing (planned, not programmed)"
 [ -z "${KEEP_CSV:-}" ] || cat csv/*.csv | head -20
 [ $fail -eq 0 ] || exit 1
 
+# A point moved from -1E+308 to 1E+308 and one whose differences as doubles
+# need 17 digits: openpyxl takes the comparison, the overflow as the text
+# #NUM!, the differences as numbers to the micrometre.
+for side in old new; do
+    d=extreme/R_$side
+    mkdir -p "$d/RAPID/TASK1/PROGMOD"
+    cp "$examples/ZA0712_05R02_Backup_20240605/system.xml" "$d/system.xml"
+    if [ $side = old ]; then x=-1E+308 y=2856.93; else x=1E+308 y=2749.04; fi
+    cat >"$d/RAPID/TASK1/PROGMOD/Main.mod" <<EOF
+MODULE Main
+    CONST robtarget pFar:=[[$x,0,0],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];
+    CONST robtarget pNear:=[[$y,-525.98,1126],[1,0,0,0],[0,0,0,0],[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]];
+ENDMODULE
+EOF
+done
+"$ruvex" changes extreme -o extreme.xlsx --from R_old --to R_new/ >/dev/null
+"$python" - extreme.xlsx <<'EOF' || fail=1
+import sys, openpyxl
+points = openpyxl.load_workbook(sys.argv[1])["Points"]
+rows = {r[4].value: r for r in points.iter_rows(min_row=3)}
+far, near = rows["pFar"], rows["pNear"]
+assert far[5].value == "moved" and far[12].value == "#NUM!" and far[15].value == "#NUM!", [c.value for c in far]
+assert near[12].value == -107.89 and near[15].value == 107.89, [c.value for c in near]
+EOF
+[ $fail -eq 0 ] || { echo "extreme.xlsx: not read as expected by openpyxl"; exit 1; }
+
 # What LibreOffice made of them: the colour rules of every robot block test
 # that block's type cells, and every sheet prints on A4 landscape.
 layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
