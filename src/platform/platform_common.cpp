@@ -151,7 +151,8 @@ struct staged_slot {
     std::atomic<bool> ready{false};
     std::array<char, 4096> utf8{};
 };
-std::array<staged_slot, 16> staged_slots;
+// a report stages its workbook, the probe before it and a spool per sheet
+std::array<staged_slot, 32> staged_slots;
 
 extern "C" void remove_staged_and_end(int signal)
 {

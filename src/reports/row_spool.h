@@ -4,6 +4,8 @@
 // rows are found in another order than its sheets take them holds none of
 // them in memory, and knows how many each sheet gets before it writes one.
 
+#include "platform/platform.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,8 @@ private:
     [[noreturn]] void fail(const std::string& what) const;
 
     std::filesystem::path file_;
+    // removed by a signal that ends the program meanwhile
+    platform::staged_file staged_{file_};
     std::string target_;
     std::fstream stream_;
     std::size_t rows_ = 0;

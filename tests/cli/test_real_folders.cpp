@@ -289,7 +289,37 @@ std::vector<fs::path> staged_files(const fs::path& folder)
     return found;
 }
 
-TEST(Signals, EndingSignalsRemoveTheStagedWorkbookAndKeepTheOldOne)
+// A report run whose staged files (the workbook, the comparison's spools)
+// are being written when each ending signal comes.
+void interrupt_each_way(const std::vector<std::string>& command, const fs::path& dir, const fs::path& target,
+                        const std::vector<int>& signals)
+{
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"-o", target.string(), "--data", data_dir().string()});
+    ASSERT_EQ(platform::testing::run_program(RUVEX_BINARY, args, dir / "stdout", dir / "stderr"), 0)
+        << read_file(dir / "stderr");
+    // a staged file with bytes in it, not the empty probe made before the backups are read
+    const auto writing = [&] {
+        std::error_code ec;
+        for (const fs::path& f : staged_files(target.parent_path()))
+            if (fs::file_size(f, ec) > 0 && !ec)
+                return true;
+        return false;
+    };
+    for (const int signal : signals) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const std::optional<bool> interrupted =
+            platform::testing::interrupt_program(RUVEX_BINARY, args, dir / "stdout", dir / "stderr", writing, signal);
+        ASSERT_TRUE(interrupted.has_value());
+        EXPECT_TRUE(*interrupted) << "the run ended before its workbook was staged";
+        EXPECT_TRUE(staged_files(target.parent_path()).empty());
+        // the old workbook, or the new one when the signal came just after it replaced the old
+        EXPECT_TRUE(is_workbook(target)) << "the target is no workbook";
+    }
+}
+
+TEST(Signals, EndingSignalsRemoveTheStagedFilesAndKeepTheOldWorkbook)
 {
     const std::vector<int> signals = platform::testing::ending_signals();
     if (signals.empty())
@@ -297,31 +327,13 @@ TEST(Signals, EndingSignalsRemoveTheStagedWorkbookAndKeepTheOldOne)
     TempDir dir;
     fs::create_directories(dir / "line");
     fs::create_directories(dir / "out");
-    make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {{"Spots.mod", many_spots_module(60000)}});
-    const fs::path target = dir / "out/spots.xlsx";
-    const std::vector<std::string> args = {"spots",  (dir / "line").string(), "-o", target.string(),
-                                           "--data", data_dir().string()};
-    ASSERT_EQ(platform::testing::run_program(RUVEX_BINARY, args, dir / "stdout", dir / "stderr"), 0)
-        << read_file(dir / "stderr");
-    const std::string old_workbook = read_file(target);
-
-    for (const int signal : signals) {
-        SCOPED_TRACE("signal " + std::to_string(signal));
-        // the staged workbook, not the empty probe made before the backups are read
-        const auto writing = [&] {
-            std::error_code ec;
-            for (const fs::path& f : staged_files(dir / "out"))
-                if (fs::file_size(f, ec) > 0 && !ec)
-                    return true;
-            return false;
-        };
-        const std::optional<bool> interrupted =
-            platform::testing::interrupt_program(RUVEX_BINARY, args, dir / "stdout", dir / "stderr", writing, signal);
-        ASSERT_TRUE(interrupted.has_value());
-        EXPECT_TRUE(*interrupted) << "the run ended before its workbook was staged";
-        EXPECT_TRUE(staged_files(dir / "out").empty());
-        EXPECT_EQ(read_file(target), old_workbook);
-    }
+    make_backup(dir / "line", "R1_old.zip", Kind::zip, line_robot(), {{"Spots.mod", many_spots_module(60000)}});
+    next_second();
+    make_backup(dir / "line", "R1.zip", Kind::zip, line_robot(), {{"Spots.mod", many_spots_module(60001)}});
+    const std::string line = (dir / "line").string();
+    interrupt_each_way({"spots", line}, dir.path(), dir / "out/spots.xlsx", signals);
+    // one signal is enough to show the spools go too
+    interrupt_each_way({"changes", line}, dir.path(), dir / "out/changes.xlsx", {signals.back()});
 }
 
 TEST(OpenFailure, WrittenPathIsPrintedAndTheFailureSaysTheWorkbookWasWritten)
