@@ -138,6 +138,23 @@ int main(int argc, char** argv)
                       "<c r=\"C3\"><v>-525.98</v></c><c r=\"D3\" t=\"str\"><v>1126</v></c><c r=\"E3\" t=\"s\">"
                       "<v>2</v></c></row></sheetData></worksheet>"}}));
 
+    write(out / "rapid_program" / "seed_module", seed_module());
+    write(out / "rapid_program" / "calls", zone_module({"PROC main()",     "pStation;",
+                                                        "%\"pStation\"%;", "CallByVar \"pStation\", 2;",
+                                                        "%sName%;",        "WHILE b DO",
+                                                        "req 1",           "IF a THEN",
+                                                        "RETURN;",         "ELSE",
+                                                        "clr 1",           "ENDIF",
+                                                        "ENDWHILE",        "TEST n",
+                                                        "CASE 1:",         "req 2",
+                                                        "DEFAULT:",        "EXIT;",
+                                                        "ENDTEST",         "IF c pStation;",
+                                                        "ENDPROC",         "PROC pStation()",
+                                                        "req 2",           "pStation;",
+                                                        "clr 2",           "ENDPROC",
+                                                        "TRAP tStop",      "RAISE;",
+                                                        "ENDTRAP"}));
+
     const std::vector<Module> modules = {{"Main.mod", seed_module()}, {"Empty.mod", ""}};
     for (const auto& [kind, folder] : {std::pair{Kind::zip, "zip"}, std::pair{Kind::tar, "tar"}}) {
         TempDir tmp;

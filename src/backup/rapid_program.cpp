@@ -353,6 +353,14 @@ struct rapid_program_reader::state {
     {
         const token& f = pending[s];
         const int line = f.line;
+        // Between TEST and its first CASE only a case or an end can stand:
+        // anything else there is not run, and a choice holds only branches.
+        const bool ends_or_branches = f.key == keyword::case_ || f.key == keyword::default_ ||
+                                      f.key == keyword::endtest_ || f.key == keyword::elseif_ ||
+                                      f.key == keyword::else_ || f.key == keyword::endif_ ||
+                                      f.key == keyword::endwhile_ || f.key == keyword::endfor_;
+        if (!open.empty() && open.back().kind == statement_kind::choice && !ends_or_branches)
+            return;
         switch (f.key) {
         case keyword::if_:
             if (pending.back().key == keyword::then_) {
@@ -411,6 +419,11 @@ struct rapid_program_reader::state {
         for (std::size_t i = s + 1; i < pending.size(); ++i) {
             const token& t = pending[i];
             if (level == 0 && i > s + 1 && begins_statement(t) && ends_operand(pending[i - 1])) {
+                // only a simple instruction can follow: a construct's keyword
+                // here is a damaged IF, read as nothing
+                if (t.key != keyword::none && t.key != keyword::return_ && t.key != keyword::exit_ &&
+                    t.key != keyword::raise_)
+                    return;
                 open_construct_at(statement_kind::choice, pending[s].line, false);
                 open_construct_at(statement_kind::branch, pending[s].line, false);
                 statement(i);
