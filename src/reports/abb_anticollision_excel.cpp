@@ -102,8 +102,6 @@ struct ABB_Anticollision_Excel::sheets {
 
     report_workbook& workbook;
     language& jezyk;
-    // named by an error about a sheet name of its texts
-    std::string language_file;
     lxw_worksheet* matrix = nullptr;
     // block (counted from 0) of the first occurrence of each robot name
     std::map<optional_text, std::size_t> first_block;
@@ -140,15 +138,13 @@ ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji>
                                                  std::filesystem::path data_folder)
     : _lista_antykolizji(std::move(lista_antykolizji)), _sources(std::move(sources))
 {
-    const std::string language_file = platform::path_to_utf8(data_file(data_folder, "language.xml"));
-    language jezyk(language_file);
+    language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
     _lista_antykolizji_do_excela = lista_antykolizji_do_excela();
     _plik_excela = std::move(plik_excela);
     _lista_robotow = std::move(lista_robotow);
 
     report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::streamed, data_folder);
     sheets_ = std::make_unique<sheets>(workbook, jezyk);
-    sheets_->language_file = language_file;
     wypelnianie_excela(open_workbook);
     sheets_.reset();
 }
@@ -213,7 +209,7 @@ void ABB_Anticollision_Excel::write_list_sheet()
 {
     sheets& s = *sheets_;
     report_workbook& wb = s.workbook;
-    lxw_worksheet* list = wb.add_sheet(s.jezyk[40], sheet_name_source{s.language_file, 40});
+    lxw_worksheet* list = wb.add_sheet(s.jezyk[40], 40);
     worksheet_freeze_panes(list, 2, 0);
     wb.write_banner(list, {0, {{4, banner_last_col}}, 1, 0});
     const int headers[] = {29, 30, 46, 31, 32, 33, 34, 35, 36, 37, 38, 39};
@@ -286,7 +282,7 @@ void ABB_Anticollision_Excel::write_matrix_sheet()
 {
     sheets& s = *sheets_;
     report_workbook& wb = s.workbook;
-    s.matrix = wb.add_sheet(s.jezyk[41], sheet_name_source{s.language_file, 41});
+    s.matrix = wb.add_sheet(s.jezyk[41], 41);
     worksheet_freeze_panes(s.matrix, 3, 1);
     worksheet_gridlines(s.matrix, LXW_HIDE_ALL_GRIDLINES);
     wb.write_banner(s.matrix, {1, {{1, 2}, {3, banner_last_col}}, 1, 0});

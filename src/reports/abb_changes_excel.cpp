@@ -594,7 +594,7 @@ private:
     lxw_worksheet* start_sheet(report_workbook& workbook, const std::string& name, const sheet_name_source& source,
                                const captions& heads)
     {
-        lxw_worksheet* s = workbook.add_sheet(name, source);
+        lxw_worksheet* s = workbook.add_sheet(name, source.index);
         worksheet_freeze_panes(s, 2, 0);
         workbook.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
         // One width per column: the library keeps one setting per first column,

@@ -216,7 +216,7 @@ private:
     lxw_worksheet* table_sheet(int name, lxw_row_t header_row, const std::vector<int>& headers,
                                const std::vector<double>& widths, const std::string& note = {})
     {
-        return book_.add_table_sheet({text_(name), header_row, text_(headers), widths, header_, note});
+        return book_.add_table_sheet({text_(name), header_row, text_(headers), widths, header_, note, name});
     }
 
     const std::string& severity_text(plan_severity severity)

@@ -252,7 +252,7 @@ private:
     lxw_worksheet* table_sheet(int name, lxw_row_t header_row, const std::vector<int>& headers,
                                const std::vector<double>& widths, const std::string& note = {})
     {
-        lxw_worksheet* s = wb_.add_sheet(text(name));
+        lxw_worksheet* s = wb_.add_sheet(text(name), name);
         worksheet_freeze_panes(s, header_row + 1, 0);
         wb_.write_banner(s, {0, {{4, banner_last_col}}, header_row + 1, 0});
         if (!note.empty())

@@ -347,11 +347,12 @@ Error unusable_sheet_name(const sheet_name_source& source, const std::string& na
                  "text " + std::to_string(source.index) + ", the sheet name \"" + name + "\", cannot be used: " + why);
 }
 
-lxw_worksheet* report_workbook::add_sheet(const std::string& name, const std::optional<sheet_name_source>& source)
+lxw_worksheet* report_workbook::add_sheet(const std::string& name, std::optional<int> language_text)
 {
     auto fail_with = [&](const std::string& why) {
-        if (source)
-            throw unusable_sheet_name(*source, name, why);
+        if (language_text)
+            throw unusable_sheet_name({platform::path_to_utf8(data_file(data_folder_, "language.xml")), *language_text},
+                                      name, why);
         throw Error({platform::path_to_utf8(target_)}, "sheet name \"" + name + "\" cannot be used: " + why);
     };
     if (const auto why = sheet_name_problem(workbook_, name))
@@ -366,7 +367,7 @@ lxw_worksheet* report_workbook::add_sheet(const std::string& name, const std::op
 
 lxw_worksheet* report_workbook::add_table_sheet(const table_sheet_layout& layout)
 {
-    lxw_worksheet* sheet = add_sheet(layout.name);
+    lxw_worksheet* sheet = add_sheet(layout.name, layout.name_text);
     const lxw_row_t captions = layout.caption_row;
     worksheet_freeze_panes(sheet, captions + 1, 0);
     write_banner(sheet, {0, {{4, banner_last_col}}, captions + 1, 0});
@@ -720,7 +721,7 @@ void write_left_out_sheet(report_workbook& book, language& texts, const std::vec
     constexpr int t_sheet = 179, t_backup = 180, t_why = 181;
     if (left_out.empty())
         return;
-    lxw_worksheet* sheet = book.add_sheet(texts[t_sheet]);
+    lxw_worksheet* sheet = book.add_sheet(texts[t_sheet], t_sheet);
     book.set_columns(sheet, 0, 0, 34);
     book.set_columns(sheet, 1, 1, 100);
     book.write_text(sheet, 0, 0, texts[t_backup], caption);

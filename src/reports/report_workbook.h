@@ -70,6 +70,8 @@ struct table_sheet_layout {
     std::vector<double> widths; // one per caption
     lxw_format* caption_format = nullptr;
     std::string note; // empty for none
+    // the text of the language file the name is, named by an error about it
+    std::optional<int> name_text = std::nullopt;
 };
 
 struct document_texts {
@@ -119,9 +121,9 @@ public:
     report_workbook& operator=(const report_workbook&) = delete;
 
     // Throws Error when the name cannot be a sheet name of this workbook,
-    // naming the text of the language file it comes from when given, else
-    // the workbook.
-    lxw_worksheet* add_sheet(const std::string& name, const std::optional<sheet_name_source>& source = std::nullopt);
+    // naming the language file and the text `language_text` when the name is
+    // one (the language file of the data folder), else the workbook.
+    lxw_worksheet* add_sheet(const std::string& name, std::optional<int> language_text = std::nullopt);
     lxw_format* add_format();
 
     // Row 1 of a sheet: height, empty merges, logo, link, selected cell.

@@ -231,7 +231,17 @@ TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)
     texts[72] = std::nullopt; // both "-----"
     texts[73] = std::nullopt;
     write_language(workdir.path(), texts);
-    EXPECT_THROW(ABB_ZoneAudit_Excel({}, target(), opener), Error);
+    try {
+        ABB_ZoneAudit_Excel({}, target(), opener);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        // named by the language file and the text, not the workbook
+        EXPECT_EQ(std::string(e.what()).rfind(platform::path_to_utf8(workdir.path() / "language.xml") +
+                                                  ": text 73, the sheet name \"-----\", cannot be used: ",
+                                              0),
+                  0u)
+            << e.what();
+    }
     EXPECT_TRUE(file_names(out.path()).empty());
     EXPECT_TRUE(opened.empty());
 }
