@@ -2,7 +2,6 @@
 
 #include "backup/abb_backup.h"
 #include "backup/abb_backups.h"
-#include "backup/date_text.h"
 #include "lang/language.h"
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -11,6 +10,7 @@
 #include "text/text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -40,6 +40,8 @@ constexpr int t_by_member_times = 174, t_cannot_be_ordered = 175, t_older_left_o
 constexpr int t_note = 178;
 constexpr int t_encrypted = 110, t_decrypted = 111; // a module's content: text on one side, binary on the other
 constexpr int t_rounded_note = 310, t_continued_on = 311, t_line_diff = 312, t_not_least = 313, t_notes = 314;
+constexpr int t_zone_instructions = 220;
+constexpr int t_parts = 221; // orientation, configuration, external axes: 221 to 223
 
 enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
 
@@ -51,6 +53,48 @@ struct caption {
     int text;
     std::optional<change_kind> counted;
 };
+
+// The numbers of each bracketed group of a robtarget value
+// ("[[x,y,z],[q1,q2,q3,q4],[cf1,cf4,cf6,cfx],[e1,...]]"), group by group.
+std::vector<std::vector<double>> value_groups(std::string_view value)
+{
+    std::vector<std::vector<double>> groups;
+    int depth = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '[') {
+            if (++depth == 2)
+                groups.emplace_back();
+        } else if (c == ']') {
+            --depth;
+        } else if (depth == 2 && (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9'))) {
+            std::size_t end = value.find_first_of(",]", i);
+            end = end == std::string_view::npos ? value.size() : end;
+            const std::string_view number = value.substr(i, end - i);
+            double v = 0;
+            std::from_chars(number.data() + (number.front() == '+'), number.data() + number.size(), v);
+            groups.back().push_back(v);
+            i = end - 1;
+        }
+    }
+    return groups;
+}
+
+// Which parts of a robtarget value besides the position differ: 0 the
+// orientation, 1 the configuration, 2 the external axes.
+std::vector<int> changed_parts(const optional_text& older, const optional_text& newer)
+{
+    if (!older || !newer)
+        return {};
+    const auto a = value_groups(*older), b = value_groups(*newer);
+    std::vector<int> parts;
+    for (std::size_t g = 1; g < 4; ++g) {
+        const bool both = g < a.size() && g < b.size();
+        if (!both || a[g] != b[g])
+            parts.push_back(static_cast<int>(g) - 1);
+    }
+    return parts;
+}
 
 // The one row the summary has per pair; no changes for a pair without an older backup.
 struct summary_row {
@@ -120,6 +164,11 @@ public:
         format_set_border(header_, LXW_BORDER_MEDIUM);
         number_ = workbook.add_format();
         format_set_num_format(number_, "0.000");
+        date_ = workbook.add_format();
+        format_set_num_format(date_, "d mmm yyyy hh:mm:ss");
+        wrapped_ = workbook.add_format();
+        format_set_text_wrap(wrapped_);
+        format_set_align(wrapped_, LXW_ALIGN_VERTICAL_TOP);
 
         const std::vector<spooled_row> notes = summary_notes();
         write_sheets(workbook, summary, summary_captions(), notes);
@@ -152,6 +201,20 @@ private:
                 blank();
         }
         void kind(change_kind k) const { text(w.kind_text(k)); }
+        // a text that wraps in its column; its row grows to show it
+        void wrapped(const optional_text& t) const
+        {
+            if (!t)
+                return blank();
+            w.check_length(*t);
+            w.row_.push_back({spooled_cell::kind::wrapped, *t, 0});
+        }
+        // a date value, which sorts
+        void time(const timestamp& t) const
+        {
+            lxw_datetime value{t[0], t[1], t[2], t[3], t[4], static_cast<double>(t[5])};
+            w.row_.push_back({spooled_cell::kind::date, {}, lxw_datetime_to_excel_datetime(&value)});
+        }
         void number(double v) const { w.row_.push_back({spooled_cell::kind::number, {}, v}); }
         void number(std::optional<int> v) const
         {
@@ -203,17 +266,15 @@ private:
                          at.text(at.w.no_older_text(r.pair));
                  }},
                 {{t_older_date},
-                 18,
+                 20,
                  [](const cell& at, const summary_row& r) {
                      if (r.pair.older)
-                         at.text(date_text(r.pair.older->time));
+                         at.time(r.pair.older->time);
                      else
                          at.blank();
                  }},
                 {{t_newer}, 34, [](const cell& at, const summary_row& r) { at.text(r.pair.newer.entry_name); }},
-                {{t_newer_date},
-                 18,
-                 [](const cell& at, const summary_row& r) { at.text(date_text(r.pair.newer.time)); }},
+                {{t_newer_date}, 20, [](const cell& at, const summary_row& r) { at.time(r.pair.newer.time); }},
                 {{t_sheets + system},
                  12,
                  [](const cell& at, const summary_row& r) {
@@ -225,7 +286,10 @@ private:
             };
             for (const auto& [sheet, kinds] : counted_kinds())
                 for (change_kind kind : kinds)
-                    s.push_back({{t_sheets + sheet, kind}, 12, [sheet, kind](const cell& at, const summary_row& r) {
+                    // the zone sheet's counts are of instructions, not of zones
+                    s.push_back({{sheet == zones ? t_zone_instructions : t_sheets + sheet, kind},
+                                 12,
+                                 [sheet, kind](const cell& at, const summary_row& r) {
                                      if (r.changes)
                                          at.number(static_cast<double>(count(*r.changes, sheet, kind)));
                                      else
@@ -343,11 +407,21 @@ private:
             columns<point_change> p = {
                 {{t_module}, 20, [](const cell& at, const point_change& x) { at.text(x.module); }},
                 {{t_name}, 20, [](const cell& at, const point_change& x) { at.text(x.name); }},
-                {{t_change}, 12, [](const cell& at, const point_change& x) { at.kind(x.kind); }},
+                {{t_change},
+                 12,
+                 [](const cell& at, const point_change& x) {
+                     if (x.kind != change_kind::changed)
+                         return at.kind(x.kind);
+                     // what of the value changed, the position being the same
+                     std::string parts;
+                     for (int part : changed_parts(x.older_value, x.newer_value))
+                         parts += (parts.empty() ? "" : ", ") + at.w.text(t_parts + part);
+                     at.text(parts.empty() ? at.w.kind_text(x.kind) : at.w.kind_text(x.kind) + ": " + parts);
+                 }},
             };
             add_move_columns(p);
-            p.push_back({{t_old_value}, 60, [](const cell& at, const point_change& x) { at.optional(x.older_value); }});
-            p.push_back({{t_new_value}, 60, [](const cell& at, const point_change& x) { at.optional(x.newer_value); }});
+            p.push_back({{t_old_value}, 60, [](const cell& at, const point_change& x) { at.wrapped(x.older_value); }});
+            p.push_back({{t_new_value}, 60, [](const cell& at, const point_change& x) { at.wrapped(x.newer_value); }});
             return p;
         }();
         return c;
@@ -584,8 +658,12 @@ private:
                 }
                 write_cells(workbook, s, r, row);
             }
-            workbook.set_printing(
-                s, {.header_first = 1, .header_last = 1, .last_row = r - 1, .last_col = last_col(heads)});
+            // the robot on every page of a sheet printed more than one page across
+            workbook.set_printing(s, {.header_first = 1,
+                                      .header_last = 1,
+                                      .last_row = r - 1,
+                                      .last_col = last_col(heads),
+                                      .repeated_col = 0});
         }
     }
 
@@ -597,21 +675,30 @@ private:
         lxw_worksheet* s = workbook.add_sheet(name, source.index);
         worksheet_freeze_panes(s, 2, 0);
         workbook.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
+        std::vector<std::string> texts;
+        std::vector<double> least;
+        for (const auto& [head, width] : heads) {
+            texts.push_back(caption_text(head));
+            least.push_back(width);
+        }
+        // the count captions wrap ("Modules: / changed") rather than widen their columns
+        const caption_fit fit = fit_captions(texts, least, 14);
+        widths_ = fit.widths;
         // One width per column: the library keeps one setting per first column,
         // so a later range starting at the same column would drop the rest of an
         // earlier one.
         for (lxw_col_t col = 0; col <= last_col(heads); ++col)
-            workbook.set_columns(s, col, col, heads[col].second);
-        // room for captions wrapped onto three lines ("Modules: / changed")
-        workbook.set_row_height(s, 1, 45);
+            workbook.set_columns(s, col, col, fit.widths[col]);
+        workbook.set_row_height(s, 1, lines_height(fit.lines));
         for (lxw_col_t col = 0; col <= last_col(heads); ++col)
-            workbook.write_text(s, 1, col, caption_text(heads[col].first), header_);
+            workbook.write_text(s, 1, col, texts[col], header_);
         workbook.check(worksheet_autofilter(s, 1, 0, 1, last_col(heads)), "autofilter");
         return s;
     }
 
     void write_cells(report_workbook& workbook, lxw_worksheet* s, lxw_row_t r, const spooled_row& row)
     {
+        std::size_t lines = 1;
         for (std::size_t i = 0; i < row.size(); ++i) {
             const spooled_cell& c = row[i];
             const auto col = static_cast<lxw_col_t>(i);
@@ -620,8 +707,16 @@ private:
             case spooled_cell::kind::text: workbook.write_text(s, r, col, c.text); break;
             case spooled_cell::kind::number: workbook.write_number(s, r, col, c.number); break;
             case spooled_cell::kind::millimetres: workbook.write_number(s, r, col, c.number, number_); break;
+            case spooled_cell::kind::date: workbook.write_number(s, r, col, c.number, date_); break;
+            case spooled_cell::kind::wrapped:
+                workbook.write_text(s, r, col, c.text, wrapped_);
+                lines = std::max(lines, wrapped_lines(c.text, i < widths_.size() ? widths_[i] : LXW_DEF_COL_WIDTH));
+                break;
             }
         }
+        // a spreadsheet program need not grow a row for wrapped text
+        if (lines > 1)
+            workbook.set_row_height(s, r, lines_height(lines));
     }
 
     // A text longer than a cell holds fails here, naming where it comes from,
@@ -705,6 +800,10 @@ private:
     // rows the summary's notes may take, counted when its sheets are numbered
     std::size_t notes_ = 0;
     lxw_format* header_ = nullptr;
+    lxw_format* date_ = nullptr;
+    lxw_format* wrapped_ = nullptr;
+    // the column widths of the sheet being written
+    std::vector<double> widths_;
     lxw_format* number_ = nullptr;
 };
 

@@ -152,10 +152,9 @@ public:
         lxw_row_t row = 3;
         for (const rekord_backupu& backup : backupy) {
             workbook_.write_optional(sheet_, row, 0, backup.nazwa_robota, single_cell_);
-            lxw_datetime time{backup.time[0], backup.time[1], backup.time[2],
-                              backup.time[3], backup.time[4], static_cast<double>(backup.time[5])};
-            workbook_.check(worksheet_write_datetime(sheet_, row, 1, &time, date_and_time_),
-                            "time of " + backup.entry_name);
+            workbook_.set_source({backup.entry_name});
+            workbook_.write_time(sheet_, row, 1, backup.time, date_and_time_);
+            workbook_.set_source({});
             workbook_.write_optional(sheet_, row, 2, backup.numer_seryjny, single_cell_);
             workbook_.write_optional(sheet_, row, 3, backup.wersja_oprogramowania[2], single_cell_);
             write_option_cells(workbook_, sheet_, row, first_software_, software_, backup.software_options,

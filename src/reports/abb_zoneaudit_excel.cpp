@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace ruvex {
 
@@ -47,6 +48,9 @@ constexpr int t_not_reached = 347;
 constexpr int t_followed_reading_note = 348;
 constexpr int t_no_entry_routine = 349;
 
+constexpr int t_no_order = 224;
+// the findings' column where the explanations wrap
+constexpr double explanation_width = 60;
 constexpr lxw_col_t findings_columns = 16;
 constexpr std::size_t sheet_rows = 1'048'576;
 
@@ -101,6 +105,8 @@ public:
         header_ = wb_.add_format();
         format_set_bold(header_);
         format_set_bottom(header_, LXW_BORDER_MEDIUM);
+        format_set_text_wrap(header_);
+        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
         for (auto [format, background, font] :
              {std::tuple{&error_, 0xFFC7CE, 0x9C0006}, std::tuple{&warning_, 0xFFEB9C, 0x9C5700},
               std::tuple{&note_, 0xDDEBF7, 0x1F4E78}}) {
@@ -122,7 +128,7 @@ public:
         headers.push_back(t_head_call_path);
         headers.push_back(t_head_its_call_path);
         lxw_worksheet* s = table_sheet(
-            t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, 80, 40, 40},
+            t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, explanation_width, 40, 40},
             options_.flat ? text(t_reading_note) : fill_in(text(t_followed_reading_note), {options_.entry_routine}));
         lxw_row_t row = 3;
         for (const audit_finding& f : audit_.findings) {
@@ -151,11 +157,19 @@ public:
             wb_.write_text(s, row, 1, text(t_kind_same_robot));
             wb_.write_text(s, row, 3, r.robot);
             wb_.write_text(s, row, 4, r.entries[1]);
-            wb_.write_text(s, row, 13, fill_in(text(t_explanation_same_robot), {entries, r.robot}), explanation_);
+            const std::string explanation = fill_in(text(t_explanation_same_robot), {entries, r.robot});
+            wb_.write_text(s, row, 13, explanation, explanation_);
+            const std::size_t lines = wrapped_lines(explanation, explanation_width);
+            if (lines > 1)
+                wb_.set_row_height(s, row, lines_height(lines));
             ++row;
         }
-        wb_.set_printing(s,
-                         {.header_first = 2, .header_last = 2, .last_row = row - 1, .last_col = findings_columns - 1});
+        // the first column on every page of a sheet printed more than one page across
+        wb_.set_printing(s, {.header_first = 2,
+                             .header_last = 2,
+                             .last_row = row - 1,
+                             .last_col = findings_columns - 1,
+                             .repeated_col = 0});
     }
 
     void zones()
@@ -198,7 +212,8 @@ public:
         wb_.set_printing(s, {.header_first = 1,
                              .header_last = 1,
                              .last_row = row - 1,
-                             .last_col = static_cast<lxw_col_t>(headers.size() - 1)});
+                             .last_col = static_cast<lxw_col_t>(headers.size() - 1),
+                             .repeated_col = 0});
     }
 
     void order()
@@ -208,7 +223,18 @@ public:
             {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2, t_head_steps, t_head_call_path},
             {14, 14, 16, 34, 16, 16, 8, 16, 10, 40});
         lxw_row_t row = 2;
-        for (const order_entry& entry : audit_.order) {
+        if (audit_.order.empty())
+            wb_.write_text(s, row++, 0, text(t_no_order));
+        // grouped by the pair of zones, so that every robot taking B while
+        // holding A stands together; within a pair in the order found
+        std::vector<const order_entry*> entries;
+        for (const order_entry& entry : audit_.order)
+            entries.push_back(&entry);
+        std::stable_sort(entries.begin(), entries.end(), [](const order_entry* a, const order_entry* b) {
+            return std::pair(a->first.held, a->first.taken) < std::pair(b->first.held, b->first.taken);
+        });
+        for (const order_entry* each : entries) {
+            const order_entry& entry = *each;
             const order_step& step = entry.first;
             const audit_place at = audit_.place(step.place);
             wb_.set_source({at.entry, at.member, at.line});
@@ -221,7 +247,8 @@ public:
             ++row;
         }
         wb_.set_source({});
-        wb_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 9});
+        wb_.set_printing(s,
+                         {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 9, .repeated_col = 0});
     }
 
 private:
@@ -258,10 +285,15 @@ private:
         if (!note.empty())
             wb_.write_text(s, 1, 0, note);
         const auto last = static_cast<lxw_col_t>(headers.size() - 1);
+        std::vector<std::string> captions;
+        for (int h : headers)
+            captions.push_back(text(h));
+        const caption_fit fit = fit_captions(captions, widths);
         for (lxw_col_t k = 0; k <= last; ++k) {
-            wb_.write_text(s, header_row, k, text(headers[k]), header_);
-            wb_.set_columns(s, k, k, widths[k]);
+            wb_.write_text(s, header_row, k, captions[k], header_);
+            wb_.set_columns(s, k, k, fit.widths[k]);
         }
+        wb_.set_row_height(s, header_row, lines_height(fit.lines));
         wb_.check(worksheet_autofilter(s, header_row, 0, header_row, last), "autofilter");
         return s;
     }
@@ -350,6 +382,10 @@ private:
         if (second)
             place(s, row, 8, *second);
         wb_.write_text(s, row, 13, explanation, explanation_);
+        // a spreadsheet program need not grow a row for wrapped text
+        const std::size_t lines = wrapped_lines(explanation, explanation_width);
+        if (lines > 1)
+            wb_.set_row_height(s, row, lines_height(lines));
         wb_.write_text(s, row, 14, path_text(where));
         if (second)
             wb_.write_text(s, row, 15, path_text(*second));

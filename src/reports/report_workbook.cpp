@@ -454,7 +454,18 @@ void report_workbook::set_printing(lxw_worksheet* sheet, const print_layout& lay
     if (layout.scale) {
         worksheet_set_print_scale(sheet, *layout.scale);
     } else {
-        worksheet_fit_to_pages(sheet, layout.pages_wide, 0);
+        // Enough pages across for 7-point text: the print area's width as
+        // LibreOffice shows it (about 6 % wider than Excel) at a scale a
+        // little above 7/11 (room for the columns a page cannot split), in
+        // pages.
+        const std::map<lxw_col_t, double>& widths = layouts_[sheet_index(sheet)].widths;
+        double points = 0;
+        for (lxw_col_t col = 0; col <= layout.last_col; ++col) {
+            const auto it = widths.find(col);
+            points += column_points(it == widths.end() ? LXW_DEF_COL_WIDTH : it->second);
+        }
+        const auto needed = static_cast<uint16_t>(std::ceil(points * 1.06 * 7.6 / 11 / page_width_points));
+        worksheet_fit_to_pages(sheet, std::max(layout.pages_wide, needed), 0);
     }
     // the library wants each list ended by a 0
     std::vector<lxw_row_t> rows(layout.row_breaks);
@@ -607,6 +618,13 @@ void report_workbook::write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t
     check_cell(worksheet_write_blank(sheet, row, col, format), "cell ", row, col);
 }
 
+void report_workbook::write_time(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const timestamp& time,
+                                 lxw_format* format)
+{
+    lxw_datetime value{time[0], time[1], time[2], time[3], time[4], static_cast<double>(time[5])};
+    check_cell(worksheet_write_datetime(sheet, row, col, &value, format), "date in ", row, col);
+}
+
 void report_workbook::merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row,
                             lxw_col_t last_col, std::string_view text, lxw_format* format)
 {
@@ -618,6 +636,9 @@ void report_workbook::merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t
 void report_workbook::set_columns(lxw_worksheet* sheet, lxw_col_t first, lxw_col_t last, double width)
 {
     check(worksheet_set_column(sheet, first, last, width, nullptr), "column width");
+    std::map<lxw_col_t, double>& widths = layouts_[sheet_index(sheet)].widths;
+    for (lxw_col_t col = first; col <= last && col <= banner_last_col; ++col)
+        widths[col] = width;
 }
 
 void report_workbook::merge_down(lxw_worksheet* sheet, lxw_row_t first_row, lxw_row_t last_row, lxw_col_t col,
@@ -733,6 +754,81 @@ void write_left_out_sheet(report_workbook& book, language& texts, const std::vec
         ++row;
     }
     book.set_printing(sheet, {.header_first = 0, .header_last = 0, .last_row = row - 1, .last_col = 1});
+}
+
+double text_width(std::string_view text, bool bold)
+{
+    double width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<char32_t> cp = next_code_point(text, i);
+        const char32_t c = cp.value_or(U'?');
+        const bool ascii = c < 0x80;
+        const char a = ascii ? static_cast<char>(c) : '\0';
+        if (ascii && std::string_view(" ijlI'.,:;!|").find(a) != std::string_view::npos)
+            width += 0.55;
+        else if (ascii && std::string_view("frtszcJ()[]-").find(a) != std::string_view::npos)
+            width += 0.8;
+        else if (std::u32string_view(U"mwMW\u2192").find(c) != std::u32string_view::npos)
+            width += 1.8;
+        else if (ascii && a >= 'A' && a <= 'Z')
+            width += 1.35;
+        else
+            width += 1.06;
+    }
+    return bold ? width * 1.05 : width;
+}
+
+std::size_t wrapped_lines(std::string_view text, double width, bool bold)
+{
+    // the cell's own margins
+    const double room = std::max(1.0, width - 0.6);
+    const double blank = text_width(" ", bold);
+    std::size_t lines = 0;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        const std::string_view paragraph = text.substr(from, end - from);
+        ++lines;
+        double used = 0;
+        for (std::size_t at = 0; at <= paragraph.size();) {
+            const std::size_t stop = std::min(paragraph.find(' ', at), paragraph.size());
+            const double word = text_width(paragraph.substr(at, stop - at), bold);
+            if (used > 0 && used + blank + word > room) {
+                ++lines;
+                used = word;
+            } else {
+                used += (used > 0 ? blank : 0) + word;
+            }
+            for (; used > room; used -= room)
+                ++lines;
+            at = stop + 1;
+        }
+        from = end + 1;
+    }
+    return lines;
+}
+
+caption_fit fit_captions(const std::vector<std::string>& captions, const std::vector<double>& least, double most,
+                         bool bold)
+{
+    // the filter button covers the right end of the cell
+    const double button = 2.5;
+    caption_fit fit;
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        const std::string& caption = captions[i];
+        double longest_word = 0;
+        for (std::size_t at = 0; at <= caption.size();) {
+            const std::size_t stop = std::min(caption.find_first_of(" \n", at), caption.size());
+            longest_word = std::max(longest_word, text_width(caption.substr(at, stop - at), bold));
+            at = stop + 1;
+        }
+        const double whole = text_width(caption, bold) + button;
+        double width = std::max(i < least.size() ? least[i] : LXW_DEF_COL_WIDTH, std::min(whole, most));
+        width = std::max(width, longest_word + button);
+        fit.widths.push_back(std::ceil(width));
+        fit.lines = std::max(fit.lines, wrapped_lines(caption, fit.widths.back() - button, bold));
+    }
+    return fit;
 }
 
 std::string created_by_comment(bool with_software_path)

@@ -14,7 +14,9 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,8 @@ struct banner_layout {
 };
 
 // How a sheet prints: A4 landscape, gridlines off, the used columns only, its
-// caption rows on every page. Rows and columns counted from 0.
+// caption rows on every page, its text at 7 points at least (a fitted sheet
+// gets as many pages across as that needs). Rows and columns counted from 0.
 struct print_layout {
     // caption rows repeated at the top of every page
     lxw_row_t header_first;
@@ -73,6 +76,32 @@ struct table_sheet_layout {
     // the text of the language file the name is, named by an error about it
     std::optional<int> name_text = std::nullopt;
 };
+
+// The width a text takes in the default font, in the units of column widths
+// (the width of a digit); bold a little wider. An upper bound of the font's
+// own measures, by kind of character.
+double text_width(std::string_view text, bool bold = false);
+
+// The lines a text wraps onto in a column `width` wide: at its blanks, a word
+// longer than a line over lines of its own, a line end starting a new line.
+std::size_t wrapped_lines(std::string_view text, double width, bool bold = false);
+
+// Widths for a row of captions over filter buttons: each column as wide as
+// its caption needs, from `least` (one per caption) up to `most`; a caption
+// wider than that wraps, its longest word still whole. `lines` is what the
+// tallest caption wraps onto.
+struct caption_fit {
+    std::vector<double> widths;
+    std::size_t lines = 1;
+};
+caption_fit fit_captions(const std::vector<std::string>& captions, const std::vector<double>& least, double most = 40,
+                         bool bold = true);
+
+// The height in points of a row showing that many lines of the default font.
+inline double lines_height(std::size_t lines)
+{
+    return 15.0 * static_cast<double>(std::max<std::size_t>(lines, 1));
+}
 
 struct document_texts {
     std::string title;
@@ -158,6 +187,8 @@ public:
     // as the text "#NUM!", as a spreadsheet shows a result it cannot hold.
     void write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format = nullptr);
     void write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format);
+    // A date and time cell (a number with a date format, so that it sorts).
+    void write_time(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const timestamp& time, lxw_format* format);
     void merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row, lxw_col_t last_col,
                std::string_view text, lxw_format* format);
     // Streamed sheets only: merges column `col` from `first_row` down to the
@@ -201,6 +232,8 @@ private:
     struct sheet_layout {
         std::vector<std::pair<lxw_row_t, double>> heights;
         bool picture = false;
+        // column widths given, by column; the others are of the default width
+        std::map<lxw_col_t, double> widths;
     };
     std::vector<sheet_layout> layouts_;
     std::filesystem::path target_;

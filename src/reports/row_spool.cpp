@@ -53,7 +53,7 @@ void row_spool::add(const spooled_row& row)
     put<std::uint32_t>(stream_, static_cast<std::uint32_t>(row.size()));
     for (const spooled_cell& cell : row) {
         put<unsigned char>(stream_, static_cast<unsigned char>(cell.what));
-        if (cell.what == spooled_cell::kind::text) {
+        if (cell.holds_text()) {
             put<std::uint32_t>(stream_, static_cast<std::uint32_t>(cell.text.size()));
             stream_.write(cell.text.data(), static_cast<std::streamsize>(cell.text.size()));
         } else if (cell.what != spooled_cell::kind::blank) {
@@ -81,7 +81,7 @@ bool row_spool::next(spooled_row& row)
     row.resize(get<std::uint32_t>(stream_));
     for (spooled_cell& cell : row) {
         cell.what = static_cast<spooled_cell::kind>(get<unsigned char>(stream_));
-        if (cell.what == spooled_cell::kind::text) {
+        if (cell.holds_text()) {
             cell.text.resize(get<std::uint32_t>(stream_));
             stream_.read(cell.text.data(), static_cast<std::streamsize>(cell.text.size()));
         } else if (cell.what != spooled_cell::kind::blank) {

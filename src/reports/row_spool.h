@@ -15,7 +15,10 @@
 namespace ruvex {
 
 struct spooled_cell {
-    enum class kind : unsigned char { blank, text, number, millimetres };
+    // wrapped: a text that wraps in its column; date: a date as the
+    // spreadsheet's day number
+    enum class kind : unsigned char { blank, text, number, millimetres, wrapped, date };
+    bool holds_text() const { return what == kind::text || what == kind::wrapped; }
     kind what = kind::blank;
     std::string text;
     double number = 0;

@@ -10,6 +10,7 @@ Carlito, the font LibreOffice shows Calibri (the workbooks' font) in.
     check_layout.py text-size CALIBRATION.pdf MIN_POINTS FILE.pdf ...
     check_layout.py wrapped FILE.ods ...
     check_layout.py headings FILE.ods ...
+    check_layout.py valid FILE.xlsx ...
 
 Prints one line per fault and exits 1 when there was one."""
 
@@ -367,9 +368,25 @@ def print_sizes(calibration, paths):
         print("%s: %d pages, text %.1f to %.1f points" % (p, len(sizes), min(sizes), max(sizes)))
 
 
+def check_valid(path):
+    """openpyxl, a strict reader of its own, opens the workbook."""
+    import openpyxl
+
+    try:
+        openpyxl.load_workbook(path)
+    except Exception as e:  # whatever it refuses, it refuses with its own error
+        fault("%s: openpyxl cannot read it: %s" % (path, e))
+
+
 def main(argv):
     what, args = argv[1], argv[2:]
-    per_file = {"rules": check_rules, "paper": check_paper, "wrapped": check_wrapped, "headings": check_headings}
+    per_file = {
+        "rules": check_rules,
+        "paper": check_paper,
+        "wrapped": check_wrapped,
+        "headings": check_headings,
+        "valid": check_valid,
+    }
     if what in per_file:
         for p in args:
             per_file[what](p)

@@ -47,6 +47,14 @@ for i in 1 2 3; do
     } >"$d/RAPID/TASK1/PROGMOD/Main.mod"
 done
 "$ruvex" collisions order --all -o order_zones.xlsx >/dev/null
+# the audit and the comparison in Polish and German too, whose captions are longer
+for lang in pl de; do
+    mkdir -p "data_$lang"
+    cp "$data"/*.png "data_$lang"/
+    sed "s|<active>[a-z]*</active>|<active>$lang</active>|" "$data/language.xml" >"data_$lang/language.xml"
+    "$ruvex" audit "$examples" --data "data_$lang" -o "audit_$lang.xlsx" >/dev/null 2>&1
+    "$ruvex" changes "$examples" --data "data_$lang" -o "changes_$lang.xlsx" >/dev/null
+done
 
 # A private profile per run, so a desktop user's running office is neither
 # used nor disturbed, and two runs side by side do not share one.
@@ -57,7 +65,11 @@ office() { # format, output folder, files
         --convert-to "$format" --outdir "$out" "$@" >/dev/null 2>&1
 }
 office csv csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx plan.xlsx
-office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_zones.xlsx plan.xlsx
+office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_zones.xlsx plan.xlsx \
+    audit_pl.xlsx changes_pl.xlsx audit_de.xlsx changes_de.xlsx
+# 11-point text printed unscaled, the measure of the printed text's size
+"$python" -c 'import openpyxl; b = openpyxl.Workbook(); b.active["A1"] = "Calibration"; b.save("calibration.xlsx")'
+office pdf pdf calibration.xlsx audit.xlsx changes.xlsx
 
 fail=0
 expect() { # file, text
@@ -108,15 +120,25 @@ assert near[12].value == -107.89 and near[15].value == 107.89, [c.value for c in
 EOF
 [ $fail -eq 0 ] || { echo "extreme.xlsx: not read as expected by openpyxl"; exit 1; }
 
-# What LibreOffice made of them: the colour rules of every robot block test
-# that block's type cells, and every sheet prints on A4 landscape.
+# What LibreOffice made of them: every workbook reads in openpyxl too; the
+# colour rules of every robot block test that block's type cells; every sheet
+# prints on A4 landscape, the audit and the comparison with text of 7 points
+# at least; rows of wrapped text are high enough to show it, and the captions
+# of the audit and the comparison fit their columns in all three languages.
 layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
-for f in robots zones spots audit changes order_zones plan; do
+for f in robots zones spots audit changes order_zones plan audit_pl changes_pl audit_de changes_de; do
     [ -s "ods/$f.ods" ] || { echo "$f.xlsx: LibreOffice wrote no ODS"; fail=1; }
 done
+for f in calibration audit changes; do
+    [ -s "pdf/$f.pdf" ] || { echo "$f.xlsx: LibreOffice wrote no PDF"; fail=1; }
+done
 [ $fail -eq 0 ] || exit 1
+layout valid ./*.xlsx
 layout rules ods/zones.ods ods/order_zones.ods
-layout paper ods/*.ods
+layout paper ods/*.ods pdf/audit.pdf pdf/changes.pdf
+layout text-size pdf/calibration.pdf 7 pdf/audit.pdf pdf/changes.pdf
+layout wrapped ods/audit*.ods ods/changes*.ods
+layout headings ods/audit*.ods ods/changes*.ods
 [ $fail -eq 0 ] || exit 1
 
 if ! command -v pdfinfo >/dev/null || ! command -v pdftotext >/dev/null; then
@@ -176,8 +198,10 @@ check_pages line_spots 3 "Spot no." "Line no." "ZA0712_05R[0-4][0-9]"
 # the list sheet's pages; the matrix of 40 robots follows, 14 pages across
 check_pages line_zones 18 "ZA0712_05R[0-4][0-9]"
 # 40 zones held at the end, then the zone summary and the empty order relation:
-# a page or two of findings and one page each after them
-check_pages line_audit 4 "[Zz]one"
-# 40 robots without a previous backup on the summary, then six sheets of captions only
-check_pages line_changes 9 "Robot" "Newer backup"
+# findings two pages across (7-point text at least), the summary two across
+# for its entry routines, the order sheet one
+check_pages line_audit 11 "[Zz]one"
+# 40 robots without a previous backup on the summary, then six sheets of
+# captions only; the wide ones two or three pages across, the robot on each
+check_pages line_changes 16 "Robot"
 exit $fail

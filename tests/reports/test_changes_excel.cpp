@@ -2,6 +2,10 @@
 
 #include "platform/error.h"
 #include "reports/abb_changes_excel.h"
+#include "reports/report_workbook.h"
+
+#include <map>
+#include <sstream>
 
 namespace ruvex::test {
 namespace {
@@ -72,10 +76,18 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
         EXPECT_EQ(s.pictures().size(), 1u);
         EXPECT_TRUE(s.hyperlink("D1").rfind("http", 0) == 0);
         EXPECT_TRUE(s.cell("A2").is_text("Robot"));
-        EXPECT_EQ(s.row_height(2), 45); // wrapped captions show whole
-        // every caption's column has its width, the count columns too
-        for (int col = 1; s.cell(column_letters(col) + "2").text; ++col)
-            EXPECT_GE(s.column_width(column_letters(col)).value_or(0), 12) << column_letters(col);
+        // every caption's column has its width, the count columns too, and
+        // the wrapped captions show whole: the longest word on one line
+        // beside the filter button, the row as high as the lines
+        for (int col = 1; s.cell(column_letters(col) + "2").text; ++col) {
+            const std::string caption = *s.cell(column_letters(col) + "2").text;
+            const double width = s.column_width(column_letters(col)).value_or(0);
+            EXPECT_GE(width, 12) << column_letters(col);
+            std::istringstream words(caption);
+            for (std::string word; words >> word;)
+                EXPECT_LE(text_width(word, true) + 2.5, width) << word;
+            EXPECT_GE(s.row_height(2).value_or(15), lines_height(wrapped_lines(caption, width - 2.5, true))) << caption;
+        }
     }
 
     const Sheet summary = book.sheet("Summary");
@@ -84,13 +96,16 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
         std::string text;
     } header[] = {{"B2", "Older backup"},   {"D2", "Newer backup"},     {"F2", "System"},
                   {"G2", "Modules: added"}, {"I2", "Modules: changed"}, {"J2", "Lines: added"},
-                  {"N2", "Points: moved"},  {"R2", "Spots: moved"},     {"T2", "Zones: removed"},
+                  {"N2", "Points: moved"},  {"R2", "Spots: moved"},     {"T2", "Zone instructions: removed"},
                   {"U2", "Tolerance (mm)"}};
     for (const auto& h : header)
         EXPECT_TRUE(summary.cell(h.ref).is_text(h.text)) << h.ref;
     EXPECT_TRUE(summary.cell("A3").is_text("R1"));
     EXPECT_TRUE(summary.cell("B3").is_text("R1_old.zip"));
-    EXPECT_TRUE(summary.cell("C3").is_text("2024-1-1 8:0 0'"));
+    // dates as date values, which sort: 1 January 2024, 8:00
+    EXPECT_NEAR(summary.cell("C3").number.value_or(0), 45292 + 8.0 / 24, 1e-9);
+    EXPECT_EQ(summary.style("C3").number_format, "d mmm yyyy hh:mm:ss");
+    EXPECT_NEAR(summary.cell("E3").number.value_or(0), 45323 + (9 * 3600 + 30 * 60 + 5) / 86400.0, 1e-9);
     EXPECT_TRUE(summary.cell("D3").is_text("R1_new"));
     const struct {
         std::string ref;
@@ -180,6 +195,56 @@ TEST_F(ChangesExcelTest, SummaryLineCountsAreTheModuleSheetTotals)
     EXPECT_TRUE(modules.cell("F6").is_text("text, encrypted in the newer backup (compared by bytes)"));
     EXPECT_TRUE(modules.cell("G3").is_number(42));
     EXPECT_TRUE(modules.cell("H4").is_number(2));
+}
+
+// A point whose position stayed says what else of its value changed; the old
+// and new values wrap in their columns, in rows high enough to show them.
+TEST_F(ChangesExcelTest, ChangedPointsSayWhatChangedAndShowTheirValuesWhole)
+{
+    const std::string ext = ",[9E+09,9E+09,9E+09,9E+09,9E+09,9E+09]]";
+    const std::string old_value = "[[1,2,3],[1,0,0,0],[0,0,0,0]" + ext;
+    const struct {
+        const char* name;
+        std::string newer;
+        std::string change;
+    } cases[] = {
+        {"pOrient", "[[1,2,3],[0,1,0,0],[0,0,0,0]" + ext, "changed: orientation"},
+        {"pConf", "[[1,2,3],[1,0,0,0],[0,-1,0,0]" + ext, "changed: configuration"},
+        {"pBoth", "[[1,2,3],[0,1,0,0],[0,-1,0,0]" + ext, "changed: orientation, configuration"},
+        {"pAxes", "[[1,2,3],[1,0,0,0],[0,0,0,0],[100,9E+09,9E+09,9E+09,9E+09,9E+09]]", "changed: external axes"},
+        // the same numbers written otherwise
+        {"pSame", "[[1,2,3],[1.0,0,0,0],[0,0,0,0]" + ext, "changed"},
+    };
+    std::string older = "MODULE Main\n", newer = "MODULE Main\n";
+    for (const auto& c : cases) {
+        older += "  CONST robtarget " + std::string(c.name) + ":=" + old_value + ";\n";
+        newer += "  CONST robtarget " + std::string(c.name) + ":=" + c.newer + ";\n";
+    }
+    older += "ENDMODULE\n";
+    newer += "ENDMODULE\n";
+    const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", older}});
+    const auto b = entry("B.zip", Kind::zip, "R1", {2024, 2, 1, 0, 0, 0}, {{"Main.mod", newer}});
+    write({{a, b}});
+    const Sheet points = Xlsx(target()).sheet("Points");
+    std::map<std::string, int> row_of;
+    for (int row = 3; points.cell("E" + std::to_string(row)).text; ++row)
+        row_of[*points.cell("E" + std::to_string(row)).text] = row;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!row_of.count(c.name)) {
+            // the comparison may see equal numbers as no change at all
+            EXPECT_EQ(std::string(c.name), "pSame");
+            continue;
+        }
+        const std::string row = std::to_string(row_of[c.name]);
+        EXPECT_TRUE(points.cell("F" + row).is_text(c.change)) << points.cell("F" + row).text.value_or("");
+        for (const char* col : {"Q", "R"}) {
+            const std::string value = *points.cell(col + row).text;
+            const double width = points.column_width(col).value_or(0);
+            EXPECT_TRUE(points.style(col + row).wrap) << col;
+            EXPECT_GE(points.row_height(row_of[c.name]).value_or(15), lines_height(wrapped_lines(value, width)));
+        }
+    }
 }
 
 TEST_F(ChangesExcelTest, TwoRobotsShowBothNames)

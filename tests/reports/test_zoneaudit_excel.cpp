@@ -3,6 +3,7 @@
 #include "backup/abb_backups.h"
 #include "platform/error.h"
 #include "reports/abb_zoneaudit_excel.h"
+#include "reports/report_workbook.h"
 
 namespace ruvex::test {
 namespace {
@@ -18,6 +19,7 @@ std::map<int, std::optional<std::string>> audit_texts()
     for (int i = 330; i <= 349; ++i)
         texts[i] = text_of_index(i);
     texts[339] = "held %1 from %2";
+    texts[224] = text_of_index(224);
     texts[96] = "%1 takes %2 holding %3 since %4; %5 takes %6";
     texts[97] = "%1 again %2 since %3";
     texts[98] = "held %1 in %2";
@@ -72,10 +74,37 @@ TEST_F(ZoneAuditExcelTest, EmptySelectionGivesHeadersOnly)
             EXPECT_TRUE(s.cell(column_letters(static_cast<int>(k) + 1) + std::to_string(e.header_row))
                             .is_text(text_of_index(e.headers[k])))
                 << "column " << k + 1;
-        // nothing below the headers
-        EXPECT_EQ(s.rows_with_cells().back(), e.header_row);
+        // nothing below the headers, but on the order sheet the word that it is empty
+        EXPECT_EQ(s.rows_with_cells().back(), e.header_row + (e.sheet == "T74"));
     }
     EXPECT_TRUE(book.sheet("T72").cell("A2").is_text("T348"));
+    EXPECT_TRUE(book.sheet("T74").cell("A3").is_text(text_of_index(224)));
+}
+
+// Long explanations and captions, as the Polish and German texts are: the
+// rows are as high as the explanations wrap (a spreadsheet program need not
+// grow them), the caption columns as wide as their captions up to a bound,
+// wrapping beyond it.
+TEST_F(ZoneAuditExcelTest, LongTextsGetTheirRowsAndColumns)
+{
+    auto texts = audit_texts();
+    texts[100] = "Zone %1 is named only by robot %2 among the chosen backups: its partner may not be chosen, "
+                 "or the zone number may be mistyped in one of the modules of this robot.";
+    texts[85] = "Modul des anderen Roboters";
+    texts[88] = "Eine Erkl\u00e4rung, die l\u00e4nger ist als jede Spalte sein darf, damit sie umbricht";
+    write_language(workdir.path(), texts);
+    const Sheet f =
+        write({backup("r1.zip", "ZA0712_05R01", {"PROC main()", "req 7", "clr 7", "ENDPROC"})}).sheet("T72");
+    const std::string explanation = f.cell("N4").text.value_or("");
+    EXPECT_NE(explanation.find("ZA0712_05R01"), std::string::npos) << explanation;
+    const double width = f.column_width("N").value_or(0);
+    EXPECT_GE(wrapped_lines(explanation, width), 3u);
+    EXPECT_GE(f.row_height(4).value_or(15), lines_height(wrapped_lines(explanation, width)));
+    // captions: the German "its module" widens its column, the longest wraps
+    EXPECT_GE(f.column_width("K").value_or(0), text_width(*texts[85], true));
+    EXPECT_LE(f.column_width("N").value_or(0), 60);
+    EXPECT_GE(f.row_height(3).value_or(15), lines_height(wrapped_lines(*texts[88], width - 2.5, true)));
+    EXPECT_TRUE(f.style("N3").wrap);
 }
 
 TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
