@@ -6,7 +6,9 @@
 // and save it as CSV (`soffice --headless --convert-to csv`), each run with a
 // fresh profile. The empty workbook's conversion gives the office program's
 // own start-up time beside them. Needs soffice on the path; a conversion that
-// runs over --office-timeout seconds (default 300) is reported as -1.
+// runs over --office-timeout seconds (default 300) is reported as -1. The
+// same spot lists with their texts in columns (spots --values-in-columns)
+// beside them.
 //
 //   bench_office [--office-timeout S] [benchmark flags]
 
@@ -96,7 +98,7 @@ double office_seconds(const fs::path& file, const fs::path& work)
     return rc == 0 && fs::exists(csv) ? seconds : -1;
 }
 
-void BM_SpotListInOffice(benchmark::State& state)
+void spot_list_in_office(benchmark::State& state, ruvex::spot_texts texts)
 {
     const int spots = static_cast<int>(state.range(0));
     ruvex::test::ScopedWorkdir workdir;
@@ -113,7 +115,8 @@ void BM_SpotListInOffice(benchmark::State& state)
     }
     const fs::path file = dir.path() / "spots.xlsx";
     for (auto _ : state)
-        ruvex::ABB_SpotInfo_Excel(dir.str(), file.string(), entries, [](const fs::path&) {});
+        ruvex::ABB_SpotInfo_Excel(
+            dir.str(), file.string(), entries, [](const fs::path&) {}, {}, {}, texts);
     const part_sizes sizes = unpacked_sizes(file);
     state.counters["workbook_MB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
     state.counters["unpacked_MB"] = sizes.unpacked;
@@ -122,8 +125,27 @@ void BM_SpotListInOffice(benchmark::State& state)
     state.counters["office_s"] = office_seconds(file, dir.path());
 }
 
+// The workbook as specified: three comments a row.
+void BM_SpotListInOffice(benchmark::State& state)
+{
+    spot_list_in_office(state, ruvex::spot_texts::comments);
+}
+
+// The same texts in three columns of their own (spots --values-in-columns).
+void BM_SpotListColumnsInOffice(benchmark::State& state)
+{
+    spot_list_in_office(state, ruvex::spot_texts::columns);
+}
+
 } // namespace
 
+BENCHMARK(BM_SpotListColumnsInOffice)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(150000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_SpotListInOffice)
     ->Arg(0)
     ->Arg(10000)

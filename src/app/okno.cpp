@@ -555,6 +555,11 @@ void okno::add_checks_menu()
     checks_menu_->addAction(tekst(71), this, [this] { write_zone_audit(); });
     checks_menu_->addAction(tekst(120), this, [this] { write_changes(); });
     checks_menu_->addAction(tekst(270), this, [this] { compare_with_plan(); });
+    // how the spot list carries its texts: comments as specified, or columns
+    // for a line too big for a spreadsheet program's comments
+    checks_menu_->addSeparator();
+    spots_in_columns_ = checks_menu_->addAction(tekst(225));
+    spots_in_columns_->setCheckable(true);
 }
 
 QString okno::data_godzina_tekst() const
@@ -728,7 +733,9 @@ void okno::zapisz_info_o_antykolizjach()
 
 void okno::zapisz_info_o_spotach()
 {
-    run_report(tekst(63), QStringLiteral("Vantrel_GPS_spot_list_"), write_spot_list);
+    const bool columns = spots_in_columns_ && spots_in_columns_->isChecked();
+    run_report(tekst(63), QStringLiteral("Vantrel_GPS_spot_list_"),
+               columns ? write_spot_list_in_columns : write_spot_list);
 }
 
 void okno::write_zone_audit()

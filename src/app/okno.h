@@ -158,6 +158,8 @@ private:
     QMenu* language_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
     QMenu* checks_menu_ = nullptr;
+    // checked: the spot list writes its texts in columns instead of comments
+    QAction* spots_in_columns_ = nullptr;
     QLabel* header_label_ = nullptr;
     QWidget* data_area_ = nullptr;
     QGraphicsView* canvas_ = nullptr;

@@ -45,6 +45,8 @@ struct invocation {
     // audit only: where each program is followed from, or today's procedure-by-procedure reading
     std::optional<std::string> entry_routine;
     bool flat = false;
+    // spots only: the spot texts in columns of their own instead of comments
+    bool values_in_columns = false;
     bool force = false;
     // a backup that cannot be read is named and left out instead of ending the run
     bool skip_damaged = false;
@@ -211,6 +213,8 @@ parsed parse(const std::vector<std::string>& args)
                 return wrong("--entry-routine NAME is empty");
         } else if (a == "--flat") {
             inv.flat = true;
+        } else if (a == "--values-in-columns") {
+            inv.values_in_columns = true;
         } else if (a == "--data") {
             inv.data = value();
             if (inv.data.empty())
@@ -258,6 +262,8 @@ parsed parse(const std::vector<std::string>& args)
         return wrong(*mistake);
     if ((inv.entry_routine || inv.flat) && inv.what != command::audit)
         return wrong("--entry-routine and --flat belong to audit");
+    if (inv.values_in_columns && inv.what != command::spots)
+        return wrong("--values-in-columns belongs to spots");
     if (inv.entry_routine && inv.flat)
         return wrong("--entry-routine and --flat exclude each other");
     if (inv.what != command::changes && (inv.from || inv.to))
@@ -503,7 +509,9 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
             switch (inv.what) {
             case command::robot_info: outcome = write_robot_info(request); break;
             case command::collisions: outcome = write_collision_zones(request); break;
-            case command::spots: outcome = write_spot_list(request); break;
+            case command::spots:
+                outcome = inv.values_in_columns ? write_spot_list_in_columns(request) : write_spot_list(request);
+                break;
             case command::audit: {
                 audit_options options;
                 options.entry_routine = inv.entry_routine.value_or(options.entry_routine);
@@ -574,6 +582,7 @@ std::string cli_usage()
            "       ruvex robot-info FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
            "       ruvex collisions FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
            "       ruvex spots      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
+           "                        [--values-in-columns]\n"
            "       ruvex audit      FOLDER -o FILE [--all | --entry NAME ...] [--open] [--force] [--skip-damaged]\n"
            "                        [--fail-on-error] [--entry-routine NAME | --flat]\n"
            "       ruvex changes    FOLDER -o FILE [--all | --entry NAME ... | --from ENTRY --to ENTRY]\n"
@@ -603,6 +612,9 @@ std::string cli_usage()
            "by their headers (id/spot/punkt/name, x, y, z, robot/station/roboter, gun/zange) or\n"
            "named with --plan-columns id=...,x=...,y=...,z=...,robot=...,gun=...; each plan row\n"
            "that cannot be used is named on stderr and the rest are checked.\n"
+           "spots --values-in-columns writes each spot's name, robtarget value and instruction in\n"
+           "three columns at the end of its row instead of as comments: the form LibreOffice\n"
+           "opens for a line of a hundred thousand spots.\n"
            "An existing FILE that is not a workbook is replaced only with --force.\n"
            "--skip-damaged names each backup that cannot be read on stderr, one line each, and\n"
            "leaves it out instead of ending the run.\n"

@@ -42,14 +42,28 @@ report_outcome write_collision_zones(const report_request& request)
     return outcome;
 }
 
-report_outcome write_spot_list(const report_request& request)
+namespace {
+
+report_outcome spot_list(const report_request& request, spot_texts texts)
 {
     platform::check_ansi_codepage();
     const ABB_SpotInfo_Excel report(request.scan.sciezka_do_folderu, request.path, request.entries,
-                                    request.open_workbook, request.data, request.progress);
+                                    request.open_workbook, request.data, request.progress, texts);
     report_outcome outcome;
     outcome.passed_over = report.passed_over_modules();
     return outcome;
+}
+
+} // namespace
+
+report_outcome write_spot_list(const report_request& request)
+{
+    return spot_list(request, spot_texts::comments);
+}
+
+report_outcome write_spot_list_in_columns(const report_request& request)
+{
+    return spot_list(request, spot_texts::columns);
 }
 
 report_outcome write_zone_audit(const report_request& request)

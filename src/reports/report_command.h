@@ -72,6 +72,9 @@ report_outcome write_robot_info(const report_request& request);
 // The robot names of the chosen entries, in their order with repeats, head the matrix.
 report_outcome write_collision_zones(const report_request& request);
 report_outcome write_spot_list(const report_request& request);
+// The same with the spot name, robtarget value and instruction in columns of
+// their own instead of comments: the form LibreOffice loads for a big line.
+report_outcome write_spot_list_in_columns(const report_request& request);
 report_outcome write_zone_audit(const report_request& request);
 // The same followed from another entry routine, or read flat.
 report_outcome write_zone_audit(const report_request& request, const audit_options& options);

@@ -52,6 +52,7 @@ std::string language_file(const std::string& active)
         {127, {"Changed zones", "Zmienione strefy"}},
         {170, {"List the others?", "Wypisac pozostale?"}},
         {171, {"Left out:", "Pominiete:"}},
+        {225, {"Spot list: texts in columns", "Lista zgrzein: teksty w kolumnach"}},
         {240, {"%1 error", "%1 blad"}},
         {241, {"%1 errors", "bledy: %1"}},
         {242, {"%1 warning", "%1 ostrzezenie"}},

@@ -200,16 +200,18 @@ TEST_F(OknoTest, ReportEntriesAreAddedOncePerWindow)
     const QStringList titles{"File", "Language", "Checks", "Help"};
     EXPECT_EQ(menu_titles(w), titles);
     ASSERT_NE(w->checks_menu(), nullptr);
-    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups",
-                                                     "Compare spots with a weld-spot plan"}));
+    EXPECT_EQ(labels(w->checks_menu()),
+              (QStringList{"Audit collision zones", "Compare with previous backups",
+                           "Compare spots with a weld-spot plan", "", "Spot list: texts in columns"}));
     EXPECT_FALSE(w->checks_menu()->isTearOffEnabled());
 
     choose_folder(w, empty.path());
     choose_folder(w, three_robots());
     EXPECT_EQ(labels(w->subMenu), expected);
     EXPECT_EQ(menu_titles(w), titles);
-    EXPECT_EQ(labels(w->checks_menu()), (QStringList{"Audit collision zones", "Compare with previous backups",
-                                                     "Compare spots with a weld-spot plan"}));
+    EXPECT_EQ(labels(w->checks_menu()),
+              (QStringList{"Audit collision zones", "Compare with previous backups",
+                           "Compare spots with a weld-spot plan", "", "Spot list: texts in columns"}));
     EXPECT_EQ(w->tabela_checkow.size(), 3u);
 }
 
@@ -394,7 +396,8 @@ TEST_F(OknoTest, LanguageChangeRebuildsInPlaceAndListsAgain)
     EXPECT_EQ(labels(fresh->subMenu),
               (QStringList{"Otworz folder", "Info o robotach", "Antykolizje", "Lista zgrzein"}));
     EXPECT_EQ(labels(fresh->checks_menu()),
-              (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi", "Porownaj z planem zgrzein"}));
+              (QStringList{"Audyt stref kolizji", "Porownaj z poprzednimi", "Porownaj z planem zgrzein", "",
+                           "Lista zgrzein: teksty w kolumnach"}));
     EXPECT_TRUE(fresh->language_menu()->actions()[0]->isEnabled());
     EXPECT_FALSE(fresh->language_menu()->actions()[1]->isEnabled());
     EXPECT_NE(find_text(fresh->canvas(), "Robot_pl"), nullptr);

@@ -196,6 +196,30 @@ TEST(TimestampText, YearThenTwoDigitsEach)
         EXPECT_EQ(timestamp_text(time), text);
 }
 
+// The Checks menu's setting writes the spot list with its texts in columns:
+// no comments, the spot name beside the row's other cells.
+TEST_F(ReportCommandTest, SpotListTextsInColumnsFromTheChecksMenu)
+{
+    okno* w = listed_window();
+    QAction* columns = nullptr;
+    for (QAction* a : w->checks_menu()->actions())
+        if (plain(a->text()) == "Spot list: texts in columns")
+            columns = a;
+    ASSERT_NE(columns, nullptr);
+    EXPECT_TRUE(columns->isCheckable());
+    EXPECT_FALSE(columns->isChecked());
+    columns->setChecked(true);
+    rec.save_answers.push_back(to_qstring(out / "spots.xlsx"));
+    w->zapisz_info_o_spotach();
+
+    ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
+    const Sheet s = Xlsx(out / "spots.xlsx").sheet("GPS Spot");
+    EXPECT_TRUE(s.comments().empty());
+    EXPECT_EQ(s.autofilter(), "A2:M2");
+    ASSERT_TRUE(s.cell("K3").text);
+    EXPECT_EQ(s.cell("K3").text->rfind("spt", 0), 0u) << *s.cell("K3").text;
+}
+
 TEST_F(ReportCommandTest, ClockDecidesTheProposedName)
 {
     okno* w = listed_window();
@@ -561,11 +585,12 @@ TEST_F(ReportCommandTest, ShippedTextsNameTheChecksInEveryLanguage)
         EXPECT_EQ(titles[3], text(3));
         ASSERT_NE(w->checks_menu(), nullptr);
         const QList<QAction*> entries = w->checks_menu()->actions();
-        ASSERT_EQ(entries.size(), 3);
+        ASSERT_EQ(entries.size(), 5); // the three checks, a separator, the spot list's setting
         EXPECT_EQ(plain(entries[0]->text()), text(71));
         EXPECT_EQ(plain(entries[1]->text()), text(120));
         EXPECT_EQ(plain(entries[2]->text()), text(270));
-        for (const QString& t : {text(70), text(71), text(120), text(270), text(271), text(272), text(273)})
+        EXPECT_EQ(plain(entries[4]->text()), text(225));
+        for (const QString& t : {text(70), text(71), text(120), text(270), text(271), text(272), text(273), text(225)})
             EXPECT_FALSE(t.isEmpty() || t == "-----") << t.toStdString();
 
         const std::pair<int, int> reports[] = {{0, 72}, {1, 121}}; // entry, its first sheet's name

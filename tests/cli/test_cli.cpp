@@ -233,6 +233,20 @@ TEST_F(CliLine, CollisionAndSpotReportsHoldTheSelectedRobots)
     const std::string text = workbook_text(spots);
     for (const char* spot : {"spt101_A", "spt111_A", "spt201_A", "spt301_A"})
         EXPECT_NE(text.find(spot), std::string::npos) << spot;
+
+    // the same texts in columns of their own instead of comments
+    const fs::path columns = out_ / "columns.xlsx";
+    ASSERT_EQ(run({"spots", folder(), "-o", columns.string(), "--all", "--values-in-columns"}).code, 0);
+    const test::Xlsx with_comments(spots), in_columns(columns);
+    const test::Sheet a = with_comments.sheet("GPS Spot"), b = in_columns.sheet("GPS Spot");
+    EXPECT_TRUE(b.comments().empty());
+    const auto comments = a.comments();
+    ASSERT_FALSE(comments.empty());
+    for (const auto& [ref, comment] : comments) {
+        const std::string row = ref.substr(1);
+        const std::string col = ref[0] == 'A' ? "K" : ref[0] == 'C' ? "L" : "M";
+        EXPECT_TRUE(b.cell(col + row).is_text(comment.text)) << ref;
+    }
 }
 
 TEST_F(CliLine, AuditWritesTheWorkbookAndSumsUpOnStderr)
@@ -492,6 +506,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndTheUsage)
         {"spots", "a", "-o", "x.xlsx", "--plan", "p.csv"},
         {"audit", "a", "-o", "x.xlsx", "--match", "id"},
         {"changes", "a", "-o", "x.xlsx", "--plan-sheet", "Plan"},
+        {"collisions", "a", "-o", "x.xlsx", "--values-in-columns"},
+        {"list", "a", "--values-in-columns"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

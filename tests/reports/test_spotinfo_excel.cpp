@@ -90,6 +90,42 @@ TEST_F(SpotTest, WorkedExampleRow)
     EXPECT_EQ(comments.at("A3").height_px, 74);
 }
 
+// The columns form: the same cells, and the three comments' texts in columns
+// K to M of the same row, under captions of their own; no comment at all.
+TEST_F(SpotTest, ColumnsFormCarriesTheCommentTextsInColumns)
+{
+    write_language(workdir.path(), {{226, text_of_index(226)}, {227, text_of_index(227)}, {228, text_of_index(228)}});
+    const auto e = entry("R1.zip", Kind::zip, "ZA0712_05R03",
+                         {{"Main.mod", module({declaration("spt117_A"), declaration("spt118_B")},
+                                              {spot_line("spt117_A"), spot_line("spt118_B", "118")})}});
+    write({e});
+    const Sheet with_comments = Xlsx(target()).sheet("GPS Spot");
+    const fs::path columns = out.path() / "columns.xlsx";
+    ABB_SpotInfo_Excel(backups.str(), columns.string(), {e}, opener, {}, {}, spot_texts::columns);
+    const Sheet in_columns = Xlsx(columns).sheet("GPS Spot");
+
+    EXPECT_TRUE(in_columns.comments().empty());
+    EXPECT_EQ(in_columns.autofilter(), "A2:M2");
+    for (int k = 0; k < 3; ++k) {
+        const std::string ref = column_letters(11 + k) + "2";
+        EXPECT_TRUE(in_columns.cell(ref).is_text(text_of_index(226 + k))) << ref;
+        EXPECT_EQ(in_columns.style(ref).rotation, 90) << ref;
+    }
+    const auto comments = with_comments.comments();
+    ASSERT_EQ(comments.size(), 6u);
+    for (const std::string row : {"3", "4"}) {
+        for (int col = 1; col <= 10; ++col) {
+            const std::string ref = column_letters(col) + row;
+            EXPECT_EQ(in_columns.cell(ref).text, with_comments.cell(ref).text) << ref;
+            EXPECT_EQ(in_columns.cell(ref).number, with_comments.cell(ref).number) << ref;
+        }
+        EXPECT_TRUE(in_columns.cell("K" + row).is_text(comments.at("A" + row).text)) << row;
+        EXPECT_TRUE(in_columns.cell("L" + row).is_text(comments.at("C" + row).text)) << row;
+        EXPECT_TRUE(in_columns.cell("M" + row).is_text(comments.at("I" + row).text)) << row;
+    }
+    EXPECT_TRUE(in_columns.cell("K4").is_text("spt118_B"));
+}
+
 TEST_F(SpotTest, SheetLayoutWithoutSpots)
 {
     const auto e = entry("R1", Kind::folder, "R1", {{"Main.mod", module({}, {})}});
