@@ -158,6 +158,27 @@ std::vector<std::string> text_lines(const ABB_backup& backup, const module_conte
     return lines;
 }
 
+// The routine each line stands in, as the scans read it: from its header
+// line to the line before its end; empty outside a routine.
+std::vector<std::string_view> routines_of(const std::vector<std::string_view>& lines)
+{
+    std::vector<std::string_view> routines;
+    routines.reserve(lines.size());
+    std::string_view routine;
+    parameter_list parameters;
+    for (std::string_view line : lines) {
+        keyed_view k = classify_view(line);
+        if (parameters.holds(k, line))
+            k.kind = std::nullopt;
+        if (k.kind == line_kind::proc)
+            routine = k.payload;
+        else if (k.kind == line_kind::endproc || k.kind == line_kind::endmodule)
+            routine = {};
+        routines.push_back(routine);
+    }
+    return routines;
+}
+
 void compare_module(const ABB_backup& older, const module_content& a, const ABB_backup& newer, const module_content& b,
                     backup_changes& out, const line_sink& lines)
 {
@@ -175,6 +196,7 @@ void compare_module(const ABB_backup& older, const module_content& a, const ABB_
     const std::vector<std::string_view> view_a(lines_a.begin(), lines_a.end());
     const std::vector<std::string_view> view_b(lines_b.begin(), lines_b.end());
     common_lines common = diff_lines(view_a, view_b);
+    const std::vector<std::string_view> routines_a = routines_of(view_a), routines_b = routines_of(view_b);
     common.kept.emplace_back(view_a.size(), view_b.size());
 
     // Between two kept lines the removed lines come first, then the added ones.
@@ -190,10 +212,10 @@ void compare_module(const ABB_backup& older, const module_content& a, const ABB_
     for (const auto& [next_a, next_b] : common.kept) {
         for (; ia < next_a; ++ia, ++change.lines_removed)
             emit({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::removed,
-                  std::string(view_a[ia])});
+                  std::string(view_a[ia]), std::string(routines_a[ia])});
         for (; ib < next_b; ++ib, ++change.lines_added)
             emit({b.path, static_cast<int>(ia + 1), static_cast<int>(ib + 1), change_kind::added,
-                  std::string(view_b[ib])});
+                  std::string(view_b[ib]), std::string(routines_b[ib])});
         ++ia;
         ++ib;
     }
@@ -321,9 +343,9 @@ void compare_points(const backup_content& a, const backup_content& b, double tol
             const auto cb = components(pb->value);
             bool rest_differs;
             if (ca && cb)
-                rest_differs = !std::equal(ca->begin() + std::min<std::size_t>(3, ca->size()), ca->end(),
-                                           cb->begin() + std::min<std::size_t>(3, cb->size()), cb->end(),
-                                           same_component);
+                rest_differs =
+                    !std::equal(ca->begin() + std::min<std::size_t>(3, ca->size()), ca->end(),
+                                cb->begin() + std::min<std::size_t>(3, cb->size()), cb->end(), same_component);
             else
                 // a value that is no robtarget literal (another target's name, say)
                 rest_differs = trimmed(pa->value) != trimmed(pb->value);

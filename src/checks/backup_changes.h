@@ -54,6 +54,9 @@ struct line_change {
     int newer_line = 0;
     change_kind kind; // added or removed
     std::string text; // without its line end
+    // the routine the line stands in, in the module it comes from (the older
+    // for a removed line, the newer for an added one); empty outside one
+    std::string procedure = {};
 
     bool operator==(const line_change&) const = default;
 };

@@ -42,6 +42,7 @@ constexpr int t_encrypted = 110, t_decrypted = 111; // a module's content: text 
 constexpr int t_rounded_note = 310, t_continued_on = 311, t_line_diff = 312, t_not_least = 313, t_notes = 314;
 constexpr int t_zone_instructions = 220;
 constexpr int t_parts = 221; // orientation, configuration, external axes: 221 to 223
+constexpr int t_line_place_older = 229, t_line_place_newer = 230;
 
 enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
 
@@ -370,8 +371,10 @@ private:
     {
         static const columns<line_change> c = {
             {{t_module}, 30, [](const cell& at, const line_change& l) { at.text(l.module); }},
-            {{t_older_line}, 12, [](const cell& at, const line_change& l) { at.number(l.older_line); }},
-            {{t_newer_line}, 12, [](const cell& at, const line_change& l) { at.number(l.newer_line); }},
+            {{t_procedure}, 20, [](const cell& at, const line_change& l) { at.text(l.procedure); }},
+            // a removed line's place in the newer module, an added line's in the older
+            {{t_line_place_older}, 16, [](const cell& at, const line_change& l) { at.number(l.older_line); }},
+            {{t_line_place_newer}, 16, [](const cell& at, const line_change& l) { at.number(l.newer_line); }},
             {{t_change}, 12, [](const cell& at, const line_change& l) { at.kind(l.kind); }},
             {{t_line_text}, 100, [](const cell& at, const line_change& l) { at.text(l.text); }},
         };

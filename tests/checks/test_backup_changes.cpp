@@ -13,7 +13,7 @@ namespace ruvex {
 inline void PrintTo(const line_change& l, std::ostream* os)
 {
     *os << l.module << ":" << l.older_line << "/" << l.newer_line << (l.kind == change_kind::added ? " + " : " - ")
-        << l.text;
+        << l.text << (l.procedure.empty() ? "" : " in " + l.procedure);
 }
 } // namespace ruvex
 
@@ -72,11 +72,12 @@ TEST_F(ChangesTest, ModulesAddedRemovedAndChangedWithTheirLines)
     EXPECT_EQ(c.modules[1], (module_change{"Old.mod", change_kind::removed, false, 0, 2}));
     EXPECT_EQ(c.modules[2], (module_change{"sub/New.mod", change_kind::added, false, 3, 0}));
 
-    // removed lines name the newer line they stood in front of; added lines the older one
+    // removed lines name the newer line they stood in front of; added lines
+    // the older one; each names the routine it stands in
     const std::vector<line_change> expected = {
-        {"MAIN.MOD", 4, 4, change_kind::removed, "    b;"},
-        {"MAIN.MOD", 5, 4, change_kind::added, "    B2;"},
-        {"MAIN.MOD", 6, 6, change_kind::added, "    d;"},
+        {"MAIN.MOD", 4, 4, change_kind::removed, "    b;", "Run"},
+        {"MAIN.MOD", 5, 4, change_kind::added, "    B2;", "Run"},
+        {"MAIN.MOD", 6, 6, change_kind::added, "    d;", "Run"},
     };
     EXPECT_EQ(c.lines, expected);
 }
@@ -87,11 +88,16 @@ TEST_F(ChangesTest, AModuleReindentedThroughoutKeepsOnlyItsSharedLines)
                            {{"Main.mod", "MODULE Main\n\tPROC Run()\n\t\ta;\n\t\tb;\n\tENDPROC\nENDMODULE\n"}});
     ASSERT_EQ(c.modules.size(), 1u);
     EXPECT_EQ(c.modules[0], (module_change{"Main.mod", change_kind::changed, false, 4, 4}));
+    // a routine's header stands in the routine, its end does not
     const std::vector<line_change> expected = {
-        {"Main.mod", 2, 2, change_kind::removed, "  PROC Run()"}, {"Main.mod", 3, 2, change_kind::removed, "    a;"},
-        {"Main.mod", 4, 2, change_kind::removed, "    b;"},       {"Main.mod", 5, 2, change_kind::removed, "  ENDPROC"},
-        {"Main.mod", 6, 2, change_kind::added, "\tPROC Run()"},   {"Main.mod", 6, 3, change_kind::added, "\t\ta;"},
-        {"Main.mod", 6, 4, change_kind::added, "\t\tb;"},         {"Main.mod", 6, 5, change_kind::added, "\tENDPROC"},
+        {"Main.mod", 2, 2, change_kind::removed, "  PROC Run()", "Run"},
+        {"Main.mod", 3, 2, change_kind::removed, "    a;", "Run"},
+        {"Main.mod", 4, 2, change_kind::removed, "    b;", "Run"},
+        {"Main.mod", 5, 2, change_kind::removed, "  ENDPROC"},
+        {"Main.mod", 6, 2, change_kind::added, "\tPROC Run()", "Run"},
+        {"Main.mod", 6, 3, change_kind::added, "\t\ta;", "Run"},
+        {"Main.mod", 6, 4, change_kind::added, "\t\tb;", "Run"},
+        {"Main.mod", 6, 5, change_kind::added, "\tENDPROC"},
     };
     EXPECT_EQ(c.lines, expected);
 }

@@ -128,15 +128,19 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
     EXPECT_TRUE(lines.cell("B3").is_text("R1_old.zip"));
     EXPECT_TRUE(lines.cell("C3").is_text("R1_new"));
     EXPECT_TRUE(lines.cell("D3").is_text("Main.mod"));
-    EXPECT_TRUE(lines.cell("E3").is_number(2));
     EXPECT_TRUE(lines.cell("F3").is_number(2));
-    EXPECT_TRUE(lines.cell("G3").is_text("removed"));
-    EXPECT_TRUE(lines.cell("G4").is_text("added"));
-    EXPECT_TRUE(lines.cell("E4").is_number(3));
-    EXPECT_TRUE(lines.cell("F4").is_number(2));
-    EXPECT_TRUE(lines.cell("H4").is_text("  CONST robtarget p1:=" + target_at(0, 2, 0) + ";"));
-    EXPECT_TRUE(lines.cell("G5").is_text("removed"));
-    EXPECT_TRUE(lines.cell("E5").is_number(5));
+    EXPECT_TRUE(lines.cell("G3").is_number(2));
+    EXPECT_TRUE(lines.cell("H3").is_text("removed"));
+    EXPECT_TRUE(lines.cell("H4").is_text("added"));
+    EXPECT_TRUE(lines.cell("F4").is_number(3));
+    EXPECT_TRUE(lines.cell("G4").is_number(2));
+    EXPECT_TRUE(lines.cell("I4").is_text("  CONST robtarget p1:=" + target_at(0, 2, 0) + ";"));
+    EXPECT_TRUE(lines.cell("H5").is_text("removed"));
+    EXPECT_TRUE(lines.cell("F5").is_number(5));
+    // the routine of each line: none for the declaration, Run for the instruction
+    EXPECT_FALSE(lines.cell("E3").present);
+    EXPECT_TRUE(lines.cell("E5").is_text("Run"));
+    EXPECT_TRUE(lines.cell("F2").is_text("Older line (an added line: before this one)"));
 
     const Sheet points = book.sheet("Points");
     EXPECT_TRUE(points.cell("E3").is_text("p1"));
@@ -342,9 +346,9 @@ TEST_F(ChangesExcelTest, LinesPastTheRowLimitContinueOnASecondSheet)
     EXPECT_EQ(second.frozen_at(), "A3");
     // 1,048,574 rows on the first sheet; the rest from row 3 of the second
     const int rest = 2 * lines - 1'048'574;
-    EXPECT_TRUE(second.cell("G3").is_text("added"));
-    EXPECT_TRUE(second.cell("H" + std::to_string(2 + rest)).is_text("b" + std::to_string(lines - 1)));
-    EXPECT_FALSE(second.cell("H" + std::to_string(3 + rest)).present);
+    EXPECT_TRUE(second.cell("H3").is_text("added"));
+    EXPECT_TRUE(second.cell("I" + std::to_string(2 + rest)).is_text("b" + std::to_string(lines - 1)));
+    EXPECT_FALSE(second.cell("I" + std::to_string(3 + rest)).present);
     const Sheet summary = book.sheet("Summary");
     EXPECT_TRUE(summary.cell("J3").is_number(lines));
     EXPECT_TRUE(summary.cell("A7").is_text("Lines: 1048600 rows, continued on Lines (2)"));
