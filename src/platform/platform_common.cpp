@@ -247,6 +247,8 @@ void check_can_create_beside(const std::filesystem::path& target)
         return;
     const std::error_code made = detail::create_new_file(target);
     if (!made) {
+        // ours alone now: a signal meanwhile takes it away too
+        const staged_file staged_target(target);
         std::filesystem::remove(target, ec);
         return;
     }
