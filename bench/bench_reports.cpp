@@ -7,6 +7,7 @@
 #include "backup/abb_backup.h"
 #include "reports/abb_anticollision_excel.h"
 #include "reports/abb_spotinfo_excel.h"
+#include "reports/report_workbook.h"
 #include "support/fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -138,6 +139,28 @@ void BM_PlainCells(benchmark::State& state)
     report_size(state, file);
 }
 
+// Numbers the library's sixteen digits do not carry (0.1 + 0.2), which the
+// written sheet gets rewritten for: ten a row, beside the same rows of
+// numbers that need no rewrite.
+void BM_NumberRewrite(benchmark::State& state)
+{
+    ruvex::test::ScopedWorkdir workdir;
+    ruvex::test::TempDir dir;
+    const fs::path file = dir.path() / "numbers.xlsx";
+    const auto rows = static_cast<lxw_row_t>(state.range(0));
+    const double step = state.range(1) ? 0.1 : 0.125;
+    for (auto _ : state) {
+        ruvex::report_workbook book(file, ruvex::cell_storage::streamed);
+        lxw_worksheet* sheet = book.add_sheet("Numbers");
+        for (lxw_row_t r = 0; r < rows; ++r)
+            for (lxw_col_t c = 0; c < 10; ++c)
+                book.write_number(sheet, r, c, (r + c) * step + 0.2);
+        book.close_and_open(nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    report_size(state, file);
+}
+
 BENCHMARK(BM_SpotScanOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpotList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // the spot list's cells: ten a row
@@ -145,6 +168,8 @@ BENCHMARK(BM_PlainCells)->Args({100000, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollisionWorkbook)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 // the collision workbook's cells: twelve on the list and four on the matrix a record
 BENCHMARK(BM_PlainCells)->Args({50000, 16})->Unit(benchmark::kMillisecond);
+// 200,000 rows of ten numbers that read back from sixteen digits, then of ten that need the rewrite
+BENCHMARK(BM_NumberRewrite)->Args({200000, 0})->Args({200000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
