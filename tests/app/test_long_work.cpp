@@ -311,7 +311,10 @@ TEST_F(LongWorkTest, WorkbooksAreThoseOfTheCommandsRunDirectly)
     choose_folder(w, backups.path());
     const ABB_backups scan(platform::path_to_utf8(backups.path()));
     ASSERT_EQ(w->lista_wybranych_beckupow(), scan._lista_backupow);
-    for (const WorkCase& c : reports) {
+    // robot info too: it reads no backup, but runs off the window's thread all the same
+    std::vector<WorkCase> every = {{"robot info", &okno::zapisz_info_o_robotach, write_robot_info}};
+    every.insert(every.end(), std::begin(reports), std::end(reports));
+    for (const WorkCase& c : every) {
         SCOPED_TRACE(c.name);
         fs::remove_all(out.path());
         fs::create_directories(out.path());
