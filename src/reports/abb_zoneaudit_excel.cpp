@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -49,6 +50,7 @@ constexpr int t_followed_reading_note = 348;
 constexpr int t_no_entry_routine = 349;
 
 constexpr int t_no_order = 224;
+constexpr int t_step_shared = 231;
 // the findings' column where the explanations wrap
 constexpr double explanation_width = 60;
 constexpr lxw_col_t findings_columns = 16;
@@ -141,11 +143,20 @@ public:
                 const order_step& step = f.cycle[i];
                 const audit_place at = audit_.place(step.place);
                 const audit_place next = audit_.place(f.cycle[(i + 1) % f.cycle.size()].place);
-                finding_row(s, row++, f, at, next,
-                            fill_in(text(t_explanation_first),
-                                    {robot_text(at.robot), std::to_string(step.taken), std::to_string(step.held),
-                                     std::to_string(step.held_since.line), robot_text(next.robot),
-                                     std::to_string(f.cycle[(i + 1) % f.cycle.size()].taken)}));
+                std::string explanation =
+                    fill_in(text(t_explanation_first),
+                            {robot_text(at.robot), std::to_string(step.taken), std::to_string(step.held),
+                             std::to_string(step.held_since.line), robot_text(next.robot),
+                             std::to_string(f.cycle[(i + 1) % f.cycle.size()].taken)});
+                // a step many robots share names one of them; how many there are, and
+                // where all of them stand
+                const step_sharing& shared = sharing()[{step.held, step.taken}];
+                if (shared.robots.size() > 1)
+                    explanation +=
+                        " " + fill_in(text(t_step_shared),
+                                      {std::to_string(shared.robots.size()), std::to_string(shared.backups.size()),
+                                       std::to_string(step.taken), std::to_string(step.held)});
+                finding_row(s, row++, f, at, next, explanation);
             }
         }
         wb_.set_source({});
@@ -263,6 +274,26 @@ private:
     lxw_format* warning_ = nullptr;
     lxw_format* note_ = nullptr;
     lxw_format* explanation_ = nullptr;
+
+    // The robots and backups that take a zone while holding another, by the
+    // pair (held, taken); gathered once, when a cycle first asks.
+    struct step_sharing {
+        std::set<std::string> robots, backups;
+    };
+    std::optional<std::map<std::pair<int, int>, step_sharing>> sharing_;
+    std::map<std::pair<int, int>, step_sharing>& sharing()
+    {
+        if (!sharing_) {
+            sharing_.emplace();
+            for (const order_entry& entry : audit_.order) {
+                const audit_place at = audit_.place(entry.first.place);
+                step_sharing& s = (*sharing_)[{entry.first.held, entry.first.taken}];
+                s.robots.insert(robot_text(at.robot));
+                s.backups.insert(at.entry);
+            }
+        }
+        return *sharing_;
+    }
 
     const std::string& text(int index)
     {

@@ -1,5 +1,7 @@
 #include "report_fixture.h"
 
+#include <algorithm>
+
 #include "backup/abb_backups.h"
 #include "platform/error.h"
 #include "reports/abb_zoneaudit_excel.h"
@@ -105,6 +107,40 @@ TEST_F(ZoneAuditExcelTest, LongTextsGetTheirRowsAndColumns)
     EXPECT_LE(f.column_width("N").value_or(0), 60);
     EXPECT_GE(f.row_height(3).value_or(15), lines_height(wrapped_lines(*texts[88], width - 2.5, true)));
     EXPECT_TRUE(f.style("N3").wrap);
+}
+
+// Fifty robots take zone 2 while holding 1, one takes 1 while holding 2: the
+// cycle's row names one robot per step, and says how many share the step and
+// that all of them stand together on the order sheet, grouped by the pair.
+TEST_F(ZoneAuditExcelTest, AStepManyRobotsShareSaysHowManyAndWhere)
+{
+    auto texts = audit_texts();
+    texts[231] = "all %1 in %2 take %3 holding %4";
+    write_language(workdir.path(), texts);
+    std::vector<audit_backup> line;
+    for (int r = 1; r <= 50; ++r)
+        line.push_back(backup("r" + std::to_string(r) + ".zip", "R" + std::to_string(r),
+                              {"PROC main()", "req 1", "req 2", "clr 2", "clr 1", "ENDPROC"}));
+    line.push_back(backup("odd.zip", "ODD", {"PROC main()", "req 2", "req 1", "clr 1", "clr 2", "ENDPROC"}));
+    const Xlsx book = write(std::move(line));
+    const Sheet f = book.sheet("T72");
+    std::vector<std::string> explanations;
+    for (int row = 4; f.cell("N" + std::to_string(row)).text; ++row)
+        explanations.push_back(*f.cell("N" + std::to_string(row)).text);
+    const auto has = [&](const std::string& part) {
+        return std::any_of(explanations.begin(), explanations.end(),
+                           [&](const std::string& e) { return e.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("all 50 in 50 take 2 holding 1")) << testing::PrintToString(explanations);
+    // the step only one robot takes says nothing more
+    EXPECT_FALSE(has("take 1 holding 2"));
+
+    // the order sheet: the fifty together, then the one
+    const Sheet o = book.sheet("T74");
+    for (int row = 3; row < 3 + 50; ++row)
+        EXPECT_TRUE(o.cell("A" + std::to_string(row)).is_number(1)) << row;
+    EXPECT_TRUE(o.cell("A53").is_number(2));
+    EXPECT_TRUE(o.cell("C53").is_text("ODD"));
 }
 
 TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
