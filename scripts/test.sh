@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs every test.
+# Installs the dependencies, builds with warnings as errors (RUVEX_WERROR=OFF
+# to build anyway), and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export RUVEX_WERROR="${RUVEX_WERROR:-ON}"
 ./scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 

@@ -72,8 +72,8 @@ void about_window::draw(const std::filesystem::path& logo, const QStringList& te
 {
     // the bytes first: a FIFO in the picture's place must not stall the window
     const std::string bytes = platform::read_regular_file(logo);
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
+    QByteArray encoded(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&encoded);
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())

@@ -23,7 +23,7 @@ constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t max_nesting = 500;
 
 enum class keyword : std::uint8_t {
-    none,
+    other,
     if_,
     then_,
     elseif_,
@@ -95,13 +95,13 @@ keyword keyword_of(std::string_view word)
     };
     std::array<char, 10> lower{};
     if (word.size() > lower.size())
-        return keyword::none;
+        return keyword::other;
     for (std::size_t i = 0; i < word.size(); ++i) {
         const char c = word[i];
         lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     const auto it = words.find(std::string_view(lower.data(), word.size()));
-    return it == words.end() ? keyword::none : it->second;
+    return it == words.end() ? keyword::other : it->second;
 }
 
 // Keywords that are a statement by themselves.
@@ -128,7 +128,7 @@ enum class token_kind : std::uint8_t { word, number, string, symbol };
 
 struct token {
     token_kind kind = token_kind::symbol;
-    keyword key = keyword::none;
+    keyword key = keyword::other;
     int line = 0;
     std::string text;          // a string without its quotes, doubled quotes undone
     std::uint32_t coll = none; // a collision instruction: its reading in `colls`

@@ -58,8 +58,8 @@ name_parts split_name(const std::vector<rekord_antykolizji>& records, std::size_
         throw fail("it has " + std::to_string(characters.size()) + " characters, at least 11 are needed");
     auto range = [&](std::size_t from, std::size_t count) {
         std::string tekst;
-        for (std::size_t i = from; i < std::min(characters.size(), from + count); ++i)
-            tekst += characters[i];
+        for (std::size_t k = from; k < std::min(characters.size(), from + count); ++k)
+            tekst += characters[k];
         return tekst;
     };
     auto digit = [&](std::size_t pos) {

@@ -589,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"IconThatIsNoPicture",
                      [](const std::filesystem::path& d) { write_file(d / "vantrel_icon.ico", "not an icon"); },
                      "vantrel_icon.ico"}),
-    [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StartFailure>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(OknoTest, StartedWindowIsShown)
 {

@@ -183,7 +183,9 @@ TEST_P(EveryReportTest, TargetThatCannotBeWrittenFailsAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Okno, EveryReportTest, ::testing::ValuesIn(report_cases),
-                         [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReportCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST(TimestampText, YearThenTwoDigitsEach)
 {
@@ -543,8 +545,8 @@ TEST_P(NamedReportTest, FailureIsTitledWithTheReportsName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Okno, NamedReportTest, ::testing::ValuesIn(named_reports),
-                         [](const ::testing::TestParamInfo<NamedReport>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<NamedReport>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 TEST_F(ReportCommandTest, BoxesComeInTheWindowsLanguage)

@@ -107,7 +107,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExtractScanTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
-                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+                         [](const auto& param_info) { return std::string(test::kind_name(param_info.param)); });
 
 TEST_P(ExtractScanTest, CollisionRecordsCarryTheRecordHead)
 {

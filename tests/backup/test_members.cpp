@@ -365,7 +365,7 @@ TEST_P(LinesTest, WrongCodePageSettingIsNotBlamedOnALine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinesTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
-                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+                         [](const auto& param_info) { return std::string(test::kind_name(param_info.param)); });
 
 } // namespace
 } // namespace ruvex

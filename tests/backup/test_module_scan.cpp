@@ -210,7 +210,7 @@ TEST_P(ModuleScanTest, TextModuleWithInvalidByteFailsNamingMemberAndLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ModuleScanTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
-                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+                         [](const auto& param_info) { return std::string(test::kind_name(param_info.param)); });
 
 TEST(ModuleScan, ZipDirectoryEntryBelowProgmodReadsAsNoLines)
 {

@@ -169,7 +169,7 @@ const program_case program_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RapidProgramTest, ::testing::ValuesIn(program_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(RapidProgram, CallsResolveInAnyCaseAndPreferTheCallersModule)
 {
@@ -266,7 +266,7 @@ TEST_P(RapidProgramBackupTest, ReadsEveryModuleOfTaskOneAndPlacesErrors)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RapidProgramBackupTest, ::testing::Values(Kind::zip, Kind::tar, Kind::folder),
-                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+                         [](const auto& param_info) { return std::string(test::kind_name(param_info.param)); });
 
 } // namespace
 } // namespace ruvex

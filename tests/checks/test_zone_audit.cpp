@@ -230,7 +230,7 @@ const audit_case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZoneAuditCases, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<audit_case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<audit_case>& param_info) { return param_info.param.name; });
 
 TEST(ZoneAudit, EntryRoutineNamedByTheOptionsAndShownPerRobot)
 {

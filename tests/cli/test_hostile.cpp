@@ -705,8 +705,8 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
     EXPECT_LT(r.out.size() + r.err.size(), 4096u) << "output stays small";
-    for (const char c : r.err)
-        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "control character in: " << r.err;
+    for (const char ch : r.err)
+        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << "control character in: " << r.err;
 
     // permissions back first, so the snapshot and the clean-up can read again
     for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
@@ -729,7 +729,7 @@ TEST_P(Hostile, EndsClearlyAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(hostile_cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HostileCase>& param_info) { return param_info.param.name; });
 
 // Found by fuzzing: the member's declared size was reserved up front, so a
 // damaged directory entry asked for gigabytes before a byte was read. The
@@ -1023,7 +1023,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"ZipBackslashes", Kind::zip, "RAPID\\TASK1\\PROGMOD\\..\\..\\..\\evil.mod"},
                       EscapeCase{"TarParent", Kind::tar, progmod + "../evil.mod"},
                       EscapeCase{"TarFarParent", Kind::tar, progmod + "../../../../../../evil.mod"}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EscapeCase>& param_info) { return param_info.param.name; });
 
 TEST(HostileLinks, FolderBackupReadsNothingThroughALinkOutOfIt)
 {

@@ -268,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"empty active element", "<r><l/><a/><t/></r>", "en", "<r><l /><a>en</a><t /></r>\n"},
         RewriteCase{"only the leading text is the code", "<r><l/><a>en<b/>tail</a><t/></r>", "de",
                     "<r><l /><a>de<b />tail</a><t /></r>\n"}),
-    [](const ::testing::TestParamInfo<RewriteCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<RewriteCase>& param_info) {
+        std::string name = param_info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
