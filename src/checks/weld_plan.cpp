@@ -310,7 +310,7 @@ void read_xlsx(const std::string& file_name, std::string bytes, const std::optio
     std::size_t column = 0;
     std::string type, value, inline_text;
     int phonetic = 0;
-    enum class in { nothing, value, inline_text } reading = in::nothing;
+    enum class in { nothing, value_element, inline_string } reading = in::nothing;
     const auto bad_cell = [&](const std::string& reason) { throw Error({file_name, member, row}, reason); };
     xml_walk(
         [&](std::string_view name, const char** attributes) {
@@ -331,11 +331,11 @@ void read_xlsx(const std::string& file_name, std::string bytes, const std::optio
                 value.clear();
                 inline_text.clear();
             } else if (name == "v") {
-                reading = in::value;
+                reading = in::value_element;
             } else if (name == "rPh") {
                 ++phonetic;
             } else if (name == "t" && phonetic == 0) {
-                reading = in::inline_text;
+                reading = in::inline_string;
             }
         },
         [&](std::string_view name) {
@@ -366,9 +366,9 @@ void read_xlsx(const std::string& file_name, std::string bytes, const std::optio
             }
         },
         [&](std::string_view text) {
-            if (reading == in::value)
+            if (reading == in::value_element)
                 value += text;
-            else if (reading == in::inline_text)
+            else if (reading == in::inline_string)
                 inline_text += text;
         })
         .run(file_name, member, zip.read_member(member));

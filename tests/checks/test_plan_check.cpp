@@ -259,7 +259,7 @@ TEST_P(ProgrammedSpots, TargetWithoutPositionIsAnErrorNamingTheLine)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgrammedSpots,
                          ::testing::Values(test::Kind::zip, test::Kind::tar, test::Kind::folder),
-                         [](const auto& info) { return std::string(test::kind_name(info.param)); });
+                         [](const auto& param_info) { return std::string(test::kind_name(param_info.param)); });
 
 } // namespace
 } // namespace ruvex
