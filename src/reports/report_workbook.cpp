@@ -102,6 +102,26 @@ struct zip_closer {
     void operator()(zip_t* za) const { zip_discard(za); }
 };
 
+// Why an opened workbook archive with `sheets` sheets is not whole; empty when it is.
+std::string fault_of_written(zip_t* za, std::size_t sheets)
+{
+    std::vector<std::string> needed = {"[Content_Types].xml", "xl/workbook.xml"};
+    for (std::size_t i = 1; i <= sheets; ++i)
+        needed.push_back("xl/worksheets/sheet" + std::to_string(i) + ".xml");
+    for (const std::string& name : needed)
+        if (zip_name_locate(za, name.c_str(), 0) < 0)
+            return name + " is missing";
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size == 0)
+            return std::string(st.valid & ZIP_STAT_NAME ? st.name : "a part") + " is empty";
+    }
+    return {};
+}
+
 // The whole text of one member and its index; nothing when it cannot be read.
 std::optional<std::pair<zip_uint64_t, std::string>> read_member(zip_t* za, const std::string& name)
 {
@@ -505,6 +525,15 @@ void report_workbook::close_and_open(const report_opener& open_workbook)
         open_workbook(target_);
 }
 
+std::string written_workbook_fault(const std::filesystem::path& file, std::size_t sheets)
+{
+    int err = 0;
+    std::unique_ptr<zip_t, zip_closer> za(zip_open(platform::path_to_utf8(file).c_str(), ZIP_CHECKCONS, &err));
+    if (!za)
+        return zip_error_text(err);
+    return fault_of_written(za.get(), sheets);
+}
+
 // The written file is opened as a spreadsheet program would open it: every
 // part must be there and hold something (a full disk leaves empty parts behind
 // a successful close). Numbers the library wrote too short to read back get
@@ -521,20 +550,8 @@ void report_workbook::verify_and_fix_written()
     std::unique_ptr<zip_t, zip_closer> za(zip_open(temporary_utf8_.c_str(), ZIP_CHECKCONS, &err));
     if (!za)
         give_up(zip_error_text(err));
-    std::vector<std::string> needed = {"[Content_Types].xml", "xl/workbook.xml"};
-    for (std::size_t i = 1; i <= sheets_.size(); ++i)
-        needed.push_back("xl/worksheets/sheet" + std::to_string(i) + ".xml");
-    for (const std::string& name : needed)
-        if (zip_name_locate(za.get(), name.c_str(), 0) < 0)
-            give_up(name + " is missing");
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size == 0)
-            give_up(std::string(st.valid & ZIP_STAT_NAME ? st.name : "a part") + " is empty");
-    }
+    if (const std::string why = fault_of_written(za.get(), sheets_.size()); !why.empty())
+        give_up(why);
     if (number_fixes_.empty())
         return;
 

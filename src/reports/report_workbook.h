@@ -255,6 +255,11 @@ private:
     const char* terminated(std::string_view text);
 };
 
+// Why the workbook file just written at `file` with `sheets` sheets may not
+// replace its target: the archive unreadable, a part missing or empty (a full
+// disk leaves empty parts behind a successful close). Empty when it may.
+std::string written_workbook_fault(const std::filesystem::path& file, std::size_t sheets);
+
 // The text as a workbook can carry it: a byte that is no UTF-8 is decoded in
 // the controller's code page as the backup's texts are (U+FFFD where the code
 // page has no character), characters XML does not allow and a literal "_x"

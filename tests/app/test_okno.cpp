@@ -1,7 +1,6 @@
 #include "gui_support.h"
 
 #include "app/okno.h"
-#include "backup/date_text.h"
 #include "lang/language.h"
 #include "platform/settings.h"
 
@@ -20,10 +19,14 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+
+#include <map>
+#include <string>
 
 namespace ruvex::test {
 namespace {
@@ -142,38 +145,43 @@ TEST_F(OknoTest, ListingDrawsOneRowPerBackupAtItsPositions)
         EXPECT_EQ(item->sceneBoundingRect().bottomLeft(), QPointF(x, 15)) << text.toStdString();
     }
 
-    // Cells: middle of the left edge on (x, 30 + 18 * row), in scan order.
+    // Cells: middle of the left edge on (x, 30 + 18 * row), in scan order: robot,
+    // version, serial number, date, container, entry. The dates are the files'
+    // own, so only their form is known here; R3 has no serial number.
+    const std::map<std::string, QStringList> expected = {
+        {"R1_backup.zip", {"R1", "6.08.01", "1234-5678", "", "zip", "R1_backup.zip"}},
+        {"R2_backup.tar", {"R2", "6.10.02", "2222-0002", "", "tar", "R2_backup.tar"}},
+        {"R3_folder", {"R3", "6.08.01", "", "", "folder", "R3_folder"}},
+    };
+    const QRegularExpression date(
+        QStringLiteral(R"(^\d{4}-[1-9]\d?-[1-9]\d? (0|[1-9]\d?):(0|[1-9]\d?) (0|[1-9]\d?)'$)"));
     const auto& list = w->backupy->_lista_backupow;
     ASSERT_EQ(list.size(), 3u);
     const int xs[] = {50, 150, 250, 350, 500, 550};
     for (std::size_t row = 0; row < list.size(); ++row) {
-        const rekord_backupu& r = list[row];
-        const QString cells[] = {QString::fromStdString(r.nazwa_robota.value_or("")),
-                                 QString::fromStdString(r.wersja_oprogramowania[2].value_or("")),
-                                 QString::fromStdString(r.numer_seryjny.value_or("")),
-                                 QString::fromStdString(date_text(r.time)),
-                                 QString::fromStdString(r.container),
-                                 QString::fromStdString(r.entry_name)};
+        ASSERT_EQ(expected.count(list[row].entry_name), 1u) << list[row].entry_name;
+        const QStringList& cells = expected.at(list[row].entry_name);
         const qreal y = 30 + 18 * static_cast<qreal>(row);
         for (int c = 0; c < 6; ++c) {
             bool found = false;
             for (auto* item : text_items(view)) {
                 const QRectF box = item->sceneBoundingRect();
-                if (item->text() == cells[c] && box.left() == xs[c] && qAbs(box.center().y() - y) < 0.01)
+                const bool text = c == 3 ? date.match(item->text()).hasMatch() : item->text() == cells[c];
+                if (text && box.left() == xs[c] && qAbs(box.center().y() - y) < 0.01)
                     found = true;
             }
             EXPECT_TRUE(found) << "row " << row << " column x " << xs[c] << ": " << cells[c].toStdString();
         }
     }
-
     const std::vector<QStringList> rows = table_rows(view);
     ASSERT_EQ(rows.size(), 3u);
     for (const QStringList& row : rows) {
-        if (row.contains("R2_backup.tar")) {
-            EXPECT_EQ(row, (QStringList{"R2", "6.10.02", "2222-0002", row[3], "tar", "R2_backup.tar"}));
-        } else if (row.contains("R3_folder")) { // no serial number: an empty cell
-            EXPECT_EQ(row, (QStringList{"R3", "6.08.01", "", row[3], "folder", "R3_folder"}));
-        }
+        ASSERT_EQ(row.size(), 6) << row.join('|').toStdString();
+        ASSERT_EQ(expected.count(row[5].toStdString()), 1u) << row.join('|').toStdString();
+        QStringList without_date = row;
+        without_date[3] = "";
+        EXPECT_EQ(without_date, expected.at(row[5].toStdString()));
+        EXPECT_TRUE(date.match(row[3]).hasMatch()) << row[3].toStdString();
     }
 
     // One tick box per row, centred on (10, y), ticked from the newest flag.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,27 +131,41 @@ TEST_P(ModuleScanTest, ModuleScanSelectsTask1ModulesAndMatchesFileScans)
     std::vector<std::string> told;
     backup.walk_modules(collect(all), [&told](const std::string& plik) { told.push_back(plik); });
 
-    std::vector<std::string> expected_members;
-    for (const std::string& plik : backup._lista_plikow)
-        if (ABB_backup::is_program_module(plik))
-            expected_members.push_back(plik);
-    ASSERT_EQ(expected_members.size(), 3u);
-    EXPECT_EQ(told, expected_members);
+    // Every member below TASK1's PROGMOD, subfolders too, and nothing else; each
+    // starts with empty names although A ends inside module A. A folder lists a
+    // folder's files before its subfolders, an archive as stored.
+    const std::string a = member("A.mod"), b = member(GetParam() == Kind::folder ? "old\\B.bak" : "old/B.bak"),
+                      c = member("C.mod");
+    const std::optional<std::string> r1 = "R1";
+    // a folder's files are read with universal newlines, an archive's members as stored
+    const std::string crlf = GetParam() == Kind::folder ? "\n" : "\r\n";
+    const std::map<std::string, std::vector<Visit>> lines_of = {
+        {a,
+         {{{r1, "A", "", 1}, line_kind::module, "MODULE A\n"},
+          {{r1, "A", "p", 2}, line_kind::proc, "PROC p()\n"},
+          {{r1, "A", "p", 3}, line_kind::spot, "SpotL p1;\n"}}},
+        {b,
+         {{{r1, "", "", 1}, line_kind::spot, "SpotL p2;\n"}, {{r1, "", "", 2}, line_kind::endmodule, "ENDMODULE\n"}}},
+        {c, {{{r1, "", "", 1}, line_kind::spot, "SpotL p3;" + crlf}}},
+    };
+    if (GetParam() == Kind::folder) {
+        ASSERT_EQ(told.size(), 3u);
+        EXPECT_EQ(std::set<std::string>(told.begin(), told.begin() + 2), (std::set<std::string>{a, c}));
+        EXPECT_EQ(told[2], b);
+    } else {
+        EXPECT_EQ(told, (std::vector<std::string>{a, b, c}));
+    }
+    std::vector<Visit> expected;
+    for (const std::string& plik : told)
+        if (lines_of.count(plik))
+            expected.insert(expected.end(), lines_of.at(plik).begin(), lines_of.at(plik).end());
+    EXPECT_EQ(all, expected);
 
-    // the same lines, heads and order as reading each member on its own; each
-    // member starts with empty names although A ends inside module A
+    // the same as reading each member on its own
     std::vector<Visit> one_by_one;
-    for (const std::string& plik : expected_members)
+    for (const std::string& plik : told)
         backup.walk_member(plik, collect(one_by_one));
     EXPECT_EQ(all, one_by_one);
-    ASSERT_EQ(all.size(), 6u);
-    for (const Visit& v : all) {
-        if (v.line.starts_with("SpotL p2") || v.line.starts_with("SpotL p3")) {
-            EXPECT_EQ(v.head.module, "") << v;
-            EXPECT_EQ(v.head.procedure, "") << v;
-            EXPECT_EQ(v.head.line, 1) << v;
-        }
-    }
     EXPECT_TRUE(backup._passed_over_modules.empty());
 }
 

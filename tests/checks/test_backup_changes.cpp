@@ -141,11 +141,18 @@ TEST_F(ChangesTest, PointsMovedBeyondTheToleranceOrChangedInTheRestOfTheValue)
     EXPECT_FALSE(c.points[1].newer);
     EXPECT_TRUE(c.points[1].older_value);
 
-    // with a tolerance of 3 mm the 2 mm move is no change at all
-    const auto wide = compare({{"Main.mod", module_text("Main", point("p", target_value(0, 0, 0)), "")}},
-                              {{"Main.mod", module_text("Main", point("p", target_value(2, 0, 0)), "")}}, {}, {},
-                              Kind::zip, Kind::zip, 3);
-    EXPECT_TRUE(wide.points.empty());
+    // A point counts as moved when it moved by more than the tolerance: a 2 mm
+    // move is no change at all with a tolerance of 3 mm or of exactly 2 mm.
+    for (const auto& [tolerance, moves] : {std::pair{3.0, false}, std::pair{2.0, false}, std::pair{1.5, true}}) {
+        SCOPED_TRACE(tolerance);
+        const auto c2 = compare({{"Main.mod", module_text("Main", point("p", target_value(0, 0, 0)), "")}},
+                                {{"Main.mod", module_text("Main", point("p", target_value(2, 0, 0)), "")}}, {}, {},
+                                Kind::zip, Kind::zip, tolerance);
+        ASSERT_EQ(c2.points.size(), moves ? 1u : 0u);
+        if (moves) {
+            EXPECT_EQ(c2.points[0].kind, change_kind::moved);
+        }
+    }
 }
 
 TEST_F(ChangesTest, PointsAtTheEndsOfTheNumberRangeMoveAsFar)

@@ -289,6 +289,42 @@ TEST(ZoneAudit, RobotNameReadFromSeveralBackupsWarnsOnce)
     EXPECT_EQ(a.count(audit_severity::warning), 1u);
 }
 
+// What the README promises of each finding's weight: a request of a zone the
+// robot already holds is an error, like a cycle (a nightly job's
+// --fail-on-error counts on it); the rest are warnings or notes.
+TEST(ZoneAudit, EachFindingWeighsAsPromised)
+{
+    const std::vector<std::string> other_takes_1{"PROC main()", "req 1", "clr 1", "ENDPROC"};
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string finding;
+        audit_severity severity;
+    } weights[] = {
+        {"requested while held",
+         {"PROC main()", "req 1", "req 1", "clr 1", "ENDPROC"},
+         "req-held 1 R1:main:4(since main:3)",
+         audit_severity::error},
+        {"held at the end", {"PROC main()", "req 1", "ENDPROC"}, "held-end 1 R1:main:3", audit_severity::warning},
+        {"cleared without request",
+         {"PROC main()", "req 1", "clr 1", "clr 1", "ENDPROC"},
+         "clr-free 1 R1:main:5",
+         audit_severity::warning},
+        {"call through a variable",
+         {"PROC main()", "req 1", "%sName%;", "clr 1", "ENDPROC"},
+         "unresolved R1:main:4 %sName%",
+         audit_severity::note},
+    };
+    for (const auto& c : weights) {
+        SCOPED_TRACE(c.name);
+        const zone_audit a = audit_zones({robot("R1", c.lines), robot("R2", other_takes_1)});
+        ASSERT_EQ(traces(a), std::vector<std::string>{c.finding});
+        EXPECT_EQ(severity_of(a.findings[0].kind), c.severity);
+        for (audit_severity s : {audit_severity::error, audit_severity::warning, audit_severity::note})
+            EXPECT_EQ(a.count(s), s == c.severity ? 1u : 0u);
+    }
+}
+
 TEST(ZoneAudit, CycleIsReportedOnceFromEveryEdge)
 {
     // Three robots all taking 1 then 2, one taking 2 then 1: still one cycle.

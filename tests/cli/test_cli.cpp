@@ -1,5 +1,4 @@
 #include "backup/abb_backups.h"
-#include "backup/date_text.h"
 #include "cli/cli.h"
 #include "cli_support.h"
 #include "platform/testing.h"
@@ -136,30 +135,32 @@ TEST_F(CliLine, ListPrintsOneTabSeparatedLinePerBackupInScanOrder)
     const Result r = run({"list", folder()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::vector<rekord_backupu> expected = scanned();
-    const std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), expected.size());
+    // newest flag, robot, version, serial number, date, container, entry; the
+    // dates are the files' own, so only their form is known here. The older
+    // backup of R01 was written a second before the newer one.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"R01_old.tar", {"0", "ZA0712_05R01", "6.07.01", "6700-01", "tar"}},
+        {"R01_new.zip", {"1", "ZA0712_05R01", "6.08.01", "6700-01", "zip"}},
+        {"R02", {"1", "ZA0712_05R02", "6.08.01", "6700-02", "folder"}},
+        {"R03.zip", {"1", "ZA0712_06R03", "6.08.01", "6700-03", "zip"}},
+    };
     const std::regex date(R"(\d{4}-[1-9]\d?-[1-9]\d? (0|[1-9]\d?):(0|[1-9]\d?) (0|[1-9]\d?)')");
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<std::string> f = split_tabs(lines[i]);
-        ASSERT_EQ(f.size(), 7u) << lines[i];
-        const rekord_backupu& b = expected[i];
-        EXPECT_EQ(f[0], b.newest ? "1" : "0");
-        EXPECT_EQ(f[1], *b.nazwa_robota);
-        EXPECT_EQ(f[2], *b.wersja_oprogramowania[2]);
-        EXPECT_EQ(f[3], *b.numer_seryjny);
-        EXPECT_EQ(f[4], date_text(b.time));
-        EXPECT_TRUE(std::regex_match(f[4], date)) << f[4];
-        EXPECT_EQ(f[5], b.container);
-        EXPECT_EQ(f[6], b.entry_name);
+    std::vector<std::string> entries;
+    for (const std::string& line : lines_of(r.out)) {
+        const std::vector<std::string> f = split_tabs(line);
+        ASSERT_EQ(f.size(), 7u) << line;
+        entries.push_back(f[6]);
+        const auto it = expected.find(f[6]);
+        ASSERT_NE(it, expected.end()) << line;
+        EXPECT_EQ((std::vector<std::string>{f[0], f[1], f[2], f[3], f[5]}), it->second) << line;
+        EXPECT_TRUE(std::regex_match(f[4], date)) << line;
     }
-    // the older backup of R01 was written a second before the newer one
-    for (const std::string& line : lines) {
-        if (line.ends_with("\tR01_old.tar"))
-            EXPECT_EQ(line.substr(0, 2), "0\t") << r.out;
-        else
-            EXPECT_EQ(line.substr(0, 2), "1\t") << line;
-    }
+    EXPECT_EQ(entries.size(), expected.size()) << r.out;
+    // in the order the folder scan lists them
+    std::vector<std::string> scan_order;
+    for (const rekord_backupu& b : scanned())
+        scan_order.push_back(b.entry_name);
+    EXPECT_EQ(entries, scan_order);
 }
 
 TEST_F(CliLine, SelectionFollowsNewestFlagsAllAndEntryNames)

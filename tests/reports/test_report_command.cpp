@@ -112,9 +112,10 @@ TEST(ReportCommands, TrailingCommentsNameNoZone)
 
     const report_opener none = [](const std::filesystem::path&) {};
     const std::string list = (out / "collisions.xlsx").string();
-    EXPECT_NO_THROW(write_collision_zones({scan, scan._lista_backupow, list, none}));
+    EXPECT_NO_THROW(write_collision_zones({scan, scan._lista_backupow, list, none, {}, {}}));
     EXPECT_TRUE(is_workbook(list));
-    const report_outcome audit = write_zone_audit({scan, scan._lista_backupow, (out / "audit.xlsx").string(), none});
+    const report_outcome audit =
+        write_zone_audit({scan, scan._lista_backupow, (out / "audit.xlsx").string(), none, {}, {}});
     EXPECT_EQ(audit.summary, "0 errors, 0 warnings");
 }
 

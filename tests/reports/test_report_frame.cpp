@@ -343,5 +343,47 @@ TEST_F(FrameTest, FailureLeavesTheFileAtThePathAndOpensNothing)
         }
 }
 
+// The check a written workbook passes before it replaces its target: every
+// part there and none empty, as a full disk leaves them behind a close the
+// library takes for a success.
+TEST(WrittenWorkbook, IsRefusedWhenAPartIsMissingOrEmpty)
+{
+    const std::vector<Entry> whole = {{"[Content_Types].xml", "<Types/>"},
+                                      {"xl/workbook.xml", "<workbook/>"},
+                                      {"xl/styles.xml", "<styleSheet/>"},
+                                      {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+                                      {"xl/worksheets/sheet2.xml", "<worksheet/>"}};
+    auto with = [&](const std::string& name, std::optional<std::string> content) {
+        std::vector<Entry> parts;
+        for (const Entry& e : whole)
+            if (e.name != name)
+                parts.push_back(e);
+            else if (content)
+                parts.push_back({name, *content});
+        return parts;
+    };
+    const struct {
+        const char* what;
+        std::vector<Entry> parts;
+        std::size_t sheets;
+        std::string fault;
+    } cases[] = {
+        {"whole", whole, 2, ""},
+        {"an empty part", with("xl/styles.xml", ""), 2, "xl/styles.xml is empty"},
+        {"an empty sheet", with("xl/worksheets/sheet2.xml", ""), 2, "xl/worksheets/sheet2.xml is empty"},
+        {"a sheet missing", with("xl/worksheets/sheet2.xml", std::nullopt), 2, "xl/worksheets/sheet2.xml is missing"},
+        {"the workbook part missing", with("xl/workbook.xml", std::nullopt), 2, "xl/workbook.xml is missing"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir / (std::string(c.what) + ".xlsx");
+        make_zip(file, c.parts);
+        EXPECT_EQ(written_workbook_fault(file, c.sheets), c.fault);
+    }
+    write_file(dir / "cut.xlsx", "PK\x03\x04 cut short");
+    EXPECT_NE(written_workbook_fault(dir / "cut.xlsx", 1), "");
+}
+
 } // namespace
 } // namespace ruvex::test
