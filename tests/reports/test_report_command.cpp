@@ -24,7 +24,12 @@ const CommandCase commands[] = {
     {"audit", write_zone_audit},
     {"changes", write_changes},
     // the plan from the working directory, which the fixture writes
-    {"plan", [](const report_request& r) { return write_spot_plan(r, {"plan.csv"}); }},
+    {"plan",
+     [](const report_request& r) {
+         spot_plan_options options;
+         options.plan = "plan.csv";
+         return write_spot_plan(r, options);
+     }},
 };
 
 class ReportCommandCore : public ReportTest {
