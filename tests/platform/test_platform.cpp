@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -138,7 +139,20 @@ TEST(CreationTime, BirthTimeOrModificationTimeInLocalTime)
     // modification time stands in
     if (stamp != platform::LocalTime{2001, 2, 3, 4, 5, 6}) {
         EXPECT_GE(stamp, (platform::LocalTime{before[0], before[1], before[2], 0, 0, 0}));
-        EXPECT_LE(stamp, platform::now());
+        // the file system's clock may run a tick of the kernel's coarse clock
+        // ahead of time(), so a stamp one second past now() still passes
+        auto seconds = [](const platform::LocalTime& t) {
+            std::tm tm{};
+            tm.tm_year = t[0] - 1900;
+            tm.tm_mon = t[1] - 1;
+            tm.tm_mday = t[2];
+            tm.tm_hour = t[3];
+            tm.tm_min = t[4];
+            tm.tm_sec = t[5];
+            tm.tm_isdst = -1;
+            return std::mktime(&tm);
+        };
+        EXPECT_LE(seconds(stamp), seconds(platform::now()) + 1);
     }
     EXPECT_THROW(platform::creation_time(dir / "missing.zip"), Error);
 }

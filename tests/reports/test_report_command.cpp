@@ -24,12 +24,7 @@ const CommandCase commands[] = {
     {"audit", write_zone_audit},
     {"changes", write_changes},
     // the plan from the working directory, which the fixture writes
-    {"plan",
-     [](const report_request& r) {
-         spot_plan_options options;
-         options.plan = "plan.csv";
-         return write_spot_plan(r, options);
-     }},
+    {"plan", [](const report_request& r) { return write_spot_plan(r, {"plan.csv"}); }},
 };
 
 class ReportCommandCore : public ReportTest {
@@ -117,10 +112,9 @@ TEST(ReportCommands, TrailingCommentsNameNoZone)
 
     const report_opener none = [](const std::filesystem::path&) {};
     const std::string list = (out / "collisions.xlsx").string();
-    EXPECT_NO_THROW(write_collision_zones({scan, scan._lista_backupow, list, none, {}, {}}));
+    EXPECT_NO_THROW(write_collision_zones({scan, scan._lista_backupow, list, none}));
     EXPECT_TRUE(is_workbook(list));
-    const report_outcome audit =
-        write_zone_audit({scan, scan._lista_backupow, (out / "audit.xlsx").string(), none, {}, {}});
+    const report_outcome audit = write_zone_audit({scan, scan._lista_backupow, (out / "audit.xlsx").string(), none});
     EXPECT_EQ(audit.summary, "0 errors, 0 warnings");
 }
 
