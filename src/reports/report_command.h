@@ -33,8 +33,8 @@ struct report_request {
     std::vector<rekord_backupu> entries;            // the chosen entries, in table order
     std::string path;                               // the workbook to write
     report_opener open_workbook = default_opener(); // hands the finished workbook over
-    std::filesystem::path data;                     // language.xml and the pictures; empty: the working directory
-    backup_progress progress;                       // told of each backup read; may stop the report (work_cancelled)
+    std::filesystem::path data{};                   // language.xml and the pictures; empty: the working directory
+    backup_progress progress{};                     // told of each backup read; may stop the report (work_cancelled)
 };
 
 // What the caller shows after a report was written.
@@ -94,8 +94,8 @@ struct spot_plan_options {
     std::filesystem::path plan; // the weld-spot plan, CSV or .xlsx
     plan_match match = plan_match::by_id;
     double tolerance_mm = default_plan_tolerance_mm;
-    std::optional<std::string> sheet; // of an .xlsx plan; none: the first
-    plan_columns columns;
+    std::optional<std::string> sheet{}; // of an .xlsx plan; none: the first
+    plan_columns columns{};
 };
 // Refuses a workbook path that is the plan itself, before anything is read.
 report_outcome write_spot_plan(const report_request& request, const spot_plan_options& options);
