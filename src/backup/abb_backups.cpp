@@ -104,7 +104,7 @@ std::vector<rekord_backupu> ABB_backups::lista_backupow() const
 }
 
 std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress,
-                                              std::vector<left_out_backup>* left_out) const
+                                              std::vector<left_out_backup>* left_out_list) const
 {
     std::vector<rekord_backupu> result;
     const std::vector<std::string> names = folder_entries(sciezka_do_folderu);
@@ -117,8 +117,8 @@ std::vector<rekord_backupu> ABB_backups::scan(const backup_progress& progress,
         } catch (const Error& e) {
             if (!on_damaged_)
                 throw;
-            if (left_out)
-                left_out->push_back({name, e.what(), std::nullopt});
+            if (left_out_list)
+                left_out_list->push_back({name, e.what(), std::nullopt});
             on_damaged_(e);
         }
     }

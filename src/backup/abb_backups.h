@@ -58,7 +58,8 @@ public:
     std::vector<left_out_backup> left_out;
 
 private:
-    std::vector<rekord_backupu> scan(const backup_progress& progress, std::vector<left_out_backup>* left_out) const;
+    std::vector<rekord_backupu> scan(const backup_progress& progress,
+                                     std::vector<left_out_backup>* left_out_list) const;
 
     damaged on_damaged_;
 };

@@ -26,8 +26,8 @@ struct backup_pair {
     std::optional<rekord_backupu> older; // none: see `how`
     rekord_backupu newer;
     pairing how = pairing::by_time;
-    std::vector<std::string> named;
-    std::string reason;
+    std::vector<std::string> named{};
+    std::string reason{};
 
     bool operator==(const backup_pair&) const = default;
 };

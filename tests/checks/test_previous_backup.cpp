@@ -172,12 +172,15 @@ TEST_P(Pairing, SaysHowTheOlderBackupWasFound)
     EXPECT_EQ(pair.older ? std::optional<std::string>(pair.older->entry_name) : std::nullopt, c.older);
     EXPECT_EQ(pair.how, c.how);
     EXPECT_EQ(pair.named, c.named);
-    if (c.how == pairing::older_left_out)
+    if (c.how == pairing::older_left_out) {
         EXPECT_EQ(pair.reason, c.left_out.front().reason);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Pairing, ::testing::ValuesIn(pairing_cases()),
-                         [](const ::testing::TestParamInfo<pairing_case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<pairing_case>& param_info) {
+                             return param_info.param.name;
+                         });
 
 TEST(Pairing, WithoutMemberTimesTiedStampsKeepTheListingRule)
 {

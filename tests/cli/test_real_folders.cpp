@@ -166,7 +166,9 @@ TEST_P(RefusedLinkedTarget, IsRefusedEvenWithForceAndNothingChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedLinkedTarget, ::testing::ValuesIn(refused_targets()),
-                         [](const ::testing::TestParamInfo<RefusedTarget>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RefusedTarget>& param_info) {
+                             return param_info.param.name;
+                         });
 
 // A link in the output's place: the workbook goes where it points, the link stays.
 struct LinkedOutput {
@@ -219,7 +221,9 @@ TEST_P(LinkedOutputTarget, WorkbookReplacesWhatTheLinkNamesAndTheLinkStays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkedOutputTarget, ::testing::ValuesIn(linked_outputs()),
-                         [](const ::testing::TestParamInfo<LinkedOutput>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LinkedOutput>& param_info) {
+                             return param_info.param.name;
+                         });
 
 TEST(LinkedOutputTarget, LoopOfLinksIsRefused)
 {
