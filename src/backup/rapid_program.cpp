@@ -421,7 +421,7 @@ struct rapid_program_reader::state {
             if (level == 0 && i > s + 1 && begins_statement(t) && ends_operand(pending[i - 1])) {
                 // only a simple instruction can follow: a construct's keyword
                 // here is a damaged IF, read as nothing
-                if (t.key != keyword::none && t.key != keyword::return_ && t.key != keyword::exit_ &&
+                if (t.key != keyword::other && t.key != keyword::return_ && t.key != keyword::exit_ &&
                     t.key != keyword::raise_)
                     return;
                 open_construct_at(statement_kind::choice, pending[s].line, false);
