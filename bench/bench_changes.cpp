@@ -126,7 +126,7 @@ struct WorkbookPair {
     std::size_t module_bytes = 0;
 };
 
-std::unique_ptr<WorkbookPair> rewritten_pair(int modules, int lines_per_module)
+std::unique_ptr<WorkbookPair> rewritten_pair(int modules, int module_lines)
 {
     auto p = std::make_unique<WorkbookPair>();
     std::vector<ruvex::rekord_backupu> listed;
@@ -135,7 +135,7 @@ std::unique_ptr<WorkbookPair> rewritten_pair(int modules, int lines_per_module)
         for (int m = 0; m < modules; ++m) {
             const std::string indent = newer ? "\t" : "    ";
             std::string text = "MODULE Station" + std::to_string(m) + "\r\n";
-            for (int j = 0; j < lines_per_module - 2; ++j)
+            for (int j = 0; j < module_lines - 2; ++j)
                 text += indent + "MoveL p" + std::to_string(j % 300) + ", v1000, z50, tGun1\\WObj:=wobjFix;\r\n";
             text += "ENDMODULE\r\n";
             p->module_bytes += text.size();

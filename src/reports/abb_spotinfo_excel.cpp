@@ -173,10 +173,11 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
         },
         before);
     workbook.set_source({});
-    workbook.set_printing(sheet, {.header_first = 1,
-                                  .header_last = 1,
-                                  .last_row = row - 1,
-                                  .last_col = texts == spot_texts::columns ? last_spec_col + 3 : last_spec_col});
+    workbook.set_printing(
+        sheet, {.header_first = 1,
+                .header_last = 1,
+                .last_row = row - 1,
+                .last_col = static_cast<lxw_col_t>(texts == spot_texts::columns ? last_spec_col + 3 : last_spec_col)});
 
     workbook.close_and_open(open_workbook);
 }
