@@ -285,12 +285,13 @@ private:
                          at.blank();
                  }},
             };
-            for (const auto& [sheet, kinds] : counted_kinds())
-                for (change_kind kind : kinds)
+            // A plain loop variable: clang before 16 cannot capture a structured binding.
+            for (const auto& counted : counted_kinds())
+                for (change_kind kind : counted.second)
                     // the zone sheet's counts are of instructions, not of zones
-                    s.push_back({{sheet == zones ? t_zone_instructions : t_sheets + sheet, kind},
+                    s.push_back({{counted.first == zones ? t_zone_instructions : t_sheets + counted.first, kind},
                                  12,
-                                 [sheet, kind](const cell& at, const summary_row& r) {
+                                 [sheet = counted.first, kind](const cell& at, const summary_row& r) {
                                      if (r.changes)
                                          at.number(static_cast<double>(count(*r.changes, sheet, kind)));
                                      else
