@@ -3,7 +3,8 @@
 # bounded time, all in parallel. Usage: fuzz/run.sh [seconds per target]
 # [targets...]. Crashes land in build-fuzz/findings/<target>/, the grown
 # corpora in build-fuzz/corpus/<target>/; the script fails when any target
-# found something.
+# found something. With 0 seconds it only builds the targets (CI does that, so
+# a change that clang alone refuses is caught).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -15,6 +16,11 @@ build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DRUVEX_FUZZ=ON -DRUVEX_BUILD_APP=OFF -DRUVEX_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${JOBS:-4}" --target fuzz_make_seeds "${targets[@]/#/fuzz_}"
+
+if [ "$seconds" = 0 ]; then
+    echo "fuzz: ${#targets[@]} targets built"
+    exit 0
+fi
 
 seeds="$build/seeds"
 rm -rf "$seeds"

@@ -17,7 +17,8 @@ else
         g++ cmake make pkg-config
         qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
         libxlsxwriter-dev libzip-dev libarchive-dev libpugixml-dev zlib1g-dev libdtl-dev
-        libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libcsv-dev
+        libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
+        clang libclang-rt-14-dev libcsv-dev
         zip unzip
         libreoffice-calc-nogui fonts-crosextra-carlito poppler-utils python3 python3-openpyxl python3-fonttools
     )
