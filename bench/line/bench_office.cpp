@@ -87,7 +87,7 @@ double office_seconds(const fs::path& file, const fs::path& work)
     const fs::path out = work / "csv";
     fs::remove_all(work / "profile");
     fs::remove_all(out);
-    const std::string command = "timeout " + std::to_string(office_timeout_s) +
+    const std::string command = "timeout -k 10 " + std::to_string(office_timeout_s) +
                                 " soffice -env:UserInstallation=file://" + (work / "profile").string() +
                                 " --headless --norestore --convert-to csv --outdir " + out.string() + " " +
                                 file.string() + " >/dev/null 2>&1";

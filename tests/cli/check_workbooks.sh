@@ -61,7 +61,8 @@ done
 office() { # format, output folder, files
     local format=$1 out=$2
     shift 2
-    timeout 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
+    # -k: the office program's launcher can outlive a TERM
+    timeout -k 10 180 "$soffice" -env:UserInstallation=file://"$work"/profile --headless --norestore \
         --convert-to "$format" --outdir "$out" "$@" >/dev/null 2>&1
 }
 office csv csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx plan.xlsx
