@@ -52,9 +52,36 @@ declare -A src_of=(
     [libarchive]=libarchive-dev [bzip2]=libbz2-dev [expat]=libexpat1-dev [googletest]=libgtest-dev [qt6-base]=qt6-base-dev
     [libcsv]=libcsv-dev
 )
+# deb-src entries for the mirrors already configured, once.
+ensure_deb_src() {
+    local list=/etc/apt/sources.list.d/ruvex-deb-src.sources
+    [ -f "$list" ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    log "adding deb-src entries ($list)"
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
+    "${sudo[@]}" apt-get update -qq
+}
+
+# The source version built for package $1, which the cache keys name: the
+# host's when it is downloaded already or the mirror has it, else the newest
+# the mirror has (a mirror keeps only the latest security update).
 declare -A version
+resolve_version() {
+    local pkg=$1 host
+    host=$(dpkg-query -W -f='${source:Version}' "${src_of[$pkg]}")
+    version[$pkg]=$host
+    [ ! -f "$cache/src/${pkg}_${host#*:}.dsc" ] || return 0
+    ensure_deb_src
+    local offered
+    offered=$(apt-cache showsrc --only-source "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV || true)
+    [ -n "$offered" ] || { log "the mirror offers no source of $pkg"; exit 1; }
+    grep -qxF "$host" <<<"$offered" && return 0
+    version[$pkg]=$(head -n1 <<<"$offered")
+    log "$pkg $host is not on the mirror; using ${version[$pkg]}"
+}
 for s in "${!src_of[@]}"; do
-    version[$s]=$(dpkg-query -W -f='${source:Version}' "${src_of[$s]}")
+    resolve_version "$s"
 done
 compiler=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 key_of() { # name of a cache folder from the given sources
@@ -68,39 +95,31 @@ qt=$cache/qt-$(key_of "$recipe_qt" qt6-base)
 # libcsv in a folder of its own, so adding it left the other libraries' cache as it was
 csv=$cache/csv-$(key_of "$recipe_csv" libcsv)
 
-# deb-src entries for the mirrors already configured, once.
-ensure_deb_src() {
-    local list=/etc/apt/sources.list.d/ruvex-deb-src.sources
-    [ -f "$list" ] && return 0
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    log "adding deb-src entries ($list)"
-    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
-    "${sudo[@]}" apt-get update -qq
-}
-
-# Unpacks Debian's source of package $1 (with Debian's patches applied) into
-# $2 and prints the folder. The exact version first; when the mirror lacks it,
-# the versions it has, newest first.
+# Unpacks Debian's source of package $1 at the version resolved above (with
+# Debian's patches applied) into $2 and sets `fetched` to the folder; a source
+# that cannot be fetched or unpacked ends the script with what apt or
+# dpkg-source said. Not in a $(...): an exit there would not end the script.
+fetched=
 fetch_source() {
-    local pkg=$1 dest=$2 v
+    local pkg=$1 dest=$2 v=${version[$1]}
     mkdir -p "$cache/src" "$dest"
-    local dsc
-    dsc=$(ls "$cache/src/${pkg}_${version[$pkg]#*:}.dsc" 2>/dev/null || true)
-    if [ -z "$dsc" ]; then
+    local dsc=$cache/src/${pkg}_${v#*:}.dsc
+    if [ ! -f "$dsc" ]; then
         ensure_deb_src
-        for v in "${version[$pkg]}" $(apt-cache showsrc --only-source "$pkg" | sed -n 's/^Version: //p' | sort -rV); do
-            if (cd "$cache/src" && apt-get source -qq --download-only "$pkg=$v" >/dev/null 2>&1); then
-                dsc=$cache/src/${pkg}_${v#*:}.dsc
-                [ "$v" = "${version[$pkg]}" ] || log "$pkg ${version[$pkg]} is not on the mirror; using $v"
-                break
-            fi
-        done
-        [ -n "$dsc" ] || { log "cannot fetch the source of $pkg"; exit 1; }
+        if ! (cd "$cache/src" && apt-get source -qq --download-only "$pkg=$v") >"$dest/$pkg-fetch.log" 2>&1 ||
+            [ ! -f "$dsc" ]; then
+            log "cannot fetch the source of $pkg $v:"
+            tail -20 "$dest/$pkg-fetch.log" >&2
+            exit 1
+        fi
     fi
-    rm -rf "$dest/$pkg"
-    dpkg-source -q -x "$dsc" "$dest/$pkg" >/dev/null 2>&1
-    echo "$dest/$pkg"
+    rm -rf "${dest:?}/$pkg"
+    if ! dpkg-source -q -x "$dsc" "$dest/$pkg" >"$dest/$pkg-unpack.log" 2>&1; then
+        log "cannot unpack $dsc:"
+        tail -20 "$dest/$pkg-unpack.log" >&2
+        exit 1
+    fi
+    fetched=$dest/$pkg
 }
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -132,14 +151,16 @@ build_libs() {
     local s
 
     # zlib: Debian's source has no win32/ folder; only the static target.
-    s=$(fetch_source zlib "$work")
+    fetch_source zlib "$work"
+    s=$fetched
     cmake_configure "$s" "$work/b-zlib"
     cmake_make "$work/b-zlib" --target zlibstatic
     cp "$s/zlib.h" "$work/b-zlib/zconf.h" "$libs/include/"
     cp "$work/b-zlib/libzlibstatic.a" "$libs/lib/libz.a"
 
     # bzip2 (static; BZ_EXPORT declares its functions instead of DLL pointers)
-    s=$(fetch_source bzip2 "$work")
+    fetch_source bzip2 "$work"
+    s=$fetched
     make -C "$s" -j "$jobs" libbz2.a CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
         RANLIB=x86_64-w64-mingw32-ranlib CFLAGS="-O2 -DBZ_EXPORT" >"$work/bzip2.log" 2>&1 ||
         { tail -20 "$work/bzip2.log" >&2; exit 1; }
@@ -151,7 +172,8 @@ build_libs() {
     # (2.5.0-1+deb12u6) call a DTD-only function from code built without them.
     # Those patches also test XML_DTD == 1, which Debian's autotools build
     # defines and this CMake build defines empty: tested for being defined here.
-    s=$(fetch_source expat "$work")
+    fetch_source expat "$work"
+    s=$fetched
     [ -f "$s/CMakeLists.txt" ] || s=$s/expat
     perl -pi -e 's/^#(\s*)if XML_DTD == 1\s*$/#$1ifdef XML_DTD\n/' "$s/lib/xmlparse.c"
     if grep -q 'XML_DTD == 1' "$s/lib/xmlparse.c"; then
@@ -161,13 +183,15 @@ build_libs() {
     cmake_lib "$s" "$work/b-expat" -DEXPAT_DTD=ON -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
         -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
 
-    s=$(fetch_source pugixml "$work")
+    fetch_source pugixml "$work"
+    s=$fetched
     cmake_lib "$s" "$work/b-pugixml" -DPUGIXML_BUILD_TESTS=OFF
 
     # libxlsxwriter undefines _WIN32 under MinGW and then opens files with
     # fopen on UTF-8 names, so every non-ASCII path fails; keep its Windows
     # code (UTF-8 -> _wfopen, minizip's iowin32).
-    s=$(fetch_source libxlsxwriter "$work")
+    fetch_source libxlsxwriter "$work"
+    s=$fetched
     perl -0pi -e 's/#ifdef __MINGW32__\n#undef _WIN32\n#endif\n//' "$s/src/packager.c" "$s/src/utility.c"
     perl -0pi -e 's/if\(MSVC\)(\n\s*list\(APPEND LXW_SOURCES third_party\/minizip\/iowin32\.c\))/if(WIN32)$1/' "$s/CMakeLists.txt"
     if grep -q '#undef _WIN32' "$s/src/packager.c" "$s/src/utility.c" ||
@@ -177,7 +201,8 @@ build_libs() {
     fi
     cmake_lib "$s" "$work/b-xlsxwriter" -DUSE_SYSTEM_MINIZIP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
 
-    s=$(fetch_source libzip "$work")
+    fetch_source libzip "$work"
+    s=$fetched
     cmake_lib "$s" "$work/b-libzip" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
         -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
         -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
@@ -186,7 +211,8 @@ build_libs() {
     # are there for the tests, which write compressed TARs it must refuse.
     # Whether our zlib was built with ZLIB_WINAPI is answered here (it was
     # not): the check would run a program, and cmake crashes trying to.
-    s=$(fetch_source libarchive "$work")
+    fetch_source libarchive "$work"
+    s=$fetched
     cmake_configure "$s" "$work/b-libarchive" -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF \
         -DENABLE_LIBB2=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
         -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DCMAKE_C_FLAGS=-DBZ_EXPORT \
@@ -200,7 +226,8 @@ build_libs() {
     cp "$s/libarchive/archive.h" "$s/libarchive/archive_entry.h" "$libs/include/"
     cp "$work/b-libarchive/libarchive/libarchive_static.a" "$libs/lib/libarchive.a"
 
-    s=$(fetch_source googletest "$work")
+    fetch_source googletest "$work"
+    s=$fetched
     cmake_lib "$s" "$work/b-googletest" -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
 
     rm -rf "$work"
@@ -214,7 +241,8 @@ build_csv() {
     local work=$cache/work-csv s
     rm -rf "$work" "$csv"
     mkdir -p "$work" "$csv"/{include,lib}
-    s=$(fetch_source libcsv "$work")
+    fetch_source libcsv "$work"
+    s=$fetched
     (cd "$s" && x86_64-w64-mingw32-gcc-posix -O2 -c libcsv.c -o libcsv.o &&
         x86_64-w64-mingw32-ar rcs libcsv.a libcsv.o) >"$work/libcsv.log" 2>&1 ||
         { tail -20 "$work/libcsv.log" >&2; exit 1; }
@@ -225,11 +253,12 @@ build_csv() {
 }
 
 build_qt() {
-    log "building Qt ${version[qt6-base]} for Windows into $qt (long: about 35 CPU minutes)"
+    log "building Qt ${version[qt6-base]} for Windows into $qt (long: see the README for the time it takes)"
     local work=$cache/work-qt s
     rm -rf "$work" "$qt"
     mkdir -p "$work"
-    s=$(fetch_source qt6-base "$work")
+    fetch_source qt6-base "$work"
+    s=$fetched
     # The dfsg tarball drops src/3rdparty/wintab (tablet events). Plain
     # -DFEATURE_opengl=OFF leaves dynamic OpenGL on and the windows plugin then
     # fails to compile; INPUT_opengl=no turns it off. Direct2D stays on: without
@@ -253,13 +282,15 @@ build_qt() {
 
 # One build of each cached folder at a time: worktrees and CI on one machine
 # share the cache, and a second build would remove the first one's work.
+# The lock is held on a descriptor of this shell, not in a subshell: a
+# subshell in an `||` list would run the build with `set -e` switched off.
 build_once() { # folder, function that builds it
     [ -f "$1/.complete" ] && return 0
     mkdir -p "$cache"
-    (
-        flock 8
-        [ -f "$1/.complete" ] || "$2"
-    ) 8>"$1.lock" || exit 1
+    exec 8>"$1.lock"
+    flock 8
+    [ -f "$1/.complete" ] || "$2"
+    exec 8>&-
 }
 
 build_once "$libs" build_libs
