@@ -457,13 +457,21 @@ std::optional<position> position_of(const optional_text& value)
 
 change_counts count_changes(const backup_changes& changes)
 {
-    // the line rows by the changed modules: they may have gone to a sink
-    std::size_t lines = 0;
-    for (const module_change& m : changes.modules)
-        if (m.kind == change_kind::changed)
-            lines += static_cast<std::size_t>(m.lines_added + m.lines_removed);
-    return {changes.system.size(), changes.modules.size(), lines,
-            changes.points.size(), changes.spots.size(),   changes.zones.size()};
+    // from the modules: the line rows may have gone to a sink
+    return {changes.system.size(),
+            changes.modules.size(),
+            module_lines(changes.modules, change_kind::added) + module_lines(changes.modules, change_kind::removed),
+            changes.points.size(),
+            changes.spots.size(),
+            changes.zones.size()};
+}
+
+std::size_t module_lines(const std::vector<module_change>& modules, change_kind kind)
+{
+    std::size_t n = 0;
+    for (const module_change& m : modules)
+        n += static_cast<std::size_t>(kind == change_kind::added ? m.lines_added : m.lines_removed);
+    return n;
 }
 
 double distance(const position& a, const position& b)

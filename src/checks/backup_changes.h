@@ -122,6 +122,7 @@ struct backup_changes {
 struct change_counts {
     std::size_t system = 0;
     std::size_t modules = 0;
+    // lines added and removed, as the module sheet totals them (module_lines)
     std::size_t lines = 0;
     std::size_t points = 0;
     std::size_t spots = 0;
@@ -131,6 +132,10 @@ struct change_counts {
     bool operator==(const change_counts&) const = default;
 };
 change_counts count_changes(const backup_changes& changes);
+
+// The lines added (or removed) of all modules, as the module sheet totals
+// them: an added module with all its lines, a removed one too.
+std::size_t module_lines(const std::vector<module_change>& modules, change_kind kind);
 
 // Distance in mm between two positions; INF when it passes the largest number.
 double distance(const position& a, const position& b);

@@ -492,20 +492,12 @@ private:
         return n;
     }
 
-    static std::size_t lines_of_modules(const std::vector<module_change>& modules, change_kind kind)
-    {
-        std::size_t n = 0;
-        for (const module_change& m : modules)
-            n += static_cast<std::size_t>(kind == change_kind::added ? m.lines_added : m.lines_removed);
-        return n;
-    }
-
     static std::size_t count(const backup_changes& c, sheet_index sheet, change_kind kind)
     {
         switch (sheet) {
         case modules: return count_kind(c.modules, kind);
         // the module sheet's totals, added and removed modules with all their lines
-        case lines: return lines_of_modules(c.modules, kind);
+        case lines: return module_lines(c.modules, kind);
         case points: return count_kind(c.points, kind);
         case spots: return count_kind(c.spots, kind);
         case zones: return count_kind(c.zones, kind);

@@ -355,7 +355,8 @@ TEST_F(ReportCommandTest, ComparisonBoxCountsTheRobotsThatChangedWithTheirChange
 {
     okno* w = open_window();
     const std::string same = "MODULE Main\n  PROC p()\n  ENDPROC\nENDMODULE\n";
-    make_backup(backups.path(), "A_old.zip", Kind::zip, robot("ST0112_34_56"), {{"Main.mod", "MODULE Main\n"}});
+    make_backup(backups.path(), "A_old.zip", Kind::zip, robot("ST0112_34_56"),
+                {{"Main.mod", "MODULE Main\n"}, {"Gone.mod", "MODULE Gone\nENDMODULE\n"}});
     make_backup(backups.path(), "B_old.zip", Kind::zip, robot("ST0112_34_57"), {{"Main.mod", same}});
     next_second();
     make_backup(backups.path(), "A_new.tar", Kind::tar, robot("ST0112_34_56"), {{"Main.mod", collision_module}});
@@ -368,12 +369,20 @@ TEST_F(ReportCommandTest, ComparisonBoxCountsTheRobotsThatChangedWithTheirChange
     ASSERT_TRUE(rec.errors().empty()) << rec.errors()[0].text.toStdString();
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].title, "Compare with previous backups");
-    // A's one line gave way to eight (9 changed lines), with a point, a spot and two collision instructions
+    // A's one line gave way to eight (9 changed lines) and a module of two lines went, with a point, a spot
+    // and two collision instructions
     EXPECT_EQ(rec.messages[0].text.toStdString(),
               "Robots changed: 1 of 2\n"
               "Without a previous backup: 1\n"
               "\n"
-              "ST0112_34_56 (A_new.tar): Modules 1, Lines 9, Points 1, Spots 1, Changed zones 2");
+              "ST0112_34_56 (A_new.tar): Modules 2, Lines 11, Points 1, Spots 1, Changed zones 2");
+    // the summary's lines added and removed (columns J and K), the removed module's with them
+    const Sheet summary = Xlsx(out / "changes.xlsx").sheet("Summary");
+    int row = 3; // A's pair among the three
+    while (row < 6 && !summary.cell("B" + std::to_string(row)).is_text("A_old.zip"))
+        ++row;
+    EXPECT_TRUE(summary.cell("J" + std::to_string(row)).is_number(8));
+    EXPECT_TRUE(summary.cell("K" + std::to_string(row)).is_number(1 + 2));
 }
 
 TEST_F(ReportCommandTest, AuditBoxCountsErrorsAndWarnings)
