@@ -306,11 +306,27 @@ void report_workbook::check_text_length(std::string_view text, std::string_view 
              " characters, more than a cell holds (32,767)");
 }
 
-void report_workbook::check_cell(lxw_error rc, std::string_view what, lxw_row_t row, lxw_col_t col) const
+void report_workbook::check_cell(lxw_error rc, std::string_view what, lxw_worksheet* sheet, lxw_row_t row,
+                                 lxw_col_t col) const
 {
     // the message is built only for a failure: this runs for every cell
-    if (rc != LXW_NO_ERROR)
-        check(rc, std::string(what) + cell_name(row, col));
+    if (rc == LXW_NO_ERROR)
+        return;
+    check_row_order(rc, std::string(what) + cell_name(row, col), sheet, row, col);
+    check(rc, std::string(what) + cell_name(row, col));
+}
+
+void report_workbook::check_row_order(lxw_error rc, std::string_view what, lxw_worksheet* sheet, lxw_row_t row,
+                                      lxw_col_t col) const
+{
+    // A streamed sheet refuses a row above the one it holds with the code of
+    // a cell past the sheet's end; inside the sheet it is a row out of order.
+    if (rc != LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE || storage_ != cell_storage::streamed || row >= LXW_ROW_MAX ||
+        col >= LXW_COL_MAX || !sheet->optimize_row || row >= sheet->optimize_row->row_num)
+        return;
+    fail(std::string(what) + ": row " + std::to_string(row + 1) + " of the sheet \"" + sheet->name +
+         "\" written after row " + std::to_string(sheet->optimize_row->row_num + 1) +
+         ", out of order (a fault of this program, not of its input: the rows of a streamed sheet go top to bottom)");
 }
 
 const char* report_workbook::terminated(std::string_view text)
@@ -602,7 +618,7 @@ void report_workbook::write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t 
     }
     const char* valid = terminated(text);
     check_text_length(scratch_, "text in ", row, col);
-    check_cell(worksheet_write_string(sheet, row, col, valid, format), "text in ", row, col);
+    check_cell(worksheet_write_string(sheet, row, col, valid, format), "text in ", sheet, row, col);
 }
 
 void report_workbook::write_optional(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col,
@@ -619,7 +635,7 @@ void report_workbook::write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_
         write_text(sheet, row, col, "#NUM!", format);
         return;
     }
-    check_cell(worksheet_write_number(sheet, row, col, value, format), "number in ", row, col);
+    check_cell(worksheet_write_number(sheet, row, col, value, format), "number in ", sheet, row, col);
     // The library writes 16 significant digits, which for some values reads
     // back as another number (or, near the largest double, as none).
     char text[32];
@@ -632,14 +648,14 @@ void report_workbook::write_number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_
 
 void report_workbook::write_blank(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_format* format)
 {
-    check_cell(worksheet_write_blank(sheet, row, col, format), "cell ", row, col);
+    check_cell(worksheet_write_blank(sheet, row, col, format), "cell ", sheet, row, col);
 }
 
 void report_workbook::write_time(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const timestamp& time,
                                  lxw_format* format)
 {
     lxw_datetime value{time[0], time[1], time[2], time[3], time[4], static_cast<double>(time[5])};
-    check_cell(worksheet_write_datetime(sheet, row, col, &value, format), "date in ", row, col);
+    check_cell(worksheet_write_datetime(sheet, row, col, &value, format), "date in ", sheet, row, col);
 }
 
 void report_workbook::merge(lxw_worksheet* sheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row,
@@ -671,7 +687,9 @@ void report_workbook::merge_down(lxw_worksheet* sheet, lxw_row_t first_row, lxw_
 
 void report_workbook::set_row_height(lxw_worksheet* sheet, lxw_row_t row, double height)
 {
-    check(worksheet_set_row(sheet, row, height, nullptr), "row height");
+    const lxw_error rc = worksheet_set_row(sheet, row, height, nullptr);
+    check_row_order(rc, "row height", sheet, row, 0);
+    check(rc, "row height");
     layouts_[sheet_index(sheet)].heights.emplace_back(row, height);
 }
 
@@ -741,8 +759,8 @@ void report_workbook::comment(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col
     }
     const char* valid = terminated(text);
     check_text_length(scratch_, "comment on ", row, col);
-    check_cell(worksheet_write_comment_opt(sheet, row, col, valid, box_px ? &options : nullptr), "comment on ", row,
-               col);
+    check_cell(worksheet_write_comment_opt(sheet, row, col, valid, box_px ? &options : nullptr), "comment on ", sheet,
+               row, col);
 }
 
 double column_points(double width)

@@ -174,8 +174,9 @@ public:
 
     // Turns a libxlsxwriter return code into an Error naming the workbook.
     void check(lxw_error rc, std::string_view what) const;
-    // The same for a cell: `what` is followed by the cell's name.
-    void check_cell(lxw_error rc, std::string_view what, lxw_row_t row, lxw_col_t col) const;
+    // The same for a cell: `what` is followed by the cell's name; a row of a
+    // streamed sheet written after a later one is named as out of order.
+    void check_cell(lxw_error rc, std::string_view what, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col) const;
 
     // A text cell; an empty or missing text gives a blank cell with the format
     // (or nothing without one).
@@ -217,6 +218,7 @@ private:
         double value;
     };
     [[noreturn]] void fail(std::string_view what) const;
+    void check_row_order(lxw_error rc, std::string_view what, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col) const;
     void check_text_length(std::string_view text, std::string_view what, lxw_row_t row, lxw_col_t col) const;
     std::size_t sheet_index(lxw_worksheet* sheet) const;
     void verify_and_fix_written();

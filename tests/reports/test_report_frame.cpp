@@ -261,6 +261,42 @@ TEST_F(FrameTest, NumbersReadBackExactlyAndNonFiniteOnesAsNumError)
     }
 }
 
+// A row of a streamed sheet written after a later one is our own fault and
+// says so, naming the sheet and both rows; a cell past the sheet's end is
+// named as that, streamed or not.
+TEST_F(FrameTest, RowWrittenOutOfOrderIsNamedApartFromACellPastTheEnd)
+{
+    using write_at = std::function<void(report_workbook&, lxw_worksheet*, lxw_row_t)>;
+    const struct {
+        const char* what; // as the message names it before the row
+        write_at write;
+    } writes[] = {
+        {"text in B3", [](report_workbook& b, lxw_worksheet* s, lxw_row_t r) { b.write_text(s, r, 1, "x"); }},
+        {"number in B3", [](report_workbook& b, lxw_worksheet* s, lxw_row_t r) { b.write_number(s, r, 1, 2.5); }},
+        {"row height", [](report_workbook& b, lxw_worksheet* s, lxw_row_t r) { b.set_row_height(s, r, 30); }},
+    };
+    const auto reason = [&](cell_storage storage, const std::function<void(report_workbook&, lxw_worksheet*)>& write) {
+        report_workbook book(platform::path_from_utf8(target("order.xlsx")), storage);
+        lxw_worksheet* sheet = book.add_sheet("Lines");
+        book.write_text(sheet, 4, 0, "row 5");
+        try {
+            write(book, sheet);
+        } catch (const Error& e) {
+            return e.reason();
+        }
+        return std::string("no error");
+    };
+    for (const auto& w : writes)
+        EXPECT_EQ(reason(cell_storage::streamed, [&](report_workbook& b, lxw_worksheet* s) { w.write(b, s, 2); }),
+                  std::string(w.what) +
+                      ": row 3 of the sheet \"Lines\" written after row 5, out of order (a fault of this program, "
+                      "not of its input: the rows of a streamed sheet go top to bottom)");
+    for (cell_storage storage : {cell_storage::in_memory, cell_storage::streamed})
+        EXPECT_EQ(reason(storage, [](report_workbook& b, lxw_worksheet* s) { b.write_text(s, LXW_ROW_MAX, 1, "x"); }),
+                  "text in B1048577: past the last row or column of a sheet (1,048,576 rows, 16,384 columns)");
+    EXPECT_TRUE(file_names(out.path()).empty()) << "a temporary file was left behind";
+}
+
 // Polish letters in the workbook's name, in its folder and in the working
 // directory the language file and the banner picture are read from.
 TEST_F(FrameTest, NonAsciiPathsAreWrittenAndHandedOver)
