@@ -11,6 +11,7 @@ Carlito, the font LibreOffice shows Calibri (the workbooks' font) in.
     check_layout.py wrapped FILE.ods ...
     check_layout.py headings FILE.ods ...
     check_layout.py valid FILE.xlsx ...
+    check_layout.py notes FILE.xlsx FILE.ods
 
 Prints one line per fault and exits 1 when there was one."""
 
@@ -29,7 +30,10 @@ NS = {
     "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
     "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
     "calcext": "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0",
+    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
+    "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
 }
+SPREADSHEETML = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 
 
 def q(name):
@@ -378,6 +382,90 @@ def check_valid(path):
         fault("%s: openpyxl cannot read it: %s" % (path, e))
 
 
+def written_notes(path):
+    """cell -> [text, box width, box height in points] of every comment of the
+    workbook's sheet as written: the text from the comments part, the box
+    from the note's shape in the VML drawing."""
+    z = zipfile.ZipFile(path)
+    notes = {}
+    for name in z.namelist():
+        if re.fullmatch(r"xl/comments\d+\.xml", name):
+            for c in ET.fromstring(z.read(name)).iter("{%s}comment" % SPREADSHEETML):
+                text = "".join(t.text or "" for t in c.iter("{%s}t" % SPREADSHEETML))
+                notes[c.get("ref")] = [text, None, None]
+    for name in z.namelist():
+        if name.endswith(".vml"):
+            vml = z.read(name).decode("utf-8")
+            shape = r'<v:shape [^>]*style="([^"]*)".*?<x:Row>(\d+)</x:Row>\s*<x:Column>(\d+)</x:Column>'
+            for m in re.finditer(shape, vml, re.S):
+                ref = letters(int(m.group(3))) + str(int(m.group(2)) + 1)
+                size = dict(p.split(":", 1) for p in m.group(1).split(";") if ":" in p)
+                notes.setdefault(ref, [None, None, None])[1:] = [length_pt(size["width"]), length_pt(size["height"])]
+    return notes
+
+
+def odf_text(element):
+    """The text of an ODF paragraph, its runs of spaces, tabs and line breaks
+    written out."""
+    text = element.text or ""
+    for child in element:
+        if child.tag == q("text:s"):
+            text += " " * int(child.get(q("text:c"), "1"))
+        elif child.tag == q("text:tab"):
+            text += "\t"
+        elif child.tag == q("text:line-break"):
+            text += "\n"
+        else:
+            text += odf_text(child)
+        text += child.tail or ""
+    return text
+
+
+def shown_notes(path):
+    """cell -> [text, box width, box height in points] of every note
+    LibreOffice shows on the first sheet."""
+    root = ET.fromstring(zipfile.ZipFile(path).read("content.xml"))
+    table = next(root.iter(q("table:table")))
+    notes = {}
+    row_no = 0
+    for row in table.iter(q("table:table-row")):
+        col_no = 0
+        for cell in row:
+            if cell.tag not in (q("table:table-cell"), q("table:covered-table-cell")):
+                continue
+            note = cell.find(q("office:annotation"))
+            if note is not None:
+                text = "\n".join(odf_text(p) for p in note.findall(q("text:p")))
+                width, height = note.get(q("svg:width")), note.get(q("svg:height"))
+                notes[letters(col_no) + str(row_no + 1)] = [text, length_pt(width), length_pt(height)]
+            col_no += int(cell.get(q("table:number-columns-repeated"), "1"))
+        row_no += int(row.get(q("table:number-rows-repeated"), "1"))
+    return notes
+
+
+def check_notes(xlsx, ods):
+    """LibreOffice shows every comment of the workbook as a note on its cell,
+    with its text, in a box of the written size: to a tenth or 3 points, as
+    LibreOffice takes the box from its cell anchors in column widths of its
+    own and keeps it one line of text high at least."""
+    written, shown = written_notes(xlsx), shown_notes(ods)
+    if not written:
+        fault("%s: no comments written" % xlsx)
+    for ref in sorted(set(written) | set(shown)):
+        if ref not in shown:
+            fault("%s: the comment on %s is not shown" % (ods, ref))
+        elif ref not in written:
+            fault("%s: a note on %s that was not written" % (ods, ref))
+        else:
+            (text, width, height), (seen, seen_width, seen_height) = written[ref], shown[ref]
+            if text != seen:
+                fault("%s: the note on %s reads %r, written %r" % (ods, ref, seen, text))
+            near = lambda a, b: abs(a - b) <= max(3, 0.1 * b)
+            if width is None or not near(seen_width, width) or not near(seen_height, height):
+                fault("%s: the note on %s is %.1f x %.1f pt, written %s x %s" % (ods, ref, seen_width, seen_height,
+                                                                               width, height))
+
+
 def main(argv):
     what, args = argv[1], argv[2:]
     per_file = {
@@ -390,6 +478,8 @@ def main(argv):
     if what in per_file:
         for p in args:
             per_file[what](p)
+    elif what == "notes":
+        check_notes(args[0], args[1])
     elif what == "text-size":
         check_text_size(args[0], float(args[1]), args[2:])
     elif what == "sizes":

@@ -125,7 +125,8 @@ EOF
 # colour rules of every robot block test that block's type cells; every sheet
 # prints on A4 landscape, the audit and the comparison with text of 7 points
 # at least; rows of wrapped text are high enough to show it, and the captions
-# of the audit and the comparison fit their columns in all three languages.
+# of the audit and the comparison fit their columns in all three languages;
+# the spot list's comments are notes with their texts and boxes.
 layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
 for f in robots zones spots audit changes order_zones plan audit_pl changes_pl audit_de changes_de; do
     [ -s "ods/$f.ods" ] || { echo "$f.xlsx: LibreOffice wrote no ODS"; fail=1; }
@@ -140,6 +141,8 @@ layout paper ods/*.ods pdf/audit.pdf pdf/changes.pdf
 layout text-size pdf/calibration.pdf 7 pdf/audit.pdf pdf/changes.pdf
 layout wrapped ods/audit*.ods ods/changes*.ods
 layout headings ods/audit*.ods ods/changes*.ods
+# every comment of the spot list a note in LibreOffice, with its text and box
+layout notes spots.xlsx ods/spots.ods
 [ $fail -eq 0 ] || exit 1
 
 if ! command -v pdfinfo >/dev/null || ! command -v pdftotext >/dev/null; then
