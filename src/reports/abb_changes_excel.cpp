@@ -105,7 +105,8 @@ struct summary_row {
 
 // The first rows of every sheet: the banner and the captions.
 constexpr lxw_row_t head_rows = 2;
-constexpr lxw_row_t rows_per_sheet = LXW_ROW_MAX - head_rows;
+// the rows below the summary's pairs before any line on continued sheets
+constexpr std::size_t fixed_notes = 3;
 
 // Differences and distances of coordinates to the micrometre: a robot repeats
 // a position to a few hundredths of a millimetre, and a number of three
@@ -122,17 +123,17 @@ double to_micrometre(double mm)
 class changes_workbook {
 public:
     changes_workbook(const std::string& plik_excel, double tolerance_mm, const std::filesystem::path& data_folder,
-                     std::vector<left_out_backup> left_out)
+                     std::vector<left_out_backup> left_out, std::size_t sheet_rows)
         : language_file_(platform::path_to_utf8(data_file(data_folder, "language.xml"))), lang_(language_file_),
           target_(platform::path_from_utf8(plik_excel)), data_folder_(data_folder), tolerance_(tolerance_mm),
-          left_out_(std::move(left_out))
+          left_out_(std::move(left_out)), sheet_rows_(sheet_rows)
     {
         // what the target's folder refuses shows before any backup is read
         refuse_unreplaceable_target(target_, data_folder_);
         platform::check_can_create_beside(target_);
         for (int i = 0; i < sheet_count; ++i)
             spools_[i] = std::make_unique<row_spool>(platform::temporary_beside(target_), plik_excel);
-        check_sheet_names(all_sheets(0));
+        check_sheet_names(tables());
     }
 
     void add(const backup_pair& pair, const backup_changes* changes)
@@ -565,70 +566,50 @@ private:
         return heads;
     }
 
-    // The name of part `part` (from 0) of a sheet kind: "Lines", "Lines (2)", ...
-    std::string sheet_name(sheet_index index, std::size_t part)
+    // The rows of each kind as the spools hold them; the summary's with the
+    // rows below its pairs (a blank row, the caption and the rounding note)
+    // and, once summary_notes counted them, the lines on continued sheets.
+    std::vector<continued_table> tables()
     {
-        const std::string& name = text(t_sheets + index);
-        return part == 0 ? name : name + " (" + std::to_string(part + 1) + ")";
-    }
-
-    std::size_t parts(sheet_index index, std::size_t extra_rows = 0) const
-    {
-        const std::size_t rows = spools_[index]->rows() + extra_rows;
-        return rows == 0 ? 1 : (rows + rows_per_sheet - 1) / rows_per_sheet;
+        std::vector<continued_table> out;
+        for (int i = 0; i < sheet_count; ++i) {
+            const auto index = static_cast<sheet_index>(i);
+            out.push_back({text(t_sheets + index), spools_[index]->rows() + (index == summary ? fixed_notes : 0),
+                           head_rows, sheet_rows_});
+        }
+        return out;
     }
 
     // A sheet name of the language file that cannot be used names the file
     // and the text, before any backup is read; continuations are checked
     // the same way once their number is known.
-    void check_sheet_names(const std::vector<std::pair<sheet_index, std::size_t>>& sheets)
+    void check_sheet_names(const std::vector<continued_table>& sheets)
     {
         std::vector<std::string> names;
-        for (const auto& [index, part] : sheets)
-            names.push_back(sheet_name(index, part));
-        if (const auto problem = sheet_names_problem(names)) {
-            const sheet_index index = sheets[problem->first].first;
-            throw unusable_sheet_name(name_source(index), names[problem->first], problem->second);
-        }
+        std::vector<sheet_index> kinds;
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            for (std::size_t part = 0; part < sheets[i].sheets(); ++part) {
+                names.push_back(sheets[i].sheet_name(part));
+                kinds.push_back(static_cast<sheet_index>(i));
+            }
+        if (const auto problem = sheet_names_problem(names))
+            throw unusable_sheet_name(name_source(kinds[problem->first]), names[problem->first], problem->second);
     }
 
     sheet_name_source name_source(sheet_index index) const { return {language_file_, t_sheets + index}; }
 
-    // Every sheet the workbook gets, as kind and part.
-    std::vector<std::pair<sheet_index, std::size_t>> all_sheets(std::size_t summary_notes) const
-    {
-        std::vector<std::pair<sheet_index, std::size_t>> out;
-        for (int i = 0; i < sheet_count; ++i) {
-            const auto index = static_cast<sheet_index>(i);
-            for (std::size_t part = 0; part < parts(index, index == summary ? summary_notes : 0); ++part)
-                out.emplace_back(index, part);
-        }
-        return out;
-    }
-
-    // Below the pairs: how the numbers are rounded, and which sheets continue on others.
+    // Below the pairs: how the numbers are rounded, and which sheets continue
+    // on others; the sheets of every kind counted for the writing.
     std::vector<spooled_row> summary_notes()
     {
         std::vector<spooled_row> notes(2);
         notes[1] = {{spooled_cell::kind::text, text(t_notes), 0}};
         notes.push_back({{spooled_cell::kind::text, text(t_rounded_note), 0}});
-        // the notes themselves may take the summary onto a second sheet: one line per kind at most
-        const std::size_t most = notes.size() + sheet_count;
-        const auto sheets = all_sheets(most);
-        check_sheet_names(sheets);
-        for (int i = 0; i < sheet_count; ++i) {
-            const auto index = static_cast<sheet_index>(i);
-            std::string more;
-            for (const auto& [kind, part] : sheets)
-                if (kind == index && part > 0)
-                    more += (more.empty() ? "" : ", ") + sheet_name(index, part);
-            if (!more.empty())
-                notes.push_back({{spooled_cell::kind::text,
-                                  text(t_sheets + index) + ": " + std::to_string(spools_[index]->rows()) + " " +
-                                      text(t_continued_on) + " " + more,
-                                  0}});
-        }
-        notes_ = most;
+        static_assert(fixed_notes == 3);
+        tables_ = tables();
+        for (const std::string& line : continuation_notes(tables_, text(t_continued_on), summary))
+            notes.push_back({{spooled_cell::kind::text, line, 0}});
+        check_sheet_names(tables_);
         return notes;
     }
 
@@ -639,28 +620,27 @@ private:
     {
         row_spool& spool = *spools_[index];
         spool.rewind();
-        const std::size_t n = parts(index, index == summary ? notes_ : 0);
-        std::size_t next_after = 0;
+        continued_writer out(
+            tables_[index],
+            [&](const std::string& name) { return start_sheet(workbook, name, name_source(index), heads); },
+            [&](lxw_worksheet* s, lxw_row_t last) {
+                // the robot on every page of a sheet printed more than one page across
+                workbook.set_printing(s, {.header_first = 1,
+                                          .header_last = 1,
+                                          .last_row = last,
+                                          .last_col = last_col(heads),
+                                          .repeated_col = 0});
+            });
         spooled_row row;
-        for (std::size_t part = 0; part < n; ++part) {
-            lxw_worksheet* s = start_sheet(workbook, sheet_name(index, part), name_source(index), heads);
-            lxw_row_t r = head_rows;
-            for (; r < LXW_ROW_MAX; ++r) {
-                if (spool.next(row)) {
-                } else if (next_after < after.size()) {
-                    row = after[next_after++];
-                } else {
-                    break;
-                }
-                write_cells(workbook, s, r, row);
-            }
-            // the robot on every page of a sheet printed more than one page across
-            workbook.set_printing(s, {.header_first = 1,
-                                      .header_last = 1,
-                                      .last_row = r - 1,
-                                      .last_col = last_col(heads),
-                                      .repeated_col = 0});
+        while (spool.next(row)) {
+            const auto [s, r] = out.next_row();
+            write_cells(workbook, s, r, row);
         }
+        for (const spooled_row& a : after) {
+            const auto [s, r] = out.next_row();
+            write_cells(workbook, s, r, a);
+        }
+        out.finish();
     }
 
     static lxw_col_t last_col(const captions& heads) { return static_cast<lxw_col_t>(heads.size() - 1); }
@@ -793,8 +773,9 @@ private:
     // the row being made, and where its texts come from
     spooled_row row_;
     error_place place_;
-    // rows the summary's notes may take, counted when its sheets are numbered
-    std::size_t notes_ = 0;
+    // the sheets of each kind, counted when the summary's notes are
+    std::vector<continued_table> tables_;
+    std::size_t sheet_rows_;
     lxw_format* header_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* wrapped_ = nullptr;
@@ -808,10 +789,10 @@ private:
 ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel, std::vector<backup_pair> pairs,
                                      double tolerance_mm, report_opener open_workbook,
                                      std::filesystem::path data_folder, const backup_progress& progress,
-                                     const std::vector<left_out_backup>& left_out)
+                                     const std::vector<left_out_backup>& left_out, std::size_t sheet_rows)
     : _folder(std::move(folder)), _pairs(std::move(pairs)), _tolerance_mm(tolerance_mm)
 {
-    changes_workbook workbook(plik_excel, _tolerance_mm, data_folder, left_out);
+    changes_workbook workbook(plik_excel, _tolerance_mm, data_folder, left_out, sheet_rows);
     for (std::size_t i = 0; i < _pairs.size(); ++i) {
         const backup_pair& pair = _pairs[i];
         progress.next(i, _pairs.size(), pair.newer.entry_name);

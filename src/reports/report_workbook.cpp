@@ -882,4 +882,82 @@ std::string cell_name(lxw_row_t row, lxw_col_t col)
     return letters + std::to_string(static_cast<unsigned long>(row) + 1);
 }
 
+namespace {
+
+std::size_t rows_per_sheet(const continued_table& table)
+{
+    const std::size_t sheet = std::min(table.sheet_rows, sheet_row_limit);
+    return sheet > table.head_rows ? sheet - table.head_rows : 1;
+}
+
+} // namespace
+
+std::size_t continued_table::sheets() const
+{
+    const std::size_t per_sheet = rows_per_sheet(*this);
+    return rows == 0 ? 1 : (rows + per_sheet - 1) / per_sheet;
+}
+
+std::string continued_table::sheet_name(std::size_t part) const
+{
+    return part == 0 ? name : name + " (" + std::to_string(part + 1) + ")";
+}
+
+std::vector<std::string> continuation_notes(std::vector<continued_table>& tables, const std::string& continued_on,
+                                            std::optional<std::size_t> holder, std::size_t lead_rows)
+{
+    const std::size_t held = holder ? tables.at(*holder).rows : 0;
+    std::vector<std::string> notes;
+    // The lines may take the holder onto one more sheet, which takes a line
+    // of its own: until their number stays the same, at most once per table.
+    for (std::size_t lines = 0;; lines = notes.size()) {
+        if (holder)
+            tables[*holder].rows = held + (lines > 0 ? lead_rows + lines : 0);
+        notes.clear();
+        for (const continued_table& table : tables) {
+            std::string more;
+            for (std::size_t part = 1; part < table.sheets(); ++part)
+                more += (more.empty() ? "" : ", ") + table.sheet_name(part);
+            if (!more.empty())
+                notes.push_back(table.name + ": " + std::to_string(table.rows) + " " + continued_on + " " + more);
+        }
+        if (notes.size() == lines)
+            return notes;
+    }
+}
+
+continued_writer::continued_writer(continued_table table, begin_sheet begin, end_sheet end)
+    : table_(std::move(table)), begin_(std::move(begin)), end_(std::move(end))
+{
+}
+
+std::pair<lxw_worksheet*, lxw_row_t> continued_writer::next_row()
+{
+    if (written_ == table_.rows)
+        throw std::logic_error("more rows than the table \"" + table_.name + "\" was given");
+    if (sheet_ && row_ - table_.head_rows == rows_per_sheet(table_)) {
+        end_(sheet_, row_ - 1);
+        sheet_ = nullptr;
+        ++part_;
+    }
+    if (!sheet_) {
+        sheet_ = begin_(table_.sheet_name(part_));
+        row_ = table_.head_rows;
+    }
+    ++written_;
+    return {sheet_, row_++};
+}
+
+void continued_writer::finish()
+{
+    if (written_ != table_.rows)
+        throw std::logic_error("fewer rows than the table \"" + table_.name + "\" was given");
+    if (!sheet_) {
+        sheet_ = begin_(table_.sheet_name(part_));
+        row_ = table_.head_rows;
+    }
+    end_(sheet_, row_ - 1);
+    sheet_ = nullptr;
+}
+
 } // namespace ruvex

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -306,5 +307,64 @@ std::string created_by_comment(bool with_software_path);
 
 // A1 name of a cell, both counted from 0.
 std::string cell_name(lxw_row_t row, lxw_col_t col);
+
+// The rows a sheet has.
+inline constexpr std::size_t sheet_row_limit = 1'048'576;
+static_assert(sheet_row_limit == LXW_ROW_MAX);
+
+// A table that may take more rows than one sheet has: below its head rows
+// (banner, note, captions) each sheet holds what is left of the sheet's rows,
+// and the rest goes on to further sheets of its kind, "Lines (2)",
+// "Lines (3)", ..., each with the head rows again.
+struct continued_table {
+    std::string name;
+    // below the head rows, all sheets together
+    std::size_t rows = 0;
+    lxw_row_t head_rows = 2;
+    // rows a sheet has; fewer only to test the continuation
+    std::size_t sheet_rows = sheet_row_limit;
+
+    // at least one, for a table without rows too
+    std::size_t sheets() const;
+    // "Lines", "Lines (2)", ...; `part` counted from 0
+    std::string sheet_name(std::size_t part) const;
+};
+
+// One line for each table that goes on to further sheets, in the order of
+// `tables`: "Lines: 1048600 rows, continued on Lines (2)", with the text
+// `continued_on` of the language file. Where the lines are written below the
+// rows of one of the tables, `holder` names it: its rows grow by the lines and,
+// when there is one, by `lead_rows` before them (a blank row, a caption), so
+// that its own sheets count them.
+std::vector<std::string> continuation_notes(std::vector<continued_table>& tables, const std::string& continued_on,
+                                            std::optional<std::size_t> holder = std::nullopt,
+                                            std::size_t lead_rows = 0);
+
+// Writes a continued table top to bottom: `begin` adds a sheet of the name
+// given with its head rows, `end` finishes it (its printing) given the last
+// row written on it.
+class continued_writer {
+public:
+    using begin_sheet = std::function<lxw_worksheet*(const std::string& name)>;
+    using end_sheet = std::function<void(lxw_worksheet* sheet, lxw_row_t last_row)>;
+
+    continued_writer(continued_table table, begin_sheet begin, end_sheet end);
+
+    // The sheet and row of the table's next row; a full sheet is finished and
+    // the next one begun. More rows than the table was given are a fault of ours.
+    std::pair<lxw_worksheet*, lxw_row_t> next_row();
+    // Finishes the last sheet, the first one begun when the table has no rows;
+    // fewer rows than the table was given are a fault of ours too.
+    void finish();
+
+private:
+    continued_table table_;
+    begin_sheet begin_;
+    end_sheet end_;
+    std::size_t written_ = 0;
+    std::size_t part_ = 0;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_row_t row_ = 0;
+};
 
 } // namespace ruvex

@@ -320,38 +320,51 @@ TEST_F(ChangesExcelTest, MovesAreRoundedToTheMicrometreAndOverflowShowsAsNumErro
     EXPECT_EQ(summary.cell("A6").text.value_or("").rfind("Differences and distances are rounded to 0.001 mm", 0), 0u);
 }
 
-// Rows past a sheet's end go on to a further sheet of the same kind with
-// the captions again, and the summary names it.
-TEST_F(ChangesExcelTest, LinesPastTheRowLimitContinueOnASecondSheet)
+// Rows past a sheet's end go on to further sheets of the same kind with the
+// banner and the captions again, and the summary names them: the summary too
+// when its own notes take it past its end. Sheets of six rows stand in for
+// the real 1,048,576 (four rows below banner and captions).
+TEST_F(ChangesExcelTest, RowsPastASheetsEndContinueOnFurtherSheets)
 {
-    // every line of the module rewritten: as many line rows as both have lines
-    const int lines = 524'300;
+    // every line rewritten: 9 removed lines, then 9 added
     std::string older, newer;
-    for (int i = 0; i < lines; ++i) {
+    for (int i = 0; i < 9; ++i) {
         older += "a" + std::to_string(i) + "\n";
         newer += "b" + std::to_string(i) + "\n";
     }
     const auto a = entry("A.zip", Kind::zip, "R1", {2024, 1, 1, 0, 0, 0}, {{"Main.mod", older}});
     const auto b = entry("B.zip", Kind::zip, "R1", {2024, 2, 1, 0, 0, 0}, {{"Main.mod", newer}});
-    write({{a, b}});
+    ABB_Changes_Excel(backups.str(), target(), {{a, b}}, 0.5, opener, {}, {}, {}, 6);
+
     const Xlsx book(target());
-    const std::vector<std::string> names = {"Summary", "System", "Modules", "Lines",
-                                            "Points",  "Spots",  "Zones",   "Lines (2)"};
-    std::vector<std::string> sorted = book.sheet_names();
-    ASSERT_EQ(sorted.size(), names.size());
-    EXPECT_EQ(sorted[3], "Lines");
-    EXPECT_EQ(sorted[4], "Lines (2)");
-    const Sheet second = book.sheet("Lines (2)");
-    EXPECT_TRUE(second.cell("A2").is_text("Robot"));
-    EXPECT_EQ(second.frozen_at(), "A3");
-    // 1,048,574 rows on the first sheet; the rest from row 3 of the second
-    const int rest = 2 * lines - 1'048'574;
-    EXPECT_TRUE(second.cell("H3").is_text("added"));
-    EXPECT_TRUE(second.cell("I" + std::to_string(2 + rest)).is_text("b" + std::to_string(lines - 1)));
-    EXPECT_FALSE(second.cell("I" + std::to_string(3 + rest)).present);
+    EXPECT_EQ(book.sheet_names(),
+              (std::vector<std::string>{"Summary", "Summary (2)", "System", "Modules", "Lines", "Lines (2)",
+                                        "Lines (3)", "Lines (4)", "Lines (5)", "Points", "Spots", "Zones"}));
+    for (const char* name : {"Summary (2)", "Lines (3)", "Lines (5)"}) {
+        SCOPED_TRACE(name);
+        const Sheet s = book.sheet(name);
+        EXPECT_TRUE(s.cell("A2").is_text("Robot"));
+        EXPECT_EQ(s.frozen_at(), "A3");
+        EXPECT_EQ(s.pictures().size(), 1u);
+    }
+    EXPECT_EQ(book.sheet("Lines (3)").autofilter(), "A2:I2");
+    // four rows a sheet: a0 to a3, a4 to a7, then a8 and the first added lines
+    const Sheet third = book.sheet("Lines (3)");
+    EXPECT_TRUE(third.cell("I3").is_text("a8"));
+    EXPECT_TRUE(third.cell("H4").is_text("added"));
+    EXPECT_TRUE(third.cell("I4").is_text("b0"));
+    const Sheet last = book.sheet("Lines (5)");
+    EXPECT_TRUE(last.cell("I4").is_text("b8"));
+    EXPECT_FALSE(last.cell("A5").present);
+    // the pair, a blank row, the notes' caption and the rounding, then a line per kind that continues
     const Sheet summary = book.sheet("Summary");
-    EXPECT_TRUE(summary.cell("J3").is_number(lines));
-    EXPECT_TRUE(summary.cell("A7").is_text("Lines: 1048600 rows, continued on Lines (2)"));
+    EXPECT_TRUE(summary.cell("J3").is_number(9));
+    EXPECT_TRUE(summary.cell("A5").is_text("Notes"));
+    EXPECT_FALSE(summary.cell("A7").present);
+    const Sheet summary2 = book.sheet("Summary (2)");
+    EXPECT_TRUE(summary2.cell("A3").is_text("Summary: 6 rows, continued on Summary (2)"));
+    EXPECT_TRUE(summary2.cell("A4").is_text("Lines: 18 rows, continued on Lines (2), Lines (3), Lines (4), Lines (5)"));
+    EXPECT_FALSE(summary2.cell("A5").present);
 }
 
 // A line longer than a cell holds fails naming the backup, module and line,

@@ -379,6 +379,88 @@ TEST_F(FrameTest, FailureLeavesTheFileAtThePathAndOpensNothing)
         }
 }
 
+// How a table's rows fall on sheets: at the real sheet's end below banner and
+// captions, at a lowered one as the tests take it, at least one sheet.
+TEST(ContinuedTable, SheetsAndTheirNames)
+{
+    const struct {
+        std::size_t rows;
+        lxw_row_t head_rows;
+        std::size_t sheet_rows;
+        std::size_t sheets;
+    } cases[] = {
+        {0, 2, sheet_row_limit, 1},
+        {1'048'574, 2, sheet_row_limit, 1},
+        {1'048'575, 2, sheet_row_limit, 2},
+        {2 * 1'048'573, 3, sheet_row_limit, 2},
+        {9, 2, 6, 3},
+        {8, 2, 6, 2},
+    };
+    for (const auto& c : cases) {
+        const continued_table table{"Lines", c.rows, c.head_rows, c.sheet_rows};
+        EXPECT_EQ(table.sheets(), c.sheets) << c.rows << " rows below " << c.head_rows << " of " << c.sheet_rows;
+    }
+    const continued_table lines{"Lines", 9, 2, 6};
+    EXPECT_EQ(lines.sheet_name(0), "Lines");
+    EXPECT_EQ(lines.sheet_name(2), "Lines (3)");
+}
+
+// The notes name each table that continues; the one they are written below
+// counts them, and a sheet more that they take is named as well.
+TEST(ContinuedTable, NotesCountTheirOwnRows)
+{
+    std::vector<continued_table> tables = {{"Summary", 3, 2, 6}, {"Lines", 5, 2, 6}, {"Points", 4, 2, 6}};
+    // one line for the lines, two lead rows before it: the summary takes 6 rows, two sheets, so a line of its own
+    EXPECT_EQ(continuation_notes(tables, "rows, continued on", 0, 2),
+              (std::vector<std::string>{"Summary: 7 rows, continued on Summary (2)",
+                                        "Lines: 5 rows, continued on Lines (2)"}));
+    EXPECT_EQ(tables[0].rows, 3u + 2 + 2);
+    // without a holder nothing grows; nothing continues, no line
+    std::vector<continued_table> small = {{"Findings", 4, 3, 7}, {"Order", 5, 2, 7}};
+    EXPECT_TRUE(continuation_notes(small, "rows, continued on").empty());
+    EXPECT_EQ(small[0].rows, 4u);
+}
+
+// The writer begins each sheet with its name, hands out its rows below the head
+// rows and finishes each one with its last row; a miscounted table is our fault.
+TEST(ContinuedTable, WriterBeginsAndFinishesEachSheet)
+{
+    std::vector<std::string> events;
+    lxw_worksheet sheets[3]{};
+    std::size_t begun = 0;
+    const auto writer = [&](std::size_t rows) {
+        return continued_writer(
+            {"Order", rows, 2, 5},
+            [&](const std::string& name) {
+                events.push_back("begin " + name);
+                return &sheets[begun++ % 3];
+            },
+            [&](lxw_worksheet* s, lxw_row_t last) {
+                events.push_back("end " + std::to_string(s - sheets) + " at " + std::to_string(last));
+            });
+    };
+    continued_writer out = writer(7);
+    std::vector<std::string> places;
+    for (int i = 0; i < 7; ++i) {
+        const auto [s, row] = out.next_row();
+        places.push_back(std::to_string(s - sheets) + ":" + std::to_string(row));
+    }
+    EXPECT_THROW(out.next_row(), std::logic_error);
+    out.finish();
+    EXPECT_EQ(places, (std::vector<std::string>{"0:2", "0:3", "0:4", "1:2", "1:3", "1:4", "2:2"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Order", "end 0 at 4", "begin Order (2)", "end 1 at 4",
+                                                "begin Order (3)", "end 2 at 2"}));
+    // a table without rows still gets its sheet, captions only
+    events.clear();
+    begun = 0;
+    continued_writer empty = writer(0);
+    empty.finish();
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Order", "end 0 at 1"}));
+    continued_writer short_of_rows = writer(2);
+    short_of_rows.next_row();
+    EXPECT_THROW(short_of_rows.finish(), std::logic_error);
+}
+
 // The check a written workbook passes before it replaces its target: every
 // part there and none empty, as a full disk leaves them behind a close the
 // library takes for a success.
