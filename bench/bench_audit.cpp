@@ -119,14 +119,11 @@ void run(benchmark::State& state, const std::vector<audit_backup>& line, audit_o
     for (const audit_backup& b : line)
         bytes += b.program.bytes_held();
     std::size_t findings = 0, order = 0;
-    bool overflow = false;
     for (auto _ : state) {
         const zone_audit a = audit_zones(line, options);
         findings = a.findings.size();
         order = a.order.size();
-        overflow = a.order_overflow.has_value();
     }
-    state.counters["order_past_sheet"] = overflow;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["findings"] = static_cast<double>(findings);
@@ -151,9 +148,8 @@ void BM_Chain(benchmark::State& state)
 
 void BM_Nesting(benchmark::State& state)
 {
-    // as the workbook asks: no more order entries than its sheet has rows
     const auto line = nesting_line(static_cast<int>(state.range(0)));
-    run(state, line, {.max_order_entries = 1'048'574});
+    run(state, line, {});
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * state.range(0) / 2);
 }
 

@@ -279,8 +279,6 @@ private:
 
     void add_step(const held_zone& held, int taken, std::uint32_t to, const audit_spot& at, int robot)
     {
-        if (result_.order_overflow)
-            return;
         const std::uint32_t from = held.node;
         const std::uint64_t key = (static_cast<std::uint64_t>(from) << 32) | to;
         auto [it, added] = edge_of_pair_.try_emplace(key, static_cast<std::uint32_t>(edges_.size()));
@@ -292,10 +290,6 @@ private:
                 ++s.count;
                 return;
             }
-        if (order_.size() >= options_.max_order_entries) {
-            result_.order_overflow = result_.place(at);
-            return;
-        }
         order_.emplace_back(it->second, e.robots.size());
         e.robots.push_back({robot, 1, {held.zone, taken, at, held.at}});
     }

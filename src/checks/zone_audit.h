@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -175,9 +174,6 @@ struct audit_options {
     std::string entry_routine = "main";
     // read each procedure alone in line order instead
     bool flat = false;
-    // at most this many order entries are kept; the step that would pass the
-    // limit is named in zone_audit::order_overflow (the workbook's sheet end)
-    std::size_t max_order_entries = std::numeric_limits<std::size_t>::max();
 };
 
 // A robot name read from two backups or more: its findings repeat.
@@ -197,8 +193,6 @@ struct zone_audit {
     std::vector<zone_summary> zones;
     // one entry per robot and pair of zones, in the order first found
     std::vector<order_entry> order;
-    // the step that found more order entries than the options allow
-    std::optional<audit_place> order_overflow;
     // in the order of the backups
     std::vector<audit_robot> robots;
     // what the spots of the order steps refer to

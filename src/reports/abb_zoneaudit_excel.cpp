@@ -51,10 +51,12 @@ constexpr int t_no_entry_routine = 349;
 
 constexpr int t_no_order = 224;
 constexpr int t_step_shared = 231;
+constexpr int t_continued_on = 311;
 // the findings' column where the explanations wrap
 constexpr double explanation_width = 60;
 constexpr lxw_col_t findings_columns = 16;
-constexpr std::size_t sheet_rows = 1'048'576;
+// the tables in the order of their sheets
+enum table_index { findings_table, zones_table, order_table };
 
 // The kinds of the flat reading have their texts in one run, the later ones in another.
 int kind_text(audit_kind kind)
@@ -101,9 +103,19 @@ std::string cycle_text(const std::vector<int>& zones)
 
 class writer {
 public:
-    writer(report_workbook& wb, language& jezyk, const zone_audit& audit, const audit_options& options)
+    writer(report_workbook& wb, language& jezyk, const zone_audit& audit, const audit_options& options,
+           std::size_t sheet_rows)
         : wb_(wb), lang_(jezyk), audit_(audit), options_(options)
     {
+        // every table's rows known before the first sheet, whose note names those that continue
+        std::size_t findings = audit_.repeated_robots.size();
+        for (const audit_finding& f : audit_.findings)
+            findings += f.kind == audit_kind::opposite_order ? f.cycle.size() : 1;
+        tables_ = {{text(t_sheet_findings), findings, 3, sheet_rows},
+                   {text(t_sheet_zones), audit_.zones.size(), 2, sheet_rows},
+                   {text(t_sheet_order), std::max<std::size_t>(audit_.order.size(), 1), 2, sheet_rows}};
+        for (const std::string& line : continuation_notes(tables_, text(t_continued_on)))
+            continued_ += " " + line + ".";
         header_ = wb_.add_format();
         format_set_bold(header_);
         format_set_bottom(header_, LXW_BORDER_MEDIUM);
@@ -129,14 +141,18 @@ public:
             headers.push_back(t_head_findings + k);
         headers.push_back(t_head_call_path);
         headers.push_back(t_head_its_call_path);
-        lxw_worksheet* s = table_sheet(
-            t_sheet_findings, 2, headers, {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, explanation_width, 40, 40},
-            options_.flat ? text(t_reading_note) : fill_in(text(t_followed_reading_note), {options_.entry_routine}));
-        lxw_row_t row = 3;
+        const std::string note =
+            (options_.flat ? text(t_reading_note) : fill_in(text(t_followed_reading_note), {options_.entry_routine})) +
+            continued_;
+        // the first column on every page of a sheet printed more than one page across
+        continued_writer out = table(findings_table, t_sheet_findings, 2, headers,
+                                     {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, explanation_width, 40, 40},
+                                     findings_columns - 1, note);
         for (const audit_finding& f : audit_.findings) {
             if (f.kind != audit_kind::opposite_order) {
                 const audit_place at = audit_.place(f.place);
-                finding_row(s, row++, f, at, std::nullopt, explanation(f, at));
+                const auto [s, row] = out.next_row();
+                finding_row(s, row, f, at, std::nullopt, explanation(f, at));
                 continue;
             }
             for (std::size_t i = 0; i < f.cycle.size(); ++i) {
@@ -156,7 +172,8 @@ public:
                         " " + fill_in(text(t_step_shared),
                                       {std::to_string(shared.robots.size()), std::to_string(shared.backups.size()),
                                        std::to_string(step.taken), std::to_string(step.held)});
-                finding_row(s, row++, f, at, next, explanation);
+                const auto [s, row] = out.next_row();
+                finding_row(s, row, f, at, next, explanation);
             }
         }
         wb_.set_source({});
@@ -164,6 +181,7 @@ public:
             std::string entries;
             for (const std::string& e : r.entries)
                 entries += (entries.empty() ? "" : ", ") + e;
+            const auto [s, row] = out.next_row();
             wb_.write_text(s, row, 0, text(t_severity_warning), warning_);
             wb_.write_text(s, row, 1, text(t_kind_same_robot));
             wb_.write_text(s, row, 3, r.robot);
@@ -173,14 +191,8 @@ public:
             const std::size_t lines = wrapped_lines(explanation, explanation_width);
             if (lines > 1)
                 wb_.set_row_height(s, row, lines_height(lines));
-            ++row;
         }
-        // the first column on every page of a sheet printed more than one page across
-        wb_.set_printing(s, {.header_first = 2,
-                             .header_last = 2,
-                             .last_row = row - 1,
-                             .last_col = findings_columns - 1,
-                             .repeated_col = 0});
+        out.finish();
     }
 
     void zones()
@@ -191,7 +203,8 @@ public:
             headers.push_back(t_head_entry_routines);
             widths.push_back(40);
         }
-        lxw_worksheet* s = table_sheet(t_sheet_zones, 1, headers, widths);
+        continued_writer out =
+            table(zones_table, t_sheet_zones, 1, headers, widths, static_cast<lxw_col_t>(headers.size() - 1));
         // the entry routine of each robot, by name as the zones name them
         std::map<optional_text, std::string> entries;
         for (const audit_robot& r : audit_.robots) {
@@ -201,8 +214,8 @@ public:
             if (t.find(routine) == std::string::npos)
                 t += (t.empty() ? "" : ", ") + routine;
         }
-        lxw_row_t row = 2;
         for (const zone_summary& z : audit_.zones) {
+            const auto [s, row] = out.next_row();
             wb_.write_number(s, row, 0, z.zone);
             wb_.write_text(s, row, 1, robots_text(z.requesting));
             wb_.write_text(s, row, 2, robots_text(z.clearing));
@@ -218,24 +231,20 @@ public:
                         t += (t.empty() ? "" : "; ") + robot_text(r) + ": " + entries[r];
                 wb_.write_text(s, row, 5, t);
             }
-            ++row;
         }
-        wb_.set_printing(s, {.header_first = 1,
-                             .header_last = 1,
-                             .last_row = row - 1,
-                             .last_col = static_cast<lxw_col_t>(headers.size() - 1),
-                             .repeated_col = 0});
+        out.finish();
     }
 
     void order()
     {
-        lxw_worksheet* s = table_sheet(
-            t_sheet_order, 1,
+        continued_writer out = table(
+            order_table, t_sheet_order, 1,
             {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2, t_head_steps, t_head_call_path},
-            {14, 14, 16, 34, 16, 16, 8, 16, 10, 40});
-        lxw_row_t row = 2;
-        if (audit_.order.empty())
-            wb_.write_text(s, row++, 0, text(t_no_order));
+            {14, 14, 16, 34, 16, 16, 8, 16, 10, 40}, 9);
+        if (audit_.order.empty()) {
+            const auto [s, row] = out.next_row();
+            wb_.write_text(s, row, 0, text(t_no_order));
+        }
         // grouped by the pair of zones, so that every robot taking B while
         // holding A stands together; within a pair in the order found
         std::vector<const order_entry*> entries;
@@ -249,17 +258,16 @@ public:
             const order_step& step = entry.first;
             const audit_place at = audit_.place(step.place);
             wb_.set_source({at.entry, at.member, at.line});
+            const auto [s, row] = out.next_row();
             wb_.write_number(s, row, 0, step.held);
             wb_.write_number(s, row, 1, step.taken);
             place(s, row, 2, at);
             wb_.write_number(s, row, 7, step.held_since.line);
             wb_.write_number(s, row, 8, static_cast<double>(entry.steps));
             wb_.write_text(s, row, 9, path_text(at));
-            ++row;
         }
         wb_.set_source({});
-        wb_.set_printing(s,
-                         {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 9, .repeated_col = 0});
+        out.finish();
     }
 
 private:
@@ -274,6 +282,9 @@ private:
     lxw_format* warning_ = nullptr;
     lxw_format* note_ = nullptr;
     lxw_format* explanation_ = nullptr;
+    // the sheets each table takes, and what the findings' note says of those that continue
+    std::vector<continued_table> tables_;
+    std::string continued_;
 
     // The robots and backups that take a zone while holding another, by the
     // pair (held, taken); gathered once, when a cycle first asks.
@@ -303,14 +314,32 @@ private:
         return it->second;
     }
 
-    // A sheet with its banner, header row, autofilter and column widths,
-    // frozen below the headers.
-    // A note row between banner and headers where given; rows are written
-    // top to bottom, as the streamed workbook needs.
-    lxw_worksheet* table_sheet(int name, lxw_row_t header_row, const std::vector<int>& headers,
-                               const std::vector<double>& widths, const std::string& note = {})
+    // The sheets of one table, each with its banner, header row, autofilter
+    // and column widths, frozen below the headers, and the note row between
+    // banner and headers where given; printed with the first column on every
+    // page. Rows are written top to bottom, as the streamed workbook needs.
+    continued_writer table(table_index index, int name, lxw_row_t header_row, const std::vector<int>& headers,
+                           const std::vector<double>& widths, lxw_col_t last_col, const std::string& note = {})
     {
-        lxw_worksheet* s = wb_.add_sheet(text(name), name);
+        return continued_writer(
+            tables_[index],
+            [this, name, header_row, headers, widths, note](const std::string& sheet_name) {
+                return table_sheet(sheet_name, name, header_row, headers, widths, note);
+            },
+            [this, header_row, last_col](lxw_worksheet* s, lxw_row_t last) {
+                wb_.set_printing(s, {.header_first = header_row,
+                                     .header_last = header_row,
+                                     .last_row = last,
+                                     .last_col = last_col,
+                                     .repeated_col = 0});
+            });
+    }
+
+    lxw_worksheet* table_sheet(const std::string& sheet_name, int name, lxw_row_t header_row,
+                               const std::vector<int>& headers, const std::vector<double>& widths,
+                               const std::string& note)
+    {
+        lxw_worksheet* s = wb_.add_sheet(sheet_name, name);
         worksheet_freeze_panes(s, header_row + 1, 0);
         wb_.write_banner(s, {0, {{4, banner_last_col}}, header_row + 1, 0});
         if (!note.empty())
@@ -423,42 +452,20 @@ private:
     }
 };
 
-// The rows a sheet holds, found before anything is written: the order
-// relation stops at the sheet's end, and the findings must fit.
-void check_rows(const zone_audit& audit)
-{
-    if (audit.order_overflow) {
-        const audit_place& at = *audit.order_overflow;
-        throw Error({at.entry, at.member, at.line},
-                    "the order relation passes the sheet's 1,048,576 rows here: more pairs of zones taken one while "
-                    "holding the other than a sheet holds");
-    }
-    std::size_t rows = 3; // banner, note, captions
-    for (const audit_finding& f : audit.findings) {
-        rows += f.kind == audit_kind::opposite_order ? f.cycle.size() : 1;
-        if (rows > sheet_rows) {
-            const audit_place at = audit.place(f.place);
-            throw Error({at.entry, at.member, at.line}, "the findings pass the sheet's 1,048,576 rows with this one");
-        }
-    }
-}
-
 } // namespace
 
 ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
                                          report_opener open_workbook, std::filesystem::path data_folder,
-                                         audit_options options, const std::vector<left_out_backup>& left_out)
+                                         audit_options options, const std::vector<left_out_backup>& left_out,
+                                         std::size_t sheet_rows)
     : _plik_excela(std::move(plik_excela))
 {
     language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
-    // rows 1 and 2 hold the banner and the captions
-    options.max_order_entries = std::min<std::size_t>(options.max_order_entries, sheet_rows - 2);
     _audit = audit_zones(backupy, options);
-    check_rows(_audit);
 
-    // streamed: the order relation may run to the sheet's end
+    // streamed: the order relation may run to many sheets
     report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::streamed, data_folder);
-    writer w(workbook, jezyk, _audit, options);
+    writer w(workbook, jezyk, _audit, options, sheet_rows);
     w.findings();
     w.zones();
     w.order();

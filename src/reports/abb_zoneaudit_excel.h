@@ -4,6 +4,7 @@
 #include "backup/records.h"
 #include "checks/zone_audit.h"
 #include "reports/report_opener.h"
+#include "reports/report_workbook.h"
 
 #include <filesystem>
 #include <string>
@@ -13,13 +14,16 @@ namespace ruvex {
 
 // The zone audit workbook: the findings, the zone summary and the order
 // relation of the given backups' programs. Does all its work in the
-// constructor; throws Error and writes nothing on failure.
+// constructor; throws Error and writes nothing on failure. A sheet has
+// `sheet_rows` rows (fewer only in tests); rows past its end continue on
+// further sheets of the kind, named in the findings' note.
 class ABB_ZoneAudit_Excel {
 public:
     // The backups `left_out` of the listing are named on a sheet of their own.
     ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
                         report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {},
-                        audit_options options = {}, const std::vector<left_out_backup>& left_out = {});
+                        audit_options options = {}, const std::vector<left_out_backup>& left_out = {},
+                        std::size_t sheet_rows = sheet_row_limit);
 
     std::string _plik_excela;
     zone_audit _audit;

@@ -390,17 +390,18 @@ TEST(ZoneAudit, SummaryAndOrderRelation)
     EXPECT_EQ(traces(a), (std::vector<std::string>{"one-robot 2 R1:main:3", "one-robot 3 R1:main:4"}));
 }
 
-TEST(ZoneAudit, OrderEntriesPastTheLimitNameTheStep)
+TEST(ZoneAudit, OrderKeepsEveryPairOfZones)
 {
+    // ten zones taken one after another: every earlier one held at each request
     std::vector<std::string> lines{"PROC main()"};
     for (int z = 1; z <= 10; ++z)
         lines.push_back("req " + std::to_string(z));
     lines.push_back("ENDPROC");
-    const zone_audit a = audit_zones({robot("R1", lines)}, {.max_order_entries = 6});
-    EXPECT_EQ(a.order.size(), 6u); // 1>2, 1>3, 2>3, 1>4, 2>4, 3>4
-    ASSERT_TRUE(a.order_overflow);
-    EXPECT_EQ(a.order_overflow->line, 7); // the request of zone 5
-    EXPECT_EQ(a.order_overflow->member, "RAPID/TASK1/PROGMOD/Prog.mod");
+    const zone_audit a = audit_zones({robot("R1", lines)});
+    ASSERT_EQ(a.order.size(), 45u); // 1>2, 1>3, 2>3, 1>4, ... 9>10
+    EXPECT_EQ(a.order.back().first.held, 9);
+    EXPECT_EQ(a.order.back().first.taken, 10);
+    EXPECT_EQ(a.place(a.order.back().first.place).line, 12); // the request of zone 10
 }
 
 TEST(ZoneAudit, ManyRobotsInOneOrderStayLinear)

@@ -274,20 +274,47 @@ TEST_F(ZoneAuditExcelTest, CellTooLongIsNamedByTheInstructionAndNothingIsWritten
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(ZoneAuditExcelTest, OrderRelationPastTheSheetIsNamedByTheStepAndNothingIsWritten)
+// Every table of the audit goes on past a sheet's end on further sheets of
+// its kind, named in the findings' note, which every findings sheet repeats.
+TEST_F(ZoneAuditExcelTest, TablesPastASheetsEndContinueOnFurtherSheets)
 {
-    // the limit stands in for the sheet's rows: the fourth pair of zones passes it
-    try {
-        write({backup("r1.zip", "R1", {"PROC main()", "req 1", "req 2", "req 3", "req 4", "ENDPROC"})},
-              {.max_order_entries = 3});
-        FAIL() << "written";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.place().entry, "r1.zip");
-        EXPECT_EQ(e.place().member, "RAPID/TASK1/PROGMOD/Prog.mod");
-        EXPECT_EQ(e.place().line, 6);
-        EXPECT_NE(e.reason().find("1,048,576 rows"), std::string::npos) << e.what();
+    // sheets of five rows stand in for the real 1,048,576: three rows below
+    // banner and captions (two below the findings' note)
+    auto texts = audit_texts();
+    texts[311] = "rows, continued on";
+    write_language(workdir.path(), texts);
+    // one robot takes 1 to 4 and keeps them: six pairs of zones, four zones held at the end, four named by it only
+    ABB_ZoneAudit_Excel({backup("r1.zip", "R1", {"PROC main()", "req 1", "req 2", "req 3", "req 4", "ENDPROC"})},
+                        target(), opener, {}, {}, {}, 5);
+    const Xlsx book(target());
+    EXPECT_EQ(book.sheet_names(),
+              (std::vector<std::string>{"T72", "T72 (2)", "T72 (3)", "T72 (4)", "T73", "T73 (2)", "T74", "T74 (2)"}));
+    // each sheet of a kind with the banner, the note and the captions again
+    for (const char* name : {"T72 (4)", "T73 (2)", "T74 (2)"}) {
+        SCOPED_TRACE(name);
+        const Sheet s = book.sheet(name);
+        EXPECT_EQ(s.pictures().size(), 1u);
+        EXPECT_EQ(s.merges(), std::vector<std::string>{"E1:CW1"});
     }
-    EXPECT_TRUE(file_names(out.path()).empty());
+    const std::string note = "T348 T72: 8 rows, continued on T72 (2), T72 (3), T72 (4). T73: 4 rows, continued on "
+                             "T73 (2). T74: 6 rows, continued on T74 (2).";
+    EXPECT_TRUE(book.sheet("T72").cell("A2").is_text(note)) << book.sheet("T72").cell("A2").text.value_or("");
+    const Sheet last_findings = book.sheet("T72 (4)");
+    EXPECT_TRUE(last_findings.cell("A2").is_text(note));
+    EXPECT_TRUE(last_findings.cell("A3").is_text("T75"));
+    EXPECT_EQ(last_findings.frozen_at(), "A4");
+    EXPECT_TRUE(last_findings.cell("A5").present);
+    EXPECT_FALSE(last_findings.cell("A6").present);
+    // the order by its pairs of zones: (1, 2), (1, 3), (1, 4) on the first sheet, the rest on the second
+    const Sheet order = book.sheet("T74 (2)");
+    EXPECT_TRUE(order.cell("A2").is_text("T107"));
+    EXPECT_EQ(order.autofilter(), "A2:J2");
+    EXPECT_TRUE(order.cell("A3").is_number(2));
+    EXPECT_TRUE(order.cell("B3").is_number(3));
+    EXPECT_TRUE(order.cell("A5").is_number(3));
+    EXPECT_TRUE(order.cell("B5").is_number(4));
+    EXPECT_FALSE(order.cell("A6").present);
+    EXPECT_TRUE(book.sheet("T74").cell("B5").is_number(4));
 }
 
 TEST_F(ZoneAuditExcelTest, SheetNamesThatCannotStandWriteNothing)
