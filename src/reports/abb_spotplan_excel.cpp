@@ -6,6 +6,7 @@
 #include "reports/report_workbook.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -24,6 +25,10 @@ constexpr int t_spot = 282, t_target = 283, t_work_object = 284, t_planned_robot
 constexpr int t_planned_xyz = 287, t_programmed_xyz = 290, t_distance = 293;
 constexpr int t_tally = 294; // planned ... extra: 294 to 301
 constexpr int t_whole_line = 302, t_plan_file = 303, t_row = 304, t_problem = 305;
+constexpr int t_continued_on = 311, t_notes = 314;
+
+// the tables in the order of their sheets
+enum table_index { findings_table, summary_table, bad_rows_table };
 
 // The shortest text that reads back as the same number ("2", "0.5").
 std::string number_text(double value)
@@ -43,9 +48,20 @@ struct finding_row {
 
 class writer {
 public:
-    writer(report_workbook& book, language& texts, const ABB_SpotPlan_Excel::input& in, const plan_check& check)
+    writer(report_workbook& book, language& texts, const ABB_SpotPlan_Excel::input& in, const plan_check& check,
+           std::size_t sheet_rows)
         : book_(book), text_(texts), in_(in), check_(check)
     {
+        // every table's rows known before its first sheet; the summary ends with
+        // a line for each that continues
+        std::size_t findings = 0;
+        for (const plan_finding& f : check_.findings)
+            findings += std::max<std::size_t>(f.programmed.size(), 1);
+        tables_ = {{text_(t_sheet_findings), findings, 3, sheet_rows},
+                   {text_(t_sheet_summary), check_.robots.size() + 1, 2, sheet_rows},
+                   {text_(t_sheet_bad_rows), in_.plan.bad_rows.size(), 2, sheet_rows}};
+        // below the tally: a blank row and the caption before the lines
+        notes_ = continuation_notes(tables_, text_(t_continued_on), summary_table, 2);
         header_ = book_.add_format();
         format_set_bold(header_);
         format_set_bottom(header_, LXW_BORDER_MEDIUM);
@@ -143,13 +159,13 @@ public:
             headers.push_back(c.text);
             widths.push_back(c.width);
         }
-        lxw_worksheet* s = table_sheet(t_sheet_findings, 2, headers, widths,
-                                       fill_in(text_(t_reading_note), {number_text(in_.tolerance_mm), in_.plan.file}));
-        lxw_row_t row = 3;
+        continued_writer out =
+            table(findings_table, t_sheet_findings, 2, headers, widths, static_cast<lxw_col_t>(columns.size() - 1),
+                  fill_in(text_(t_reading_note), {number_text(in_.tolerance_mm), in_.plan.file}));
         const auto write_row = [&](const finding_row& f) {
+            const auto [s, row] = out.next_row();
             for (std::size_t k = 0; k < columns.size(); ++k)
                 columns[k].write(s, row, static_cast<lxw_col_t>(k), f);
-            ++row;
         };
         for (const plan_finding& f : check_.findings) {
             const planned_spot* planned = f.planned ? &in_.plan.spots[*f.planned] : nullptr;
@@ -158,10 +174,7 @@ public:
             for (const std::size_t at : f.programmed)
                 write_row({f, planned, &in_.spots[at]});
         }
-        book_.set_printing(s, {.header_first = 2,
-                               .header_last = 2,
-                               .last_row = row - 1,
-                               .last_col = static_cast<lxw_col_t>(columns.size() - 1)});
+        out.finish();
     }
 
     void summary()
@@ -172,33 +185,41 @@ public:
             headers.push_back(t_tally + k);
             widths.push_back(13);
         }
-        lxw_worksheet* s = table_sheet(t_sheet_summary, 1, headers, widths);
-        lxw_row_t row = 2;
+        continued_writer out = table(summary_table, t_sheet_summary, 1, headers, widths, 8);
         const auto tally_row = [&](const std::optional<std::string>& robot, const plan_tally& t, lxw_format* format) {
+            const auto [s, row] = out.next_row();
             book_.write_text(s, row, 0, robot.value_or(language::no_text), format);
             lxw_col_t c = 1;
             for (const std::size_t n :
                  {t.planned, t.programmed, t.matched, t.missing, t.welded_twice, t.moved, t.other_robot, t.extra})
                 book_.write_number(s, row, c++, static_cast<double>(n), format);
-            ++row;
         };
         for (const robot_tally& r : check_.robots)
             tally_row(r.robot, r.counts, nullptr);
         tally_row(text_(t_whole_line), check_.total, total_);
-        book_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 8});
+        if (!notes_.empty()) {
+            out.next_row();
+            const auto [s, row] = out.next_row();
+            book_.write_text(s, row, 0, text_(t_notes));
+        }
+        for (const std::string& line : notes_) {
+            const auto [s, row] = out.next_row();
+            book_.write_text(s, row, 0, line);
+        }
+        out.finish();
     }
 
     void bad_rows()
     {
-        lxw_worksheet* s = table_sheet(t_sheet_bad_rows, 1, {t_plan_file, t_row, t_problem}, {40, 8, 80});
-        lxw_row_t row = 2;
+        continued_writer out =
+            table(bad_rows_table, t_sheet_bad_rows, 1, {t_plan_file, t_row, t_problem}, {40, 8, 80}, 2);
         for (const bad_plan_row& b : in_.plan.bad_rows) {
+            const auto [s, row] = out.next_row();
             book_.write_text(s, row, 0, in_.plan.file);
             book_.write_number(s, row, 1, b.row);
             book_.write_text(s, row, 2, b.reason);
-            ++row;
         }
-        book_.set_printing(s, {.header_first = 1, .header_last = 1, .last_row = row - 1, .last_col = 2});
+        out.finish();
     }
 
 private:
@@ -212,11 +233,23 @@ private:
     lxw_format* note_ = nullptr;
     lxw_format* distance_ = nullptr;
     lxw_format* total_ = nullptr;
+    // the sheets each table takes, and the summary's lines on those that continue
+    std::vector<continued_table> tables_;
+    std::vector<std::string> notes_;
 
-    lxw_worksheet* table_sheet(int name, lxw_row_t header_row, const std::vector<int>& headers,
-                               const std::vector<double>& widths, const std::string& note = {})
+    // The sheets of one table, each a table sheet of the frame.
+    continued_writer table(table_index index, int name, lxw_row_t header_row, const std::vector<int>& headers,
+                           const std::vector<double>& widths, lxw_col_t last_col, const std::string& note = {})
     {
-        return book_.add_table_sheet({text_(name), header_row, text_(headers), widths, header_, note, name});
+        return continued_writer(
+            tables_[index],
+            [this, name, header_row, captions = text_(headers), widths, note](const std::string& sheet_name) {
+                return book_.add_table_sheet({sheet_name, header_row, captions, widths, header_, note, name});
+            },
+            [this, header_row, last_col](lxw_worksheet* s, lxw_row_t last) {
+                book_.set_printing(
+                    s, {.header_first = header_row, .header_last = header_row, .last_row = last, .last_col = last_col});
+            });
     }
 
     const std::string& severity_text(plan_severity severity)
@@ -252,14 +285,14 @@ private:
 } // namespace
 
 ABB_SpotPlan_Excel::ABB_SpotPlan_Excel(input in, std::string excel_file, report_opener open,
-                                       std::filesystem::path data_folder)
+                                       std::filesystem::path data_folder, std::size_t sheet_rows)
     : _input(std::move(in))
 {
     language texts(platform::path_to_utf8(data_file(data_folder, "language.xml")));
     _check = check_against_plan(_input.plan, _input.spots, _input.robots, _input.match, _input.tolerance_mm);
 
     report_workbook book(platform::path_from_utf8(excel_file), cell_storage::streamed, data_folder);
-    writer w(book, texts, _input, _check);
+    writer w(book, texts, _input, _check, sheet_rows);
     w.findings();
     w.summary();
     w.bad_rows();

@@ -4,6 +4,7 @@
 #include "checks/plan_check.h"
 #include "checks/weld_plan.h"
 #include "reports/report_opener.h"
+#include "reports/report_workbook.h"
 
 #include <filesystem>
 #include <optional>
@@ -15,7 +16,8 @@ namespace ruvex {
 // The weld-spot plan workbook: the findings of the spots against the plan, the
 // tally per robot and for the line, and the plan rows that could not be used.
 // Does all its work in the constructor; throws Error and writes nothing on
-// failure.
+// failure. A sheet has `sheet_rows` rows (fewer only in tests); rows past its
+// end continue on further sheets of the kind, named at the end of the summary.
 class ABB_SpotPlan_Excel {
 public:
     struct input {
@@ -28,7 +30,7 @@ public:
     };
 
     ABB_SpotPlan_Excel(input in, std::string excel_file, report_opener open = default_opener(),
-                       std::filesystem::path data_folder = {});
+                       std::filesystem::path data_folder = {}, std::size_t sheet_rows = sheet_row_limit);
 
     input _input;
     plan_check _check;

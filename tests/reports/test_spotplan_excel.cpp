@@ -35,6 +35,21 @@ programmed_spot programmed(const std::string& robot, int line, const std::string
     return {robot, robot + ".zip", "Station", "Weld", line, "spt" + id + "_A", id, "wobjCar", x, 20, 30};
 }
 
+// Two robots against a plan of three spots: a planned spot missing, one welded
+// on both robots, one moved, one extra; a plan row that could not be used.
+ABB_SpotPlan_Excel::input two_robots()
+{
+    ABB_SpotPlan_Excel::input in;
+    in.plan.file = "plan.csv";
+    in.plan.spots = {planned("1", 2, 10, "R1"), planned("2", 3, 10, std::nullopt), planned("3", 4, 10, "R2")};
+    in.plan.bad_rows = {{5, "X \"abc\" is not a number"}};
+    in.spots = {programmed("R1", 11, "2", 10), programmed("R2", 21, "2", 10.5), programmed("R2", 22, "3", 12.5),
+                programmed("R1", 12, "99", 0)};
+    in.robots = {"R1", "R2"};
+    in.tolerance_mm = 2;
+    return in;
+}
+
 class SpotPlanExcelTest : public ReportTest {
 protected:
     SpotPlanExcelTest() { write_language(workdir.path(), plan_texts()); }
@@ -77,15 +92,7 @@ TEST_F(SpotPlanExcelTest, FrameOfEverySheet)
 
 TEST_F(SpotPlanExcelTest, FindingsSummaryAndBadRows)
 {
-    ABB_SpotPlan_Excel::input in;
-    in.plan.file = "plan.csv";
-    in.plan.spots = {planned("1", 2, 10, "R1"), planned("2", 3, 10, std::nullopt), planned("3", 4, 10, "R2")};
-    in.plan.bad_rows = {{5, "X \"abc\" is not a number"}};
-    in.spots = {programmed("R1", 11, "2", 10), programmed("R2", 21, "2", 10.5), programmed("R2", 22, "3", 12.5),
-                programmed("R1", 12, "99", 0)};
-    in.robots = {"R1", "R2"};
-    in.tolerance_mm = 2;
-    const Xlsx book = write(std::move(in));
+    const Xlsx book = write(two_robots());
 
     const Sheet f = book.sheet("T72");
     struct Row {
@@ -162,6 +169,51 @@ TEST_F(SpotPlanExcelTest, FindingsSummaryAndBadRows)
     EXPECT_TRUE(b.cell("A3").is_text("plan.csv"));
     EXPECT_TRUE(b.cell("B3").is_number(5));
     EXPECT_TRUE(b.cell("C3").is_text("X \"abc\" is not a number"));
+}
+
+// Every table goes on past a sheet's end on further sheets of its kind, with
+// banner, note and captions again; the summary ends with a line for each, its
+// own as well once those lines take it onto another sheet. Sheets of five
+// rows stand in for the real 1,048,576.
+TEST_F(SpotPlanExcelTest, TablesPastASheetsEndContinueOnFurtherSheets)
+{
+    auto texts = plan_texts();
+    texts[311] = "rows, continued on";
+    texts[314] = "Notes";
+    write_language(workdir.path(), texts);
+    ABB_SpotPlan_Excel::input in = two_robots();
+    for (int row = 6; row <= 8; ++row)
+        in.plan.bad_rows.push_back({row, "no identifier"});
+    ABB_SpotPlan_Excel(std::move(in), target(), opener, {}, 5);
+
+    const Xlsx book(target());
+    EXPECT_EQ(book.sheet_names(), (std::vector<std::string>{"T72", "T72 (2)", "T72 (3)", "T121", "T121 (2)", "T121 (3)",
+                                                            "T274", "T274 (2)"}));
+    for (const table_sheet_expect& e :
+         {table_sheet_expect{"T72 (3)",
+                             "A3:S3",
+                             "A4",
+                             3,
+                             {75, 76, 282, 78, 79, 80, 81, 82, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293}},
+          table_sheet_expect{"T121 (3)", "A2:I2", "A3", 2, {78, 294, 295, 296, 297, 298, 299, 300, 301}},
+          table_sheet_expect{"T274 (2)", "A2:C2", "A3", 2, {303, 304, 305}}})
+        expect_table_sheet(book, e);
+    // two findings a sheet: the extra spot alone on the third
+    const Sheet findings = book.sheet("T72 (3)");
+    EXPECT_TRUE(findings.cell("A2").is_text("tolerance 2 plan plan.csv"));
+    EXPECT_TRUE(findings.cell("C4").is_text("99"));
+    EXPECT_FALSE(findings.cell("A5").present);
+    // three rows a sheet: the robots and the line, then a blank row, the caption and the lines
+    EXPECT_TRUE(book.sheet("T121").cell("A5").is_text("T302"));
+    const Sheet notes = book.sheet("T121 (2)");
+    EXPECT_FALSE(notes.cell("A3").present);
+    EXPECT_TRUE(notes.cell("A4").is_text("Notes"));
+    EXPECT_TRUE(notes.cell("A5").is_text("T72: 5 rows, continued on T72 (2), T72 (3)"));
+    const Sheet more = book.sheet("T121 (3)");
+    EXPECT_TRUE(more.cell("A3").is_text("T121: 8 rows, continued on T121 (2), T121 (3)"));
+    EXPECT_TRUE(more.cell("A4").is_text("T274: 4 rows, continued on T274 (2)"));
+    EXPECT_FALSE(more.cell("A5").present);
+    EXPECT_TRUE(book.sheet("T274 (2)").cell("B3").is_number(8));
 }
 
 } // namespace
