@@ -287,7 +287,8 @@ private:
     std::string continued_;
 
     // The robots and backups that take a zone while holding another, by the
-    // pair (held, taken); gathered once, when a cycle first asks.
+    // pair (held, taken) of a cycle's step; gathered once, when a cycle first
+    // asks. Only the cycles' pairs: the order relation may have millions.
     struct step_sharing {
         std::set<std::string> robots, backups;
     };
@@ -296,11 +297,16 @@ private:
     {
         if (!sharing_) {
             sharing_.emplace();
+            for (const audit_finding& f : audit_.findings)
+                for (const order_step& step : f.cycle)
+                    sharing_->try_emplace({step.held, step.taken});
             for (const order_entry& entry : audit_.order) {
+                const auto it = sharing_->find({entry.first.held, entry.first.taken});
+                if (it == sharing_->end())
+                    continue;
                 const audit_place at = audit_.place(entry.first.place);
-                step_sharing& s = (*sharing_)[{entry.first.held, entry.first.taken}];
-                s.robots.insert(robot_text(at.robot));
-                s.backups.insert(at.entry);
+                it->second.robots.insert(robot_text(at.robot));
+                it->second.backups.insert(at.entry);
             }
         }
         return *sharing_;
