@@ -44,6 +44,10 @@ constexpr int t_zone_instructions = 220;
 constexpr int t_parts = 221; // orientation, configuration, external axes: 221 to 223
 constexpr int t_line_place_older = 229, t_line_place_newer = 230;
 
+// Text columns as wide as their longest text up to a bound, wrapping beyond
+// it; a long text (values, notes) further, a line of code further still.
+constexpr column_bounds text_column{6}, long_text{6, 60};
+
 enum sheet_index { summary, system, modules, lines, points, spots, zones, sheet_count };
 
 // A column caption: a text, or a sheet name and a change kind ("Modules: added").
@@ -192,6 +196,7 @@ private:
         void text(const std::string& t) const
         {
             w.check_length(t);
+            w.seen_[w.sheet_].see(w.row_.size(), t);
             w.row_.push_back({spooled_cell::kind::text, t, 0});
         }
         void language_text(int index) const { text(w.text(index)); }
@@ -209,6 +214,7 @@ private:
             if (!t)
                 return blank();
             w.check_length(*t);
+            w.seen_[w.sheet_].see(w.row_.size(), *t);
             w.row_.push_back({spooled_cell::kind::wrapped, *t, 0});
         }
         // a date value, which sorts
@@ -238,7 +244,7 @@ private:
     // One column of a sheet: its caption, its width and what it writes for one row.
     template <class Row> struct column {
         caption head;
-        double width;
+        column_bounds width;
         std::function<void(const cell&, const Row&)> write;
     };
     template <class Row> using columns = std::vector<column<Row>>;
@@ -247,9 +253,9 @@ private:
     static const columns<backup_pair>& pair_columns()
     {
         static const columns<backup_pair> c = {
-            {{t_robot}, 14, [](const cell& at, const backup_pair& p) { at.text(robot_text(p)); }},
-            {{t_older}, 34, [](const cell& at, const backup_pair& p) { at.text(p.older->entry_name); }},
-            {{t_newer}, 34, [](const cell& at, const backup_pair& p) { at.text(p.newer.entry_name); }},
+            {{t_robot}, text_column, [](const cell& at, const backup_pair& p) { at.text(robot_text(p)); }},
+            {{t_older}, text_column, [](const cell& at, const backup_pair& p) { at.text(p.older->entry_name); }},
+            {{t_newer}, text_column, [](const cell& at, const backup_pair& p) { at.text(p.newer.entry_name); }},
         };
         return c;
     }
@@ -258,9 +264,9 @@ private:
     {
         static const columns<summary_row> c = [] {
             columns<summary_row> s = {
-                {{t_robot}, 14, [](const cell& at, const summary_row& r) { at.text(robot_text(r.pair)); }},
+                {{t_robot}, text_column, [](const cell& at, const summary_row& r) { at.text(robot_text(r.pair)); }},
                 {{t_older},
-                 34,
+                 text_column,
                  [](const cell& at, const summary_row& r) {
                      if (r.pair.older)
                          at.text(r.pair.older->entry_name);
@@ -268,17 +274,19 @@ private:
                          at.text(at.w.no_older_text(r.pair));
                  }},
                 {{t_older_date},
-                 20,
+                 {20, 14},
                  [](const cell& at, const summary_row& r) {
                      if (r.pair.older)
                          at.time(r.pair.older->time);
                      else
                          at.blank();
                  }},
-                {{t_newer}, 34, [](const cell& at, const summary_row& r) { at.text(r.pair.newer.entry_name); }},
-                {{t_newer_date}, 20, [](const cell& at, const summary_row& r) { at.time(r.pair.newer.time); }},
+                {{t_newer},
+                 text_column,
+                 [](const cell& at, const summary_row& r) { at.text(r.pair.newer.entry_name); }},
+                {{t_newer_date}, {20, 14}, [](const cell& at, const summary_row& r) { at.time(r.pair.newer.time); }},
                 {{t_sheets + system},
-                 12,
+                 {12, 14},
                  [](const cell& at, const summary_row& r) {
                      if (r.changes)
                          at.number(static_cast<double>(r.changes->system.size()));
@@ -291,20 +299,20 @@ private:
                 for (change_kind kind : counted.second)
                     // the zone sheet's counts are of instructions, not of zones
                     s.push_back({{counted.first == zones ? t_zone_instructions : t_sheets + counted.first, kind},
-                                 12,
+                                 {12, 14},
                                  [sheet = counted.first, kind](const cell& at, const summary_row& r) {
                                      if (r.changes)
                                          at.number(static_cast<double>(count(*r.changes, sheet, kind)));
                                      else
                                          at.blank();
                                  }});
-            s.push_back({{t_tolerance}, 12, [](const cell& at, const summary_row& r) {
+            s.push_back({{t_tolerance}, {12, 14}, [](const cell& at, const summary_row& r) {
                              if (r.changes)
                                  at.number(at.w.tolerance_);
                              else
                                  at.blank();
                          }});
-            s.push_back({{t_note}, 40, [](const cell& at, const summary_row& r) {
+            s.push_back({{t_note}, long_text, [](const cell& at, const summary_row& r) {
                              if (r.pair.how == pairing::by_member_times)
                                  at.language_text(t_by_member_times);
                              else
@@ -319,11 +327,11 @@ private:
     {
         static const columns<system_change> c = {
             {{t_item},
-             22,
+             text_column,
              [](const cell& at, const system_change& z) { at.language_text(t_fields + static_cast<int>(z.field)); }},
-            {{t_change}, 12, [](const cell& at, const system_change& z) { at.kind(z.kind); }},
-            {{t_old_value}, 30, [](const cell& at, const system_change& z) { at.optional(z.older); }},
-            {{t_new_value}, 30, [](const cell& at, const system_change& z) { at.optional(z.newer); }},
+            {{t_change}, text_column, [](const cell& at, const system_change& z) { at.kind(z.kind); }},
+            {{t_old_value}, long_text, [](const cell& at, const system_change& z) { at.optional(z.older); }},
+            {{t_new_value}, long_text, [](const cell& at, const system_change& z) { at.optional(z.newer); }},
         };
         return c;
     }
@@ -331,10 +339,10 @@ private:
     static const columns<module_change>& module_columns()
     {
         static const columns<module_change> c = {
-            {{t_module}, 30, [](const cell& at, const module_change& m) { at.text(m.module); }},
-            {{t_change}, 12, [](const cell& at, const module_change& m) { at.kind(m.kind); }},
+            {{t_module}, text_column, [](const cell& at, const module_change& m) { at.text(m.module); }},
+            {{t_change}, text_column, [](const cell& at, const module_change& m) { at.kind(m.kind); }},
             {{t_content},
-             16,
+             text_column,
              [](const cell& at, const module_change& m) {
                  at.language_text(m.encryption == encryption_change::encrypted   ? t_encrypted
                                   : m.encryption == encryption_change::decrypted ? t_decrypted
@@ -342,7 +350,7 @@ private:
                                                                                  : t_text);
              }},
             {{t_sheets + lines, change_kind::added},
-             12,
+             {12, 14},
              [](const cell& at, const module_change& m) {
                  if (!m.binary)
                      at.number(m.lines_added);
@@ -350,7 +358,7 @@ private:
                      at.blank();
              }},
             {{t_sheets + lines, change_kind::removed},
-             12,
+             {12, 14},
              [](const cell& at, const module_change& m) {
                  if (!m.binary)
                      at.number(m.lines_removed);
@@ -358,7 +366,7 @@ private:
                      at.blank();
              }},
             {{t_line_diff},
-             24,
+             long_text,
              [](const cell& at, const module_change& m) {
                  if (m.maybe_not_minimal)
                      at.language_text(t_not_least);
@@ -372,13 +380,13 @@ private:
     static const columns<line_change>& line_columns()
     {
         static const columns<line_change> c = {
-            {{t_module}, 30, [](const cell& at, const line_change& l) { at.text(l.module); }},
-            {{t_procedure}, 20, [](const cell& at, const line_change& l) { at.text(l.procedure); }},
+            {{t_module}, text_column, [](const cell& at, const line_change& l) { at.text(l.module); }},
+            {{t_procedure}, text_column, [](const cell& at, const line_change& l) { at.text(l.procedure); }},
             // a removed line's place in the newer module, an added line's in the older
-            {{t_line_place_older}, 16, [](const cell& at, const line_change& l) { at.number(l.older_line); }},
-            {{t_line_place_newer}, 16, [](const cell& at, const line_change& l) { at.number(l.newer_line); }},
-            {{t_change}, 12, [](const cell& at, const line_change& l) { at.kind(l.kind); }},
-            {{t_line_text}, 100, [](const cell& at, const line_change& l) { at.text(l.text); }},
+            {{t_line_place_older}, {16, 14}, [](const cell& at, const line_change& l) { at.number(l.older_line); }},
+            {{t_line_place_newer}, {16, 14}, [](const cell& at, const line_change& l) { at.number(l.newer_line); }},
+            {{t_change}, text_column, [](const cell& at, const line_change& l) { at.kind(l.kind); }},
+            {{t_line_text}, {6, 100}, [](const cell& at, const line_change& l) { at.text(l.text); }},
         };
         return c;
     }
@@ -387,7 +395,7 @@ private:
     template <class Change> static void add_move_columns(columns<Change>& c)
     {
         for (int i = 0; i < 10; ++i)
-            c.push_back({{t_coordinates + i}, 12, [i](const cell& at, const Change& ch) {
+            c.push_back({{t_coordinates + i}, {12, 14}, [i](const cell& at, const Change& ch) {
                              at.millimetres(move_value(i, ch.older, ch.newer));
                          }});
     }
@@ -410,10 +418,10 @@ private:
     {
         static const columns<point_change> c = [] {
             columns<point_change> p = {
-                {{t_module}, 20, [](const cell& at, const point_change& x) { at.text(x.module); }},
-                {{t_name}, 20, [](const cell& at, const point_change& x) { at.text(x.name); }},
+                {{t_module}, text_column, [](const cell& at, const point_change& x) { at.text(x.module); }},
+                {{t_name}, text_column, [](const cell& at, const point_change& x) { at.text(x.name); }},
                 {{t_change},
-                 12,
+                 text_column,
                  [](const cell& at, const point_change& x) {
                      if (x.kind != change_kind::changed)
                          return at.kind(x.kind);
@@ -425,8 +433,10 @@ private:
                  }},
             };
             add_move_columns(p);
-            p.push_back({{t_old_value}, 60, [](const cell& at, const point_change& x) { at.wrapped(x.older_value); }});
-            p.push_back({{t_new_value}, 60, [](const cell& at, const point_change& x) { at.wrapped(x.newer_value); }});
+            p.push_back(
+                {{t_old_value}, long_text, [](const cell& at, const point_change& x) { at.wrapped(x.older_value); }});
+            p.push_back(
+                {{t_new_value}, long_text, [](const cell& at, const point_change& x) { at.wrapped(x.newer_value); }});
             return p;
         }();
         return c;
@@ -436,12 +446,12 @@ private:
     {
         static const columns<spot_change> c = [] {
             columns<spot_change> s = {
-                {{t_module}, 20, [](const cell& at, const spot_change& x) { at.text(x.module); }},
-                {{t_procedure}, 20, [](const cell& at, const spot_change& x) { at.text(x.procedure); }},
-                {{t_spot}, 20, [](const cell& at, const spot_change& x) { at.text(x.spot); }},
-                {{t_change}, 12, [](const cell& at, const spot_change& x) { at.kind(x.kind); }},
-                {{t_older_line}, 12, [](const cell& at, const spot_change& x) { at.number(x.older_line); }},
-                {{t_newer_line}, 12, [](const cell& at, const spot_change& x) { at.number(x.newer_line); }},
+                {{t_module}, text_column, [](const cell& at, const spot_change& x) { at.text(x.module); }},
+                {{t_procedure}, text_column, [](const cell& at, const spot_change& x) { at.text(x.procedure); }},
+                {{t_spot}, text_column, [](const cell& at, const spot_change& x) { at.text(x.spot); }},
+                {{t_change}, text_column, [](const cell& at, const spot_change& x) { at.kind(x.kind); }},
+                {{t_older_line}, {12, 14}, [](const cell& at, const spot_change& x) { at.number(x.older_line); }},
+                {{t_newer_line}, {12, 14}, [](const cell& at, const spot_change& x) { at.number(x.newer_line); }},
             };
             add_move_columns(s);
             return s;
@@ -452,20 +462,20 @@ private:
     static const columns<zone_change>& zone_columns()
     {
         static const columns<zone_change> c = {
-            {{t_module}, 20, [](const cell& at, const zone_change& z) { at.text(z.module); }},
-            {{t_procedure}, 20, [](const cell& at, const zone_change& z) { at.text(z.procedure); }},
-            {{t_instruction}, 12, [](const cell& at, const zone_change& z) { at.text(z.instruction_kind); }},
+            {{t_module}, text_column, [](const cell& at, const zone_change& z) { at.text(z.module); }},
+            {{t_procedure}, text_column, [](const cell& at, const zone_change& z) { at.text(z.procedure); }},
+            {{t_instruction}, text_column, [](const cell& at, const zone_change& z) { at.text(z.instruction_kind); }},
             {{t_zones},
-             14,
+             text_column,
              [](const cell& at, const zone_change& z) {
                  std::string text;
                  for (int zone : z.zones)
                      text += (text.empty() ? "" : ", ") + std::to_string(zone);
                  at.text(text);
              }},
-            {{t_change}, 12, [](const cell& at, const zone_change& z) { at.kind(z.kind); }},
-            {{t_older_line}, 12, [](const cell& at, const zone_change& z) { at.number(z.older_line); }},
-            {{t_newer_line}, 12, [](const cell& at, const zone_change& z) { at.number(z.newer_line); }},
+            {{t_change}, text_column, [](const cell& at, const zone_change& z) { at.kind(z.kind); }},
+            {{t_older_line}, {12, 14}, [](const cell& at, const zone_change& z) { at.number(z.older_line); }},
+            {{t_newer_line}, {12, 14}, [](const cell& at, const zone_change& z) { at.number(z.newer_line); }},
         };
         return c;
     }
@@ -546,7 +556,7 @@ private:
         return pair.older->nazwa_robota.value_or("") + " \xE2\x86\x92 " + newer;
     }
 
-    using captions = std::vector<std::pair<caption, double>>;
+    using captions = std::vector<std::pair<caption, column_bounds>>;
 
     static captions summary_captions()
     {
@@ -621,8 +631,7 @@ private:
         row_spool& spool = *spools_[index];
         spool.rewind();
         continued_writer out(
-            tables_[index],
-            [&](const std::string& name) { return start_sheet(workbook, name, name_source(index), heads); },
+            tables_[index], [&](const std::string& name) { return start_sheet(workbook, index, name, heads); },
             [&](lxw_worksheet* s, lxw_row_t last) {
                 // the robot on every page of a sheet printed more than one page across
                 workbook.set_printing(s, {.header_first = 1,
@@ -634,60 +643,67 @@ private:
         spooled_row row;
         while (spool.next(row)) {
             const auto [s, r] = out.next_row();
-            write_cells(workbook, s, r, row);
+            write_cells(workbook, s, r, row, true);
         }
+        // the notes below the pairs run across the columns to their right
         for (const spooled_row& a : after) {
             const auto [s, r] = out.next_row();
-            write_cells(workbook, s, r, a);
+            write_cells(workbook, s, r, a, false);
         }
         out.finish();
     }
 
     static lxw_col_t last_col(const captions& heads) { return static_cast<lxw_col_t>(heads.size() - 1); }
 
-    lxw_worksheet* start_sheet(report_workbook& workbook, const std::string& name, const sheet_name_source& source,
+    lxw_worksheet* start_sheet(report_workbook& workbook, sheet_index index, const std::string& name,
                                const captions& heads)
     {
-        lxw_worksheet* s = workbook.add_sheet(name, source.index);
+        lxw_worksheet* s = workbook.add_sheet(name, name_source(index).index);
         worksheet_freeze_panes(s, 2, 0);
         workbook.write_banner(s, {0, {{0, 2}, {3, banner_last_col}}, 2, 0});
         std::vector<std::string> texts;
-        std::vector<double> least;
+        std::vector<column_bounds> bounds;
         for (const auto& [head, width] : heads) {
             texts.push_back(caption_text(head));
-            least.push_back(width);
+            bounds.push_back(width);
         }
         // the count captions wrap ("Modules: / changed") rather than widen their columns
-        const caption_fit fit = fit_captions(texts, least, 14);
-        widths_ = fit.widths;
+        fit_ = fit_columns(texts, bounds, seen_[index]);
         // One width per column: the library keeps one setting per first column,
         // so a later range starting at the same column would drop the rest of an
         // earlier one.
         for (lxw_col_t col = 0; col <= last_col(heads); ++col)
-            workbook.set_columns(s, col, col, fit.widths[col]);
-        workbook.set_row_height(s, 1, lines_height(fit.lines));
+            workbook.set_columns(s, col, col, fit_.widths[col]);
+        workbook.set_row_height(s, 1, lines_height(fit_.lines));
         for (lxw_col_t col = 0; col <= last_col(heads); ++col)
             workbook.write_text(s, 1, col, texts[col], header_);
         workbook.check(worksheet_autofilter(s, 1, 0, 1, last_col(heads)), "autofilter");
         return s;
     }
 
-    void write_cells(report_workbook& workbook, lxw_worksheet* s, lxw_row_t r, const spooled_row& row)
+    // A row's cells; in a fitted row the texts of a column that wraps wrap, the
+    // row as high as their lines.
+    void write_cells(report_workbook& workbook, lxw_worksheet* s, lxw_row_t r, const spooled_row& row, bool fitted)
     {
         std::size_t lines = 1;
         for (std::size_t i = 0; i < row.size(); ++i) {
             const spooled_cell& c = row[i];
             const auto col = static_cast<lxw_col_t>(i);
+            const bool wraps = c.what == spooled_cell::kind::wrapped ||
+                               (fitted && c.what == spooled_cell::kind::text && i < fit_.wraps.size() && fit_.wraps[i]);
+            if (wraps) {
+                workbook.write_text(s, r, col, c.text, wrapped_);
+                lines =
+                    std::max(lines, wrapped_lines(c.text, i < fit_.widths.size() ? fit_.widths[i] : LXW_DEF_COL_WIDTH));
+                continue;
+            }
             switch (c.what) {
             case spooled_cell::kind::blank: break;
-            case spooled_cell::kind::text: workbook.write_text(s, r, col, c.text); break;
+            case spooled_cell::kind::text:
+            case spooled_cell::kind::wrapped: workbook.write_text(s, r, col, c.text); break;
             case spooled_cell::kind::number: workbook.write_number(s, r, col, c.number); break;
             case spooled_cell::kind::millimetres: workbook.write_number(s, r, col, c.number, number_); break;
             case spooled_cell::kind::date: workbook.write_number(s, r, col, c.number, date_); break;
-            case spooled_cell::kind::wrapped:
-                workbook.write_text(s, r, col, c.text, wrapped_);
-                lines = std::max(lines, wrapped_lines(c.text, i < widths_.size() ? widths_[i] : LXW_DEF_COL_WIDTH));
-                break;
             }
         }
         // a spreadsheet program need not grow a row for wrapped text
@@ -711,6 +727,7 @@ private:
     template <class Row> void write_row(sheet_index index, const Row& item, const columns<Row>& cols, error_place place)
     {
         place_ = std::move(place);
+        sheet_ = index;
         row_.clear();
         for (const auto& c : cols)
             c.write(cell{*this}, item);
@@ -745,6 +762,7 @@ private:
     void write_rows(sheet_index index, const backup_pair& pair, const Change& change, const columns<Change>& cols)
     {
         place_ = place_of(pair, change);
+        sheet_ = index;
         row_.clear();
         for (const auto& c : pair_columns())
             c.write(cell{*this}, pair);
@@ -779,8 +797,12 @@ private:
     lxw_format* header_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* wrapped_ = nullptr;
-    // the column widths of the sheet being written
-    std::vector<double> widths_;
+    // the widest text of each column, by sheet kind, as the rows are spooled;
+    // the kind of the row being made
+    std::array<text_widths, sheet_count> seen_;
+    sheet_index sheet_ = summary;
+    // the columns of the sheet being written
+    column_fit fit_;
     lxw_format* number_ = nullptr;
 };
 

@@ -65,6 +65,10 @@ public:
         header_ = book_.add_format();
         format_set_bold(header_);
         format_set_bottom(header_, LXW_BORDER_MEDIUM);
+        format_set_text_wrap(header_);
+        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
+        wrapped_ = book_.add_format();
+        format_set_text_wrap(wrapped_);
         for (auto [format, fill, font] :
              {std::tuple{&error_, 0xFFC7CE, 0x9C0006}, std::tuple{&warning_, 0xFFEB9C, 0x9C5700},
               std::tuple{&note_, 0xDDEBF7, 0x1F4E78}}) {
@@ -82,144 +86,168 @@ public:
 
     void findings()
     {
-        using cell_writer = std::function<void(lxw_worksheet*, lxw_row_t, lxw_col_t, const finding_row&)>;
+        using cell_writer = std::function<void(fitted_table&, lxw_col_t, const finding_row&)>;
         struct column {
             int text;
-            double width;
+            column_bounds width;
             cell_writer write;
         };
-        const auto planned_coordinate = [this](double planned_spot::*axis) {
-            return [this, axis](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+        const auto planned_coordinate = [](double planned_spot::*axis) {
+            return [axis](fitted_table& t, lxw_col_t c, const finding_row& f) {
                 if (f.planned)
-                    book_.write_number(s, r, c, f.planned->*axis);
+                    t.number(c, f.planned->*axis);
             };
         };
-        const auto programmed_coordinate = [this](double programmed_spot::*axis) {
-            return [this, axis](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+        const auto programmed_coordinate = [](double programmed_spot::*axis) {
+            return [axis](fitted_table& t, lxw_col_t c, const finding_row& f) {
                 if (f.programmed)
-                    book_.write_number(s, r, c, f.programmed->*axis);
+                    t.number(c, f.programmed->*axis);
             };
         };
-        const auto programmed_text = [this](auto member) {
-            return [this, member](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+        const auto programmed_text = [](auto member) {
+            return [member](fitted_table& t, lxw_col_t c, const finding_row& f) {
                 if (f.programmed)
-                    write_any(s, r, c, f.programmed->*member);
+                    t.optional(c, f.programmed->*member);
             };
         };
         const std::vector<column> columns{
-            {t_severity, 11,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+            {t_severity,
+             {6},
+             [this](fitted_table& t, lxw_col_t c, const finding_row& f) {
                  const plan_severity severity = severity_of(f.finding.kind);
-                 book_.write_text(s, r, c, severity_text(severity), severity_format(severity));
+                 t.text(c, severity_text(severity), severity_format(severity));
              }},
-            {t_finding, 30,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
-                 book_.write_text(s, r, c, text_(t_kinds + static_cast<int>(f.finding.kind)));
+            {t_finding,
+             {6},
+             [this](fitted_table& t, lxw_col_t c, const finding_row& f) {
+                 t.text(c, text_(t_kinds + static_cast<int>(f.finding.kind)));
              }},
-            {t_spot, 12,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
-                 book_.write_text(s, r, c, f.planned ? f.planned->id : f.programmed->id);
+            {t_spot,
+             {6},
+             [](fitted_table& t, lxw_col_t c, const finding_row& f) {
+                 t.text(c, f.planned ? f.planned->id : f.programmed->id);
              }},
-            {t_robot, 16, programmed_text(&programmed_spot::robot)},
-            {t_backup, 30, programmed_text(&programmed_spot::entry)},
-            {t_module, 16, programmed_text(&programmed_spot::module)},
-            {t_procedure, 16, programmed_text(&programmed_spot::procedure)},
-            {t_line, 7,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+            {t_robot, {6}, programmed_text(&programmed_spot::robot)},
+            {t_backup, {6}, programmed_text(&programmed_spot::entry)},
+            {t_module, {6}, programmed_text(&programmed_spot::module)},
+            {t_procedure, {6}, programmed_text(&programmed_spot::procedure)},
+            {t_line,
+             {7},
+             [](fitted_table& t, lxw_col_t c, const finding_row& f) {
                  if (f.programmed)
-                     book_.write_number(s, r, c, f.programmed->line);
+                     t.number(c, f.programmed->line);
              }},
-            {t_target, 16, programmed_text(&programmed_spot::target)},
-            {t_work_object, 14, programmed_text(&programmed_spot::work_object)},
-            {t_planned_robot, 14,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+            {t_target, {6}, programmed_text(&programmed_spot::target)},
+            {t_work_object, {6}, programmed_text(&programmed_spot::work_object)},
+            {t_planned_robot,
+             {6},
+             [](fitted_table& t, lxw_col_t c, const finding_row& f) {
                  if (f.planned)
-                     book_.write_optional(s, r, c, f.planned->robot);
+                     t.optional(c, f.planned->robot);
              }},
-            {t_plan_row, 8,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+            {t_plan_row,
+             {8},
+             [](fitted_table& t, lxw_col_t c, const finding_row& f) {
                  if (f.planned)
-                     book_.write_number(s, r, c, f.planned->row);
+                     t.number(c, f.planned->row);
              }},
-            {t_planned_xyz, 11, planned_coordinate(&planned_spot::x)},
-            {t_planned_xyz + 1, 11, planned_coordinate(&planned_spot::y)},
-            {t_planned_xyz + 2, 11, planned_coordinate(&planned_spot::z)},
-            {t_programmed_xyz, 11, programmed_coordinate(&programmed_spot::x)},
-            {t_programmed_xyz + 1, 11, programmed_coordinate(&programmed_spot::y)},
-            {t_programmed_xyz + 2, 11, programmed_coordinate(&programmed_spot::z)},
-            {t_distance, 11,
-             [this](lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const finding_row& f) {
+            {t_planned_xyz, {11}, planned_coordinate(&planned_spot::x)},
+            {t_planned_xyz + 1, {11}, planned_coordinate(&planned_spot::y)},
+            {t_planned_xyz + 2, {11}, planned_coordinate(&planned_spot::z)},
+            {t_programmed_xyz, {11}, programmed_coordinate(&programmed_spot::x)},
+            {t_programmed_xyz + 1, {11}, programmed_coordinate(&programmed_spot::y)},
+            {t_programmed_xyz + 2, {11}, programmed_coordinate(&programmed_spot::z)},
+            {t_distance,
+             {11},
+             [this](fitted_table& t, lxw_col_t c, const finding_row& f) {
                  if (f.planned && f.programmed)
-                     book_.write_number(s, r, c, plan_distance(*f.planned, *f.programmed), distance_);
+                     t.number(c, plan_distance(*f.planned, *f.programmed), distance_);
              }},
         };
         std::vector<int> headers;
-        std::vector<double> widths;
+        std::vector<column_bounds> widths;
         for (const column& c : columns) {
             headers.push_back(c.text);
             widths.push_back(c.width);
         }
-        continued_writer out =
-            table(findings_table, t_sheet_findings, 2, headers, widths, static_cast<lxw_col_t>(columns.size() - 1),
-                  fill_in(text_(t_reading_note), {number_text(in_.tolerance_mm), in_.plan.file}));
-        const auto write_row = [&](const finding_row& f) {
-            const auto [s, row] = out.next_row();
-            for (std::size_t k = 0; k < columns.size(); ++k)
-                columns[k].write(s, row, static_cast<lxw_col_t>(k), f);
+        fitted_table t(book_, widths, wrapped_);
+        const auto rows = [&] {
+            const auto write_row = [&](const finding_row& f) {
+                t.next_row();
+                for (std::size_t k = 0; k < columns.size(); ++k)
+                    columns[k].write(t, static_cast<lxw_col_t>(k), f);
+            };
+            for (const plan_finding& f : check_.findings) {
+                const planned_spot* planned = f.planned ? &in_.plan.spots[*f.planned] : nullptr;
+                if (f.programmed.empty())
+                    write_row({f, planned, nullptr});
+                for (const std::size_t at : f.programmed)
+                    write_row({f, planned, &in_.spots[at]});
+            }
         };
-        for (const plan_finding& f : check_.findings) {
-            const planned_spot* planned = f.planned ? &in_.plan.spots[*f.planned] : nullptr;
-            if (f.programmed.empty())
-                write_row({f, planned, nullptr});
-            for (const std::size_t at : f.programmed)
-                write_row({f, planned, &in_.spots[at]});
-        }
-        out.finish();
+        rows();
+        table(t, findings_table, t_sheet_findings, 2, headers, static_cast<lxw_col_t>(columns.size() - 1),
+              fill_in(text_(t_reading_note), {number_text(in_.tolerance_mm), in_.plan.file}));
+        rows();
+        t.finish();
     }
 
     void summary()
     {
         std::vector<int> headers{t_robot};
-        std::vector<double> widths{24};
+        std::vector<column_bounds> widths{{6}};
         for (int k = 0; k < 8; ++k) {
             headers.push_back(t_tally + k);
-            widths.push_back(13);
+            widths.push_back({13, 16});
         }
-        continued_writer out = table(summary_table, t_sheet_summary, 1, headers, widths, 8);
-        const auto tally_row = [&](const std::optional<std::string>& robot, const plan_tally& t, lxw_format* format) {
-            const auto [s, row] = out.next_row();
-            book_.write_text(s, row, 0, robot.value_or(language::no_text), format);
-            lxw_col_t c = 1;
-            for (const std::size_t n :
-                 {t.planned, t.programmed, t.matched, t.missing, t.welded_twice, t.moved, t.other_robot, t.extra})
-                book_.write_number(s, row, c++, static_cast<double>(n), format);
+        fitted_table t(book_, widths, wrapped_);
+        const auto rows = [&] {
+            const auto tally_row = [&](const std::optional<std::string>& robot, const plan_tally& n,
+                                       lxw_format* format) {
+                t.next_row();
+                t.text(0, robot.value_or(language::no_text), format);
+                lxw_col_t c = 1;
+                for (const std::size_t count :
+                     {n.planned, n.programmed, n.matched, n.missing, n.welded_twice, n.moved, n.other_robot, n.extra})
+                    t.number(c++, static_cast<double>(count), format);
+            };
+            for (const robot_tally& r : check_.robots)
+                tally_row(r.robot, r.counts, nullptr);
+            tally_row(text_(t_whole_line), check_.total, total_);
         };
-        for (const robot_tally& r : check_.robots)
-            tally_row(r.robot, r.counts, nullptr);
-        tally_row(text_(t_whole_line), check_.total, total_);
+        rows();
+        table(t, summary_table, t_sheet_summary, 1, headers, 8);
+        rows();
+        // the notes run across the columns beside them, neither measured nor wrapped
+        const auto note = [&](const std::string& line) {
+            t.next_row();
+            if (!line.empty())
+                book_.write_text(t.sheet(), t.row(), 0, line);
+        };
         if (!notes_.empty()) {
-            out.next_row();
-            const auto [s, row] = out.next_row();
-            book_.write_text(s, row, 0, text_(t_notes));
+            note({});
+            note(text_(t_notes));
         }
-        for (const std::string& line : notes_) {
-            const auto [s, row] = out.next_row();
-            book_.write_text(s, row, 0, line);
-        }
-        out.finish();
+        for (const std::string& line : notes_)
+            note(line);
+        t.finish();
     }
 
     void bad_rows()
     {
-        continued_writer out =
-            table(bad_rows_table, t_sheet_bad_rows, 1, {t_plan_file, t_row, t_problem}, {40, 8, 80}, 2);
-        for (const bad_plan_row& b : in_.plan.bad_rows) {
-            const auto [s, row] = out.next_row();
-            book_.write_text(s, row, 0, in_.plan.file);
-            book_.write_number(s, row, 1, b.row);
-            book_.write_text(s, row, 2, b.reason);
-        }
-        out.finish();
+        fitted_table t(book_, {{6}, {8}, {6, 80}}, wrapped_);
+        const auto rows = [&] {
+            for (const bad_plan_row& b : in_.plan.bad_rows) {
+                t.next_row();
+                t.text(0, in_.plan.file);
+                t.number(1, b.row);
+                t.text(2, b.reason);
+            }
+        };
+        rows();
+        table(t, bad_rows_table, t_sheet_bad_rows, 1, {t_plan_file, t_row, t_problem}, 2);
+        rows();
+        t.finish();
     }
 
 private:
@@ -233,23 +261,23 @@ private:
     lxw_format* note_ = nullptr;
     lxw_format* distance_ = nullptr;
     lxw_format* total_ = nullptr;
+    lxw_format* wrapped_ = nullptr;
     // the sheets each table takes, and the summary's lines on those that continue
     std::vector<continued_table> tables_;
     std::vector<std::string> notes_;
 
-    // The sheets of one table, each a table sheet of the frame.
-    continued_writer table(table_index index, int name, lxw_row_t header_row, const std::vector<int>& headers,
-                           const std::vector<double>& widths, lxw_col_t last_col, const std::string& note = {})
+    // Ends the measuring of `t`: the sheets of its table, each a table sheet of the frame.
+    void table(fitted_table& t, table_index index, int name, lxw_row_t header_row, const std::vector<int>& headers,
+               lxw_col_t last_col, const std::string& note = {})
     {
-        return continued_writer(
-            tables_[index],
-            [this, name, header_row, captions = text_(headers), widths, note](const std::string& sheet_name) {
-                return book_.add_table_sheet({sheet_name, header_row, captions, widths, header_, note, name});
-            },
-            [this, header_row, last_col](lxw_worksheet* s, lxw_row_t last) {
-                book_.set_printing(
-                    s, {.header_first = header_row, .header_last = header_row, .last_row = last, .last_col = last_col});
-            });
+        t.write_sheets(tables_[index],
+                       {.name = {},
+                        .caption_row = header_row,
+                        .captions = text_(headers),
+                        .caption_format = header_,
+                        .note = note,
+                        .name_text = name},
+                       {.header_first = header_row, .header_last = header_row, .last_row = 0, .last_col = last_col});
     }
 
     const std::string& severity_text(plan_severity severity)
@@ -270,15 +298,6 @@ private:
         case plan_severity::note: break;
         }
         return note_;
-    }
-
-    void write_any(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& value)
-    {
-        book_.write_text(s, r, c, value);
-    }
-    void write_any(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::optional<std::string>& value)
-    {
-        book_.write_optional(s, r, c, value);
     }
 };
 

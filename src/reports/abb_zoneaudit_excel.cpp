@@ -144,15 +144,23 @@ public:
         const std::string note =
             (options_.flat ? text(t_reading_note) : fill_in(text(t_followed_reading_note), {options_.entry_routine})) +
             continued_;
+        // severity ... explanation, the two call paths; the line numbers keep their widths
+        fitted_table t(
+            wb_, {{6}, {6}, {6}, {6}, {6}, {6}, {6}, {7}, {6}, {6}, {6}, {6}, {7}, {6, explanation_width}, {6}, {6}},
+            explanation_);
+        finding_rows(t);
         // the first column on every page of a sheet printed more than one page across
-        continued_writer out = table(findings_table, t_sheet_findings, 2, headers,
-                                     {11, 30, 14, 16, 34, 14, 16, 7, 16, 34, 14, 16, 7, explanation_width, 40, 40},
-                                     findings_columns - 1, note);
+        table(t, findings_table, t_sheet_findings, 2, headers, findings_columns - 1, note);
+        finding_rows(t);
+        t.finish();
+    }
+
+    void finding_rows(fitted_table& t)
+    {
         for (const audit_finding& f : audit_.findings) {
             if (f.kind != audit_kind::opposite_order) {
                 const audit_place at = audit_.place(f.place);
-                const auto [s, row] = out.next_row();
-                finding_row(s, row, f, at, std::nullopt, explanation(f, at));
+                finding_row(t, f, at, std::nullopt, explanation(f, at));
                 continue;
             }
             for (std::size_t i = 0; i < f.cycle.size(); ++i) {
@@ -172,8 +180,7 @@ public:
                         " " + fill_in(text(t_step_shared),
                                       {std::to_string(shared.robots.size()), std::to_string(shared.backups.size()),
                                        std::to_string(step.taken), std::to_string(step.held)});
-                const auto [s, row] = out.next_row();
-                finding_row(s, row, f, at, next, explanation);
+                finding_row(t, f, at, next, explanation);
             }
         }
         wb_.set_source({});
@@ -181,70 +188,63 @@ public:
             std::string entries;
             for (const std::string& e : r.entries)
                 entries += (entries.empty() ? "" : ", ") + e;
-            const auto [s, row] = out.next_row();
-            wb_.write_text(s, row, 0, text(t_severity_warning), warning_);
-            wb_.write_text(s, row, 1, text(t_kind_same_robot));
-            wb_.write_text(s, row, 3, r.robot);
-            wb_.write_text(s, row, 4, r.entries[1]);
-            const std::string explanation = fill_in(text(t_explanation_same_robot), {entries, r.robot});
-            wb_.write_text(s, row, 13, explanation, explanation_);
-            const std::size_t lines = wrapped_lines(explanation, explanation_width);
-            if (lines > 1)
-                wb_.set_row_height(s, row, lines_height(lines));
+            t.next_row();
+            t.text(0, text(t_severity_warning), warning_);
+            t.text(1, text(t_kind_same_robot));
+            t.text(3, r.robot);
+            t.text(4, r.entries[1]);
+            t.text(13, fill_in(text(t_explanation_same_robot), {entries, r.robot}), explanation_);
         }
-        out.finish();
     }
 
     void zones()
     {
         std::vector<int> headers{t_head_zones, t_head_zones + 1, t_head_zones + 2, t_head_zones + 3, t_head_zones + 4};
-        std::vector<double> widths{8, 60, 60, 14, 14};
+        std::vector<column_bounds> bounds{{8}, {6, 60}, {6, 60}, {14}, {14}};
         if (!options_.flat) {
             headers.push_back(t_head_entry_routines);
-            widths.push_back(40);
+            bounds.push_back({6, 60});
         }
-        continued_writer out =
-            table(zones_table, t_sheet_zones, 1, headers, widths, static_cast<lxw_col_t>(headers.size() - 1));
+        fitted_table t(wb_, bounds, explanation_);
+        zone_rows(t);
+        table(t, zones_table, t_sheet_zones, 1, headers, static_cast<lxw_col_t>(headers.size() - 1));
+        zone_rows(t);
+        t.finish();
+    }
+
+    void zone_rows(fitted_table& t)
+    {
         // the entry routine of each robot, by name as the zones name them
         std::map<optional_text, std::string> entries;
         for (const audit_robot& r : audit_.robots) {
-            std::string& t = entries[r.robot];
+            std::string& e = entries[r.robot];
             const std::string routine =
                 r.entry_routine.empty() ? fill_in(text(t_no_entry_routine), {options_.entry_routine}) : r.entry_routine;
-            if (t.find(routine) == std::string::npos)
-                t += (t.empty() ? "" : ", ") + routine;
+            if (e.find(routine) == std::string::npos)
+                e += (e.empty() ? "" : ", ") + routine;
         }
         for (const zone_summary& z : audit_.zones) {
-            const auto [s, row] = out.next_row();
-            wb_.write_number(s, row, 0, z.zone);
-            wb_.write_text(s, row, 1, robots_text(z.requesting));
-            wb_.write_text(s, row, 2, robots_text(z.clearing));
-            wb_.write_number(s, row, 3, static_cast<double>(z.requests));
-            wb_.write_number(s, row, 4, static_cast<double>(z.clearances));
+            t.next_row();
+            t.number(0, z.zone);
+            t.text(1, robots_text(z.requesting));
+            t.text(2, robots_text(z.clearing));
+            t.number(3, static_cast<double>(z.requests));
+            t.number(4, static_cast<double>(z.clearances));
             if (!options_.flat) {
-                std::string t;
+                std::string named_entries;
                 std::vector<optional_text> named = z.requesting;
                 named.insert(named.end(), z.clearing.begin(), z.clearing.end());
                 std::set<optional_text> shown;
                 for (const optional_text& r : named)
                     if (shown.insert(r).second)
-                        t += (t.empty() ? "" : "; ") + robot_text(r) + ": " + entries[r];
-                wb_.write_text(s, row, 5, t);
+                        named_entries += (named_entries.empty() ? "" : "; ") + robot_text(r) + ": " + entries[r];
+                t.text(5, named_entries);
             }
         }
-        out.finish();
     }
 
     void order()
     {
-        continued_writer out = table(
-            order_table, t_sheet_order, 1,
-            {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2, t_head_steps, t_head_call_path},
-            {14, 14, 16, 34, 16, 16, 8, 16, 10, 40}, 9);
-        if (audit_.order.empty()) {
-            const auto [s, row] = out.next_row();
-            wb_.write_text(s, row, 0, text(t_no_order));
-        }
         // grouped by the pair of zones, so that every robot taking B while
         // holding A stands together; within a pair in the order found
         std::vector<const order_entry*> entries;
@@ -253,21 +253,37 @@ public:
         std::stable_sort(entries.begin(), entries.end(), [](const order_entry* a, const order_entry* b) {
             return std::pair(a->first.held, a->first.taken) < std::pair(b->first.held, b->first.taken);
         });
+        fitted_table t(wb_, {{14}, {14}, {6}, {6}, {6}, {6}, {8}, {16}, {10}, {6}}, explanation_);
+        order_rows(t, entries);
+        table(t, order_table, t_sheet_order, 1,
+              {t_head_order, t_head_order + 1, 78, 79, 80, 81, 82, t_head_order + 2, t_head_steps, t_head_call_path},
+              9);
+        order_rows(t, entries);
+        t.finish();
+    }
+
+    void order_rows(fitted_table& t, const std::vector<const order_entry*>& entries)
+    {
+        if (audit_.order.empty()) {
+            // the sentence runs across the empty columns beside it
+            t.next_row();
+            if (!t.measuring())
+                wb_.write_text(t.sheet(), t.row(), 0, text(t_no_order));
+        }
         for (const order_entry* each : entries) {
             const order_entry& entry = *each;
             const order_step& step = entry.first;
             const audit_place at = audit_.place(step.place);
             wb_.set_source({at.entry, at.member, at.line});
-            const auto [s, row] = out.next_row();
-            wb_.write_number(s, row, 0, step.held);
-            wb_.write_number(s, row, 1, step.taken);
-            place(s, row, 2, at);
-            wb_.write_number(s, row, 7, step.held_since.line);
-            wb_.write_number(s, row, 8, static_cast<double>(entry.steps));
-            wb_.write_text(s, row, 9, path_text(at));
+            t.next_row();
+            t.number(0, step.held);
+            t.number(1, step.taken);
+            place(t, 2, at);
+            t.number(7, step.held_since.line);
+            t.number(8, static_cast<double>(entry.steps));
+            t.text(9, path_text(at));
         }
         wb_.set_source({});
-        out.finish();
     }
 
 private:
@@ -320,58 +336,39 @@ private:
         return it->second;
     }
 
-    // The sheets of one table, each with its banner, header row, autofilter
-    // and column widths, frozen below the headers, and the note row between
-    // banner and headers where given; printed with the first column on every
-    // page. Rows are written top to bottom, as the streamed workbook needs.
-    continued_writer table(table_index index, int name, lxw_row_t header_row, const std::vector<int>& headers,
-                           const std::vector<double>& widths, lxw_col_t last_col, const std::string& note = {})
+    // Ends the measuring of `t`: the sheets of its table, each with its
+    // banner, header row, autofilter and the column widths its texts need,
+    // frozen below the headers, and the note row between banner and headers
+    // where given; printed with the first column on every page. Rows are
+    // written top to bottom, as the streamed workbook needs.
+    void table(fitted_table& t, table_index index, int name, lxw_row_t header_row, const std::vector<int>& headers,
+               lxw_col_t last_col, const std::string& note = {})
     {
-        return continued_writer(
-            tables_[index],
-            [this, name, header_row, headers, widths, note](const std::string& sheet_name) {
-                return table_sheet(sheet_name, name, header_row, headers, widths, note);
-            },
-            [this, header_row, last_col](lxw_worksheet* s, lxw_row_t last) {
-                wb_.set_printing(s, {.header_first = header_row,
-                                     .header_last = header_row,
-                                     .last_row = last,
-                                     .last_col = last_col,
-                                     .repeated_col = 0});
-            });
-    }
-
-    lxw_worksheet* table_sheet(const std::string& sheet_name, int name, lxw_row_t header_row,
-                               const std::vector<int>& headers, const std::vector<double>& widths,
-                               const std::string& note)
-    {
-        lxw_worksheet* s = wb_.add_sheet(sheet_name, name);
-        worksheet_freeze_panes(s, header_row + 1, 0);
-        wb_.write_banner(s, {0, {{4, banner_last_col}}, header_row + 1, 0});
-        if (!note.empty())
-            wb_.write_text(s, 1, 0, note);
-        const auto last = static_cast<lxw_col_t>(headers.size() - 1);
         std::vector<std::string> captions;
         for (int h : headers)
             captions.push_back(text(h));
-        const caption_fit fit = fit_captions(captions, widths);
-        for (lxw_col_t k = 0; k <= last; ++k) {
-            wb_.write_text(s, header_row, k, captions[k], header_);
-            wb_.set_columns(s, k, k, fit.widths[k]);
-        }
-        wb_.set_row_height(s, header_row, lines_height(fit.lines));
-        wb_.check(worksheet_autofilter(s, header_row, 0, header_row, last), "autofilter");
-        return s;
+        t.write_sheets(tables_[index],
+                       {.name = {},
+                        .caption_row = header_row,
+                        .captions = captions,
+                        .caption_format = header_,
+                        .note = note,
+                        .name_text = name},
+                       {.header_first = header_row,
+                        .header_last = header_row,
+                        .last_row = 0,
+                        .last_col = last_col,
+                        .repeated_col = 0});
     }
 
     // robot, backup, module, procedure, line from column `c` on
-    void place(lxw_worksheet* s, lxw_row_t row, lxw_col_t c, const audit_place& p)
+    static void place(fitted_table& t, lxw_col_t c, const audit_place& p)
     {
-        wb_.write_optional(s, row, c, p.robot);
-        wb_.write_text(s, row, c + 1, p.entry);
-        wb_.write_text(s, row, c + 2, p.module);
-        wb_.write_text(s, row, c + 3, p.procedure);
-        wb_.write_number(s, row, c + 4, p.line);
+        t.optional(c, p.robot);
+        t.text(c + 1, p.entry);
+        t.text(c + 2, p.module);
+        t.text(c + 3, p.procedure);
+        t.number(c + 4, p.line);
     }
 
     // The call path where the audit followed the program; none in the flat reading.
@@ -426,35 +423,32 @@ private:
         return {};
     }
 
-    void finding_row(lxw_worksheet* s, lxw_row_t row, const audit_finding& f, const audit_place& where,
+    void finding_row(fitted_table& t, const audit_finding& f, const audit_place& where,
                      const std::optional<audit_place>& second, const std::string& explanation)
     {
         // a cell that cannot hold its text names the instruction
         wb_.set_source({where.entry, where.member, where.line});
+        t.next_row();
         const audit_severity severity = severity_of(f.kind);
-        wb_.write_text(s, row, 0,
-                       text(severity == audit_severity::error     ? t_severity_error
-                            : severity == audit_severity::warning ? t_severity_warning
-                                                                  : t_severity_note),
-                       severity == audit_severity::error     ? error_
-                       : severity == audit_severity::warning ? warning_
-                                                             : note_);
-        wb_.write_text(s, row, 1, text(kind_text(f.kind)));
+        t.text(0,
+               text(severity == audit_severity::error     ? t_severity_error
+                    : severity == audit_severity::warning ? t_severity_warning
+                                                          : t_severity_note),
+               severity == audit_severity::error     ? error_
+               : severity == audit_severity::warning ? warning_
+                                                     : note_);
+        t.text(1, text(kind_text(f.kind)));
         if (f.zones.size() == 1)
-            wb_.write_number(s, row, 2, f.zones.front());
+            t.number(2, f.zones.front());
         else if (!f.zones.empty())
-            wb_.write_text(s, row, 2, cycle_text(f.zones));
-        place(s, row, 3, where);
+            t.text(2, cycle_text(f.zones));
+        place(t, 3, where);
         if (second)
-            place(s, row, 8, *second);
-        wb_.write_text(s, row, 13, explanation, explanation_);
-        // a spreadsheet program need not grow a row for wrapped text
-        const std::size_t lines = wrapped_lines(explanation, explanation_width);
-        if (lines > 1)
-            wb_.set_row_height(s, row, lines_height(lines));
-        wb_.write_text(s, row, 14, path_text(where));
+            place(t, 8, *second);
+        t.text(13, explanation, explanation_);
+        t.text(14, path_text(where));
         if (second)
-            wb_.write_text(s, row, 15, path_text(*second));
+            t.text(15, path_text(*second));
     }
 };
 

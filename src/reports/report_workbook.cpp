@@ -414,6 +414,8 @@ lxw_worksheet* report_workbook::add_table_sheet(const table_sheet_layout& layout
         write_text(sheet, captions, k, layout.captions[k], layout.caption_format);
         set_columns(sheet, k, k, layout.widths.at(k));
     }
+    if (layout.caption_lines > 1)
+        set_row_height(sheet, captions, lines_height(layout.caption_lines));
     check(worksheet_autofilter(sheet, captions, 0, captions, last), "autofilter");
     return sheet;
 }
@@ -843,14 +845,26 @@ std::size_t wrapped_lines(std::string_view text, double width, bool bold)
     return lines;
 }
 
-caption_fit fit_captions(const std::vector<std::string>& captions, const std::vector<double>& least, double most,
-                         bool bold)
+void text_widths::see(std::size_t col, std::string_view text, bool bold)
 {
-    // the filter button covers the right end of the cell
-    const double button = 2.5;
-    caption_fit fit;
+    if (col >= widest_.size())
+        widest_.resize(col + 1, 0);
+    // no character is wider than 1.8 (bold 1.89): a text that short cannot be the widest
+    if (static_cast<double>(text.size()) * 1.9 <= widest_[col])
+        return;
+    widest_[col] = std::max(widest_[col], text_width(text, bold));
+}
+
+column_fit fit_columns(const std::vector<std::string>& captions, const std::vector<column_bounds>& bounds,
+                       const text_widths& cells, bool bold)
+{
+    // the filter button covers the right end of the caption cell; a cell's
+    // text keeps clear of its margins
+    const double button = 2.5, margins = 1;
+    column_fit fit;
     for (std::size_t i = 0; i < captions.size(); ++i) {
         const std::string& caption = captions[i];
+        const column_bounds limit = i < bounds.size() ? bounds[i] : column_bounds{LXW_DEF_COL_WIDTH};
         double longest_word = 0;
         for (std::size_t at = 0; at <= caption.size();) {
             const std::size_t stop = std::min(caption.find_first_of(" \n", at), caption.size());
@@ -858,12 +872,86 @@ caption_fit fit_captions(const std::vector<std::string>& captions, const std::ve
             at = stop + 1;
         }
         const double whole = text_width(caption, bold) + button;
-        double width = std::max(i < least.size() ? least[i] : LXW_DEF_COL_WIDTH, std::min(whole, most));
-        width = std::max(width, longest_word + button);
-        fit.widths.push_back(std::ceil(width));
-        fit.lines = std::max(fit.lines, wrapped_lines(caption, fit.widths.back() - button, bold));
+        const double cell = cells[i] > 0 ? cells[i] + margins : 0;
+        double width = std::max(limit.least, std::min(std::max(whole, cell), limit.most));
+        width = std::ceil(std::max(width, longest_word + button));
+        fit.widths.push_back(width);
+        fit.wraps.push_back(cell > width);
+        fit.lines = std::max(fit.lines, wrapped_lines(caption, width - button, bold));
     }
     return fit;
+}
+
+fitted_table::fitted_table(report_workbook& book, std::vector<column_bounds> bounds, lxw_format* wrapped)
+    : book_(book), bounds_(std::move(bounds)), wrapped_(wrapped)
+{
+}
+
+void fitted_table::write_sheets(continued_table table, table_sheet_layout layout, print_layout print)
+{
+    fit_ = fit_columns(layout.captions, bounds_, seen_);
+    layout.widths = fit_.widths;
+    layout.caption_lines = fit_.lines;
+    out_.emplace(
+        std::move(table),
+        [this, layout](const std::string& name) mutable {
+            layout.name = name;
+            return book_.add_table_sheet(layout);
+        },
+        [this, print](lxw_worksheet* sheet, lxw_row_t last) mutable {
+            print.last_row = last;
+            book_.set_printing(sheet, print);
+        });
+}
+
+void fitted_table::end_row()
+{
+    if (sheet_ && lines_ > 1)
+        book_.set_row_height(sheet_, row_, lines_height(lines_));
+    lines_ = 1;
+}
+
+void fitted_table::next_row()
+{
+    if (measuring())
+        return;
+    // the height before the writer may begin the next sheet
+    end_row();
+    std::tie(sheet_, row_) = out_->next_row();
+}
+
+void fitted_table::finish()
+{
+    if (measuring())
+        return;
+    end_row();
+    out_->finish();
+}
+
+void fitted_table::text(lxw_col_t col, std::string_view text, lxw_format* format)
+{
+    const bool bold = format && format->bold;
+    if (measuring()) {
+        seen_.see(col, text, bold);
+        return;
+    }
+    if (!format && col < fit_.wraps.size() && fit_.wraps[col])
+        format = wrapped_;
+    book_.write_text(sheet_, row_, col, text, format);
+    if (format == wrapped_ && col < fit_.widths.size())
+        lines_ = std::max(lines_, wrapped_lines(text, fit_.widths[col], bold));
+}
+
+void fitted_table::optional(lxw_col_t col, const std::optional<std::string>& text, lxw_format* format)
+{
+    if (text)
+        this->text(col, *text, format);
+}
+
+void fitted_table::number(lxw_col_t col, double value, lxw_format* format)
+{
+    if (!measuring())
+        book_.write_number(sheet_, row_, col, value, format);
 }
 
 std::string created_by_comment(bool with_software_path)

@@ -71,7 +71,9 @@ struct table_sheet_layout {
     std::string name;
     lxw_row_t caption_row = 1;
     std::vector<std::string> captions;
-    std::vector<double> widths; // one per caption
+    std::vector<double> widths = {}; // one per caption
+    // the lines the tallest caption wraps onto, for the caption row's height
+    std::size_t caption_lines = 1;
     lxw_format* caption_format = nullptr;
     std::string note; // empty for none
     // the text of the language file the name is, named by an error about it
@@ -87,16 +89,37 @@ double text_width(std::string_view text, bool bold = false);
 // longer than a line over lines of its own, a line end starting a new line.
 std::size_t wrapped_lines(std::string_view text, double width, bool bold = false);
 
-// Widths for a row of captions over filter buttons: each column as wide as
-// its caption needs, from `least` (one per caption) up to `most`; a caption
-// wider than that wraps, its longest word still whole. `lines` is what the
-// tallest caption wraps onto.
-struct caption_fit {
+// How wide a column may grow: from `least`, as wide as its caption and the
+// texts of its cells, up to `most`; a text wider than that wraps.
+struct column_bounds {
+    double least;
+    double most = 40;
+};
+
+// The widest text seen in each column of a table, in the units of column
+// widths: measured as the rows are found, so that a streamed sheet knows its
+// widths before its first row without holding its rows.
+class text_widths {
+public:
+    void see(std::size_t col, std::string_view text, bool bold = false);
+    double operator[](std::size_t col) const { return col < widest_.size() ? widest_[col] : 0; }
+
+private:
+    std::vector<double> widest_;
+};
+
+// Widths for a row of captions over filter buttons and the cells below: each
+// column as wide as its caption and its widest cell need, within its bounds;
+// a caption wider than that wraps, its longest word still whole, and so do
+// the cells of a column whose widest text does not fit (`wraps`). `lines` is
+// what the tallest caption wraps onto.
+struct column_fit {
     std::vector<double> widths;
+    std::vector<bool> wraps;
     std::size_t lines = 1;
 };
-caption_fit fit_captions(const std::vector<std::string>& captions, const std::vector<double>& least, double most = 40,
-                         bool bold = true);
+column_fit fit_columns(const std::vector<std::string>& captions, const std::vector<column_bounds>& bounds,
+                       const text_widths& cells = {}, bool bold = true);
 
 // The height in points of a row showing that many lines of the default font.
 inline double lines_height(std::size_t lines)
@@ -365,6 +388,49 @@ private:
     std::size_t part_ = 0;
     lxw_worksheet* sheet_ = nullptr;
     lxw_row_t row_ = 0;
+};
+
+// A table whose rows are made twice by the same code, first measured and
+// then written, so that its columns fit their texts (fit_columns) in a
+// streamed workbook without its rows held. Cells of a column that wraps get
+// the wrapped format, and every row holding cells in that format the height
+// of their lines (a spreadsheet program need not grow a row for them).
+class fitted_table {
+public:
+    fitted_table(report_workbook& book, std::vector<column_bounds> bounds, lxw_format* wrapped);
+
+    // Ends the measuring: the rows that follow go to the table's sheets (see
+    // continued_writer), each a table sheet as `layout` says with the widths
+    // and caption lines that its captions and the texts seen need, printed as
+    // `print` says down to its last row.
+    void write_sheets(continued_table table, table_sheet_layout layout, print_layout print);
+    bool measuring() const { return !out_; }
+
+    // Starts the table's next row; the cells below go to it.
+    void next_row();
+    void text(lxw_col_t col, std::string_view text, lxw_format* format = nullptr);
+    void optional(lxw_col_t col, const std::optional<std::string>& text, lxw_format* format = nullptr);
+    // numbers are not measured: their columns keep their least widths
+    void number(lxw_col_t col, double value, lxw_format* format = nullptr);
+    // Where the current row is written; nothing while measuring.
+    lxw_worksheet* sheet() const { return sheet_; }
+    lxw_row_t row() const { return row_; }
+    // Gives the last row its height and finishes the sheets written.
+    void finish();
+
+private:
+    void end_row();
+
+    report_workbook& book_;
+    std::vector<column_bounds> bounds_;
+    lxw_format* wrapped_;
+    text_widths seen_;
+    column_fit fit_;
+    std::optional<continued_writer> out_;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_row_t row_ = 0;
+    // the most lines a cell of the current row wraps onto
+    std::size_t lines_ = 1;
 };
 
 } // namespace ruvex

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads workbooks as LibreOffice saved them (ODS) or printed them (PDF) and
 checks what a user sees: the matrix colour rules' base cells, A4 landscape
-pages, the size of the printed text, row heights of wrapped cells and
-headings that fit their columns. Text widths come from the metrics of
+pages, the size of the printed text, row heights of wrapped cells, and
+headings and cell texts that fit their columns. Text widths come from the metrics of
 Carlito, the font LibreOffice shows Calibri (the workbooks' font) in.
 
     check_layout.py rules FILE.ods ...
@@ -10,6 +10,7 @@ Carlito, the font LibreOffice shows Calibri (the workbooks' font) in.
     check_layout.py text-size CALIBRATION.pdf MIN_POINTS FILE.pdf ...
     check_layout.py wrapped FILE.ods ...
     check_layout.py headings FILE.ods ...
+    check_layout.py cells FILE.ods ...
     check_layout.py valid FILE.xlsx ...
     check_layout.py notes FILE.xlsx FILE.ods
 
@@ -322,25 +323,62 @@ def letters(col):
     return s
 
 
+def caption_rows(sheet, styles):
+    """The rows among rows 2 to 4 whose filled cells (two or more) are all
+    bold or bordered: caption rows, with their columns."""
+    found = []
+    for row in range(1, 4):
+        cols = sorted(c for (r, c) in sheet.cells if r == row)
+
+        def caption(col):
+            style = sheet.cells[(row, col)][1]
+            return styles.get("table-cell", style, "font-weight") == "bold" or any(
+                styles.get("table-cell", style, side, "none") != "none"
+                for side in ("border", "border-bottom", "border-left", "border-right")
+            )
+
+        if len(cols) >= 2 and all(caption(c) for c in cols):
+            found.append((row, cols))
+    return found
+
+
 def check_headings(path):
-    """Caption rows fit: every row among rows 2 to 4 whose filled cells (two
-    or more) are all bold or bordered holds captions, and each of them that
-    is not rotated is as wide as its column at most, or wraps within the
-    row's height."""
+    """Caption rows fit: each caption that is not rotated is as wide as its
+    column at most, or wraps within the row's height."""
     all_sheets, styles, _ = sheets(path)
     for sheet in all_sheets:
-        for row in range(1, 4):
-            cols = sorted(c for (r, c) in sheet.cells if r == row)
+        for row, cols in caption_rows(sheet, styles):
+            check_caption_row(path, sheet, styles, row, cols)
 
-            def caption(col):
-                style = sheet.cells[(row, col)][1]
-                return styles.get("table-cell", style, "font-weight") == "bold" or any(
-                    styles.get("table-cell", style, side, "none") != "none"
-                    for side in ("border", "border-bottom", "border-left", "border-right")
-                )
 
-            if len(cols) >= 2 and all(caption(c) for c in cols):
-                check_caption_row(path, sheet, styles, row, cols)
+def check_cells(path):
+    """The texts below a sheet's captions show whole: each is as wide as its
+    column at most, or wraps (whose row height the wrapped check measures).
+    A row whose only text is in its first column is a note running across
+    the empty columns beside it."""
+    all_sheets, styles, _ = sheets(path)
+    for sheet in all_sheets:
+        found = caption_rows(sheet, styles)
+        if not found:
+            continue
+        below, cols = found[-1]
+        rows = {}
+        for (row, col), cell in sheet.cells.items():
+            if row > below and col <= cols[-1]:
+                rows.setdefault(row, {})[col] = cell
+        for row, cells in sorted(rows.items()):
+            if list(cells) == [0]:
+                continue
+            for col, (text, style, span) in sorted(cells.items()):
+                if styles.get("table-cell", style, "wrap-option") == "wrap":
+                    continue
+                f, size = cell_font(styles, style)
+                widest = max(f.width(line, size) for line in text.split("\n"))
+                if widest > sheet.width(col, span) - PADDING:
+                    fault(
+                        '%s: sheet %s, %s%d "%s" is %.0f points wide, its column %.0f'
+                        % (path, sheet.name, letters(col), row + 1, text, widest, sheet.width(col, span) - PADDING)
+                    )
 
 
 def check_caption_row(path, sheet, styles, row, cols):
@@ -473,6 +511,7 @@ def main(argv):
         "paper": check_paper,
         "wrapped": check_wrapped,
         "headings": check_headings,
+        "cells": check_cells,
         "valid": check_valid,
     }
     if what in per_file:

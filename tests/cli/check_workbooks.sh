@@ -47,13 +47,15 @@ for i in 1 2 3; do
     } >"$d/RAPID/TASK1/PROGMOD/Main.mod"
 done
 "$ruvex" collisions order --all -o order_zones.xlsx >/dev/null
-# the audit and the comparison in Polish and German too, whose captions are longer
+# our own workbooks in Polish and German too, whose captions are longer
 for lang in pl de; do
     mkdir -p "data_$lang"
     cp "$data"/*.png "data_$lang"/
     sed "s|<active>[a-z]*</active>|<active>$lang</active>|" "$data/language.xml" >"data_$lang/language.xml"
     "$ruvex" audit "$examples" --data "data_$lang" -o "audit_$lang.xlsx" >/dev/null 2>&1
     "$ruvex" changes "$examples" --data "data_$lang" -o "changes_$lang.xlsx" >/dev/null
+    "$ruvex" plan "$examples" --data "data_$lang" --plan "$examples/plan/weld-spots.csv" -o "plan_$lang.xlsx" \
+        >/dev/null 2>&1
 done
 
 # A private profile per run, so a desktop user's running office is neither
@@ -67,7 +69,7 @@ office() { # format, output folder, files
 }
 office csv csv robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx plan.xlsx
 office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_zones.xlsx plan.xlsx \
-    audit_pl.xlsx changes_pl.xlsx audit_de.xlsx changes_de.xlsx
+    audit_pl.xlsx changes_pl.xlsx plan_pl.xlsx audit_de.xlsx changes_de.xlsx plan_de.xlsx
 # 11-point text printed unscaled, the measure of the printed text's size
 "$python" -c 'import openpyxl; b = openpyxl.Workbook(); b.active["A1"] = "Calibration"; b.save("calibration.xlsx")'
 office pdf pdf calibration.xlsx audit.xlsx changes.xlsx
@@ -125,10 +127,11 @@ EOF
 # colour rules of every robot block test that block's type cells; every sheet
 # prints on A4 landscape, the audit and the comparison with text of 7 points
 # at least; rows of wrapped text are high enough to show it, and the captions
-# of the audit and the comparison fit their columns in all three languages;
-# the spot list's comments are notes with their texts and boxes.
+# and cell texts of the audit, the comparison and the weld-spot plan check fit
+# their columns (or wrap) in all three languages; the spot list's comments are
+# notes with their texts and boxes.
 layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
-for f in robots zones spots audit changes order_zones plan audit_pl changes_pl audit_de changes_de; do
+for f in robots zones spots audit changes order_zones plan audit_pl changes_pl plan_pl audit_de changes_de plan_de; do
     [ -s "ods/$f.ods" ] || { echo "$f.xlsx: LibreOffice wrote no ODS"; fail=1; }
 done
 for f in calibration audit changes; do
@@ -139,8 +142,9 @@ layout valid ./*.xlsx
 layout rules ods/zones.ods ods/order_zones.ods
 layout paper ods/*.ods pdf/audit.pdf pdf/changes.pdf
 layout text-size pdf/calibration.pdf 7 pdf/audit.pdf pdf/changes.pdf
-layout wrapped ods/audit*.ods ods/changes*.ods
-layout headings ods/audit*.ods ods/changes*.ods
+layout wrapped ods/audit*.ods ods/changes*.ods ods/plan*.ods
+layout headings ods/audit*.ods ods/changes*.ods ods/plan*.ods
+layout cells ods/audit*.ods ods/changes*.ods ods/plan*.ods
 # every comment of the spot list a note in LibreOffice, with its text and box
 layout notes spots.xlsx ods/spots.ods
 [ $fail -eq 0 ] || exit 1
@@ -202,9 +206,10 @@ check_pages line_spots 3 "Spot no." "Line no." "ZA0712_05R[0-4][0-9]"
 # the list sheet's pages; the matrix of 40 robots follows, 14 pages across
 check_pages line_zones 18 "ZA0712_05R[0-4][0-9]"
 # 40 zones held at the end, then the zone summary and the empty order relation:
-# findings two pages across (7-point text at least), the summary two across
-# for its entry routines, the order sheet one
-check_pages line_audit 11 "[Zz]one"
+# findings two pages across and six down (columns as wide as their texts
+# print at 8.5 points, each explanation on three lines), the summary and the
+# order sheet one page each
+check_pages line_audit 14 "[Zz]one"
 # 40 robots without a previous backup on the summary, then six sheets of
 # captions only; the wide ones two or three pages across, the robot on each
 check_pages line_changes 16 "Robot"

@@ -1,5 +1,7 @@
 #include "report_fixture.h"
 
+#include "reports/report_workbook.h"
+
 #include <fstream>
 
 namespace ruvex::test {
@@ -45,6 +47,25 @@ std::vector<std::string> file_names(const fs::path& dir)
     for (const auto& e : fs::directory_iterator(dir))
         names.push_back(e.path().filename().string());
     return names;
+}
+
+void expect_texts_fit(const Sheet& s, int caption_row, int last_col, int last_row)
+{
+    for (int row : s.rows_with_cells()) {
+        if (row <= caption_row || (last_row > 0 && row > last_row))
+            continue;
+        for (int col = 1; col <= last_col; ++col) {
+            const std::string ref = column_letters(col) + std::to_string(row);
+            const Cell c = s.cell(ref);
+            if (!c.text || c.text->empty())
+                continue;
+            const double width = s.column_width(column_letters(col)).value_or(LXW_DEF_COL_WIDTH);
+            if (s.style(ref).wrap)
+                EXPECT_GE(s.row_height(row).value_or(15), lines_height(wrapped_lines(*c.text, width))) << ref;
+            else
+                EXPECT_LE(text_width(*c.text, s.style(ref).bold), width) << ref << ": " << *c.text;
+        }
+    }
 }
 
 void expect_table_sheet(const Xlsx& book, const table_sheet_expect& e)

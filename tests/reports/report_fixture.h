@@ -39,6 +39,12 @@ struct table_sheet_expect {
 // picture, the captions in "T<index>" form, A4 landscape print.
 void expect_table_sheet(const Xlsx& book, const table_sheet_expect& e);
 
+// Every text below the caption row `caption_row` (from 1) of a table sheet
+// shows whole: as wide as its column at most, or wrapped in it, its row as
+// high as its lines. The columns up to `last_col` and the rows up to
+// `last_row` (from 1, 0 for all) are looked at.
+void expect_texts_fit(const Sheet& s, int caption_row, int last_col, int last_row = 0);
+
 // A working directory with the data files and the tests' language file, an
 // output folder, and an opener that records instead of starting a program.
 class ReportTest : public ::testing::Test {

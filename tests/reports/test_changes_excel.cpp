@@ -79,15 +79,18 @@ TEST_F(ChangesExcelTest, SummaryFirstThenOneSheetPerKindOfChange)
         // every caption's column has its width, the count columns too, and
         // the wrapped captions show whole: the longest word on one line
         // beside the filter button, the row as high as the lines
-        for (int col = 1; s.cell(column_letters(col) + "2").text; ++col) {
+        int col = 1;
+        for (; s.cell(column_letters(col) + "2").text; ++col) {
             const std::string caption = *s.cell(column_letters(col) + "2").text;
+            EXPECT_TRUE(s.column_width(column_letters(col))) << column_letters(col);
             const double width = s.column_width(column_letters(col)).value_or(0);
-            EXPECT_GE(width, 12) << column_letters(col);
             std::istringstream words(caption);
             for (std::string word; words >> word;)
                 EXPECT_LE(text_width(word, true) + 2.5, width) << word;
             EXPECT_GE(s.row_height(2).value_or(15), lines_height(wrapped_lines(caption, width - 2.5, true))) << caption;
         }
+        // and the texts of the rows (on the summary the two pairs, above its notes)
+        expect_texts_fit(s, 2, col - 1, name == "Summary" ? 4 : 0);
     }
 
     const Sheet summary = book.sheet("Summary");

@@ -1,6 +1,9 @@
 #include "report_fixture.h"
 
 #include "reports/abb_spotplan_excel.h"
+#include "reports/report_workbook.h"
+
+#include <sstream>
 
 namespace ruvex::test {
 namespace {
@@ -214,6 +217,59 @@ TEST_F(SpotPlanExcelTest, TablesPastASheetsEndContinueOnFurtherSheets)
     EXPECT_TRUE(more.cell("A4").is_text("T274: 4 rows, continued on T274 (2)"));
     EXPECT_FALSE(more.cell("A5").present);
     EXPECT_TRUE(book.sheet("T274 (2)").cell("B3").is_number(8));
+}
+
+// A plan file named by a long path, a bad row with a long reason and long
+// captions, as the German texts are: each column as wide as its longest text
+// (caption or cell) up to a bound, wrapping beyond it in rows as high as the
+// lines; the captions whole over their filter buttons.
+TEST_F(SpotPlanExcelTest, ColumnsAsWideAsTheirTexts)
+{
+    auto texts = plan_texts();
+    texts[79] = "Sicherung";
+    texts[284] = "Werkobjekt des programmierten Punktes";
+    texts[298] = "Doppelt geschwei\u00dft";
+    write_language(workdir.path(), texts);
+    ABB_SpotPlan_Excel::input in;
+    in.plan.file = "/home/engineer/plans/Line ZA0712 weld spots, as planned in March.csv";
+    in.plan.spots = {planned("1", 2, 10, "R1")};
+    const std::string reason = "the coordinate X of this row is \"12,5 mm\", which is not a number in the plan's "
+                               "format: write it with a point as its decimal separator";
+    in.plan.bad_rows = {{3, reason}};
+    in.spots = {programmed("ZA0712_05R01", 11, "1", 10)};
+    in.robots = {"ZA0712_05R01"};
+    in.tolerance_mm = 2;
+    const Xlsx book = write(std::move(in));
+
+    const struct {
+        const char* sheet;
+        int caption_row, columns;
+    } sheets[] = {{"T72", 3, 19}, {"T121", 2, 9}, {"T274", 2, 3}};
+    for (const auto& e : sheets) {
+        SCOPED_TRACE(e.sheet);
+        const Sheet s = book.sheet(e.sheet);
+        expect_texts_fit(s, e.caption_row, e.columns);
+        for (int col = 1; col <= e.columns; ++col) {
+            const std::string ref = column_letters(col) + std::to_string(e.caption_row);
+            const std::string caption = s.cell(ref).text.value_or("");
+            const double width = s.column_width(column_letters(col)).value_or(0);
+            std::istringstream words(caption);
+            for (std::string word; words >> word;)
+                EXPECT_LE(text_width(word, true) + 2.5, width) << ref << ": " << word;
+            EXPECT_GE(s.row_height(e.caption_row).value_or(15), lines_height(wrapped_lines(caption, width - 2.5, true)))
+                << ref;
+        }
+    }
+    const Sheet f = book.sheet("T72");
+    EXPECT_GE(f.column_width("D").value_or(0), text_width("ZA0712_05R01"));
+    EXPECT_GE(f.column_width("E").value_or(0), text_width("ZA0712_05R01.zip"));
+    EXPECT_TRUE(f.style("J3").wrap); // the long caption wraps
+    const Sheet b = book.sheet("T274");
+    EXPECT_LE(b.column_width("A").value_or(0), 40); // the plan's path wraps
+    EXPECT_TRUE(b.style("A3").wrap);
+    EXPECT_LE(b.column_width("C").value_or(0), 80);
+    EXPECT_TRUE(b.style("C3").wrap);
+    EXPECT_GE(wrapped_lines(reason, b.column_width("C").value_or(0)), 2u);
 }
 
 } // namespace

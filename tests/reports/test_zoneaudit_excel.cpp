@@ -83,10 +83,10 @@ TEST_F(ZoneAuditExcelTest, EmptySelectionGivesHeadersOnly)
     EXPECT_TRUE(book.sheet("T74").cell("A3").is_text(text_of_index(224)));
 }
 
-// Long explanations and captions, as the Polish and German texts are: the
-// rows are as high as the explanations wrap (a spreadsheet program need not
-// grow them), the caption columns as wide as their captions up to a bound,
-// wrapping beyond it.
+// Long explanations, captions and names, as the Polish and German texts and
+// a line's folder names are: every column as wide as its longest text
+// (caption or cell) up to a bound, wrapping beyond it, its rows as high as
+// the lines (a spreadsheet program need not grow them).
 TEST_F(ZoneAuditExcelTest, LongTextsGetTheirRowsAndColumns)
 {
     auto texts = audit_texts();
@@ -95,8 +95,8 @@ TEST_F(ZoneAuditExcelTest, LongTextsGetTheirRowsAndColumns)
     texts[85] = "Modul des anderen Roboters";
     texts[88] = "Eine Erkl\u00e4rung, die l\u00e4nger ist als jede Spalte sein darf, damit sie umbricht";
     write_language(workdir.path(), texts);
-    const Sheet f =
-        write({backup("r1.zip", "ZA0712_05R01", {"PROC main()", "req 7", "clr 7", "ENDPROC"})}).sheet("T72");
+    const std::string entry = "ZA0712_05R01 Backup 2024-03-11 before the line stop of the March shift";
+    const Sheet f = write({backup(entry, "ZA0712_05R01", {"PROC main()", "req 7", "clr 7", "ENDPROC"})}).sheet("T72");
     const std::string explanation = f.cell("N4").text.value_or("");
     EXPECT_NE(explanation.find("ZA0712_05R01"), std::string::npos) << explanation;
     const double width = f.column_width("N").value_or(0);
@@ -107,6 +107,14 @@ TEST_F(ZoneAuditExcelTest, LongTextsGetTheirRowsAndColumns)
     EXPECT_LE(f.column_width("N").value_or(0), 60);
     EXPECT_GE(f.row_height(3).value_or(15), lines_height(wrapped_lines(*texts[88], width - 2.5, true)));
     EXPECT_TRUE(f.style("N3").wrap);
+    // cells: the robot's name widens its column, the module's short one leaves
+    // its column as narrow as its caption, the entry wraps at the bound
+    EXPECT_GE(f.column_width("D").value_or(0), text_width("ZA0712_05R01"));
+    EXPECT_LE(f.column_width("F").value_or(0), text_width("T80", true) + 4);
+    EXPECT_LE(f.column_width("E").value_or(0), 40);
+    EXPECT_TRUE(f.style("E4").wrap);
+    EXPECT_GE(wrapped_lines(entry, f.column_width("E").value_or(0)), 2u);
+    expect_texts_fit(f, 3, 16);
 }
 
 // Fifty robots take zone 2 while holding 1, one takes 1 while holding 2: the
@@ -203,12 +211,10 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
     EXPECT_TRUE(f.cell("C6").is_number(3));
     EXPECT_EQ(f.style("A4").fill_rgb, "FFC7CE");
     EXPECT_EQ(f.style("A6").fill_rgb, "FFEB9C");
-    // readable on a printed page: explanations wrap, entry names such as
-    // "ZA0712_05R01_Backup_20240311.tar" fit their columns
+    // readable on a printed page: explanations wrap, every other text fits its column
     EXPECT_TRUE(f.style("N4").wrap);
     EXPECT_TRUE(f.style("N6").wrap);
-    for (const char* col : {"E", "J"})
-        EXPECT_GE(f.column_width(col).value_or(0), 34) << col;
+    expect_texts_fit(f, 3, 16);
 
     const Sheet z = book.sheet("T73");
     EXPECT_TRUE(z.cell("A3").is_number(1));
@@ -232,7 +238,8 @@ TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
     EXPECT_TRUE(o.cell("D4").is_text("r2.zip"));
     EXPECT_TRUE(o.cell("J3").is_text(station));
     EXPECT_TRUE(o.cell("J4").is_text("main:4"));
-    EXPECT_GE(o.column_width("D").value_or(0), 34);
+    expect_texts_fit(z, 2, 6);
+    expect_texts_fit(o, 2, 10);
 }
 
 TEST_F(ZoneAuditExcelTest, FlatReadingAsBefore)
