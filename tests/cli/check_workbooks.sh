@@ -72,7 +72,7 @@ office ods ods robots.xlsx zones.xlsx spots.xlsx audit.xlsx changes.xlsx order_z
     audit_pl.xlsx changes_pl.xlsx plan_pl.xlsx audit_de.xlsx changes_de.xlsx plan_de.xlsx
 # 11-point text printed unscaled, the measure of the printed text's size
 "$python" -c 'import openpyxl; b = openpyxl.Workbook(); b.active["A1"] = "Calibration"; b.save("calibration.xlsx")'
-office pdf pdf calibration.xlsx audit.xlsx changes.xlsx
+office pdf pdf calibration.xlsx audit.xlsx changes.xlsx plan.xlsx
 
 fail=0
 expect() { # file, text
@@ -125,23 +125,23 @@ EOF
 
 # What LibreOffice made of them: every workbook reads in openpyxl too; the
 # colour rules of every robot block test that block's type cells; every sheet
-# prints on A4 landscape, the audit and the comparison with text of 7 points
-# at least; rows of wrapped text are high enough to show it, and the captions
-# and cell texts of the audit, the comparison and the weld-spot plan check fit
-# their columns (or wrap) in all three languages; the spot list's comments are
-# notes with their texts and boxes.
+# prints on A4 landscape, the audit, the comparison and the weld-spot plan
+# check with text of 7 points at least; rows of wrapped text are high enough
+# to show it, and the captions and cell texts of those three fit their columns
+# (or wrap) in all three languages; the spot list's comments are notes with
+# their texts and boxes.
 layout() { "$python" "$here/check_layout.py" "$@" || fail=1; }
 for f in robots zones spots audit changes order_zones plan audit_pl changes_pl plan_pl audit_de changes_de plan_de; do
     [ -s "ods/$f.ods" ] || { echo "$f.xlsx: LibreOffice wrote no ODS"; fail=1; }
 done
-for f in calibration audit changes; do
+for f in calibration audit changes plan; do
     [ -s "pdf/$f.pdf" ] || { echo "$f.xlsx: LibreOffice wrote no PDF"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
 layout valid ./*.xlsx
 layout rules ods/zones.ods ods/order_zones.ods
-layout paper ods/*.ods pdf/audit.pdf pdf/changes.pdf
-layout text-size pdf/calibration.pdf 7 pdf/audit.pdf pdf/changes.pdf
+layout paper ods/*.ods pdf/audit.pdf pdf/changes.pdf pdf/plan.pdf
+layout text-size pdf/calibration.pdf 7 pdf/audit.pdf pdf/changes.pdf pdf/plan.pdf
 layout wrapped ods/audit*.ods ods/changes*.ods ods/plan*.ods
 layout headings ods/audit*.ods ods/changes*.ods ods/plan*.ods
 layout cells ods/audit*.ods ods/changes*.ods ods/plan*.ods
