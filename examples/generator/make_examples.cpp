@@ -157,10 +157,15 @@ int main(int argc, char** argv)
     try {
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);
-        const std::vector<backup> older = {
+        std::vector<backup> older = {
             robot_backup("ZA0712_05R01_Backup_20240311.tar", container::tar, "ZA0712_05R01", "6700-104411", true, 1),
             robot_backup("ZA0712_06R03_Backup_20240115.zip", container::zip, "ZA0712_06R03", "6700-104398", true, 3),
         };
+        // A checkout gives every backup one creation time; the comparison then
+        // orders a robot's backups by their members' times, so the older
+        // archives carry the dates of their names (06:00 UTC).
+        older[0].member_time = 1710136800;
+        older[1].member_time = 1705298400;
         std::vector<backup> newer = {
             robot_backup("ZA0712_05R01_Backup_20240605.zip", container::zip, "ZA0712_05R01", "6700-104411", false, 1),
             robot_backup("ZA0712_05R02_Backup_20240605", container::folder, "ZA0712_05R02", "6700-104412", false, 2),

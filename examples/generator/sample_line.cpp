@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 2024-06-05 06:00:00 UTC: the archive members' time
-constexpr std::time_t member_time = 1717567200;
-
-void write_zip(const fs::path& file, const std::vector<member>& members)
+void write_zip(const fs::path& file, const std::vector<member>& members, std::time_t member_time)
 {
     int err = 0;
     zip_t* za = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -45,7 +42,7 @@ void write_zip(const fs::path& file, const std::vector<member>& members)
     }
 }
 
-void write_tar(const fs::path& file, const std::vector<member>& members)
+void write_tar(const fs::path& file, const std::vector<member>& members, std::time_t member_time)
 {
     archive* a = archive_write_new();
     archive_write_set_format_ustar(a);
@@ -177,8 +174,8 @@ void write_backup(const fs::path& dir, const backup& b)
     members.insert(members.end(), b.members.begin(), b.members.end());
     const fs::path target = dir / fs::path(b.entry);
     switch (b.kind) {
-    case container::zip: write_zip(target, members); break;
-    case container::tar: write_tar(target, members); break;
+    case container::zip: write_zip(target, members, b.member_time); break;
+    case container::tar: write_tar(target, members, b.member_time); break;
     case container::folder: write_folder(target, members); break;
     }
 }

@@ -3,6 +3,7 @@
 // Writes robot controller backups made up from our own text: the sample line
 // in examples/ and the large line of the benchmark.
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,12 +33,14 @@ struct backup {
     container kind = container::zip;
     system_info system;
     std::vector<member> members; // besides system.xml
+    // archive members' modification time: 2024-06-05 06:00:00 UTC unless set
+    std::time_t member_time = 1717567200;
 };
 
 std::string system_xml(const system_info& system);
 
-// Writes the backup below `dir`. Archive members get one fixed time, so the
-// same backup always gives the same bytes.
+// Writes the backup below `dir`. Archive members get the backup's fixed
+// `member_time`, so the same backup always gives the same bytes.
 void write_backup(const std::filesystem::path& dir, const backup& b);
 
 // What one generated program module holds.

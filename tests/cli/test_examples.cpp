@@ -1,6 +1,7 @@
 // The committed sample line, and the real binary run on it.
 
 #include "backup/abb_backup.h"
+#include "backup/member_reader.h"
 #include "cli_support.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -87,6 +88,31 @@ TEST(Examples, TheEncryptedModuleIsReportedAsSkipped)
     const Outcome r = ruvex({"spots", arg(examples), "-o", arg(out / "s.xlsx")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "ruvex: skipped binary module ZA0712_06R04_Backup_20240605.tar: RAPID/TASK1/PROGMOD/GunLib.mod\n");
+}
+
+// A checkout gives all six backups one creation time; the comparison then
+// orders a robot's two backups by their members' times, so each older
+// archive's members carry the date of its name (they carried the newer ones'
+// date, and `changes examples` said the R01 backups cannot be ordered).
+TEST(Examples, OlderBackupsAreOlderByTheirMemberTimes)
+{
+    struct Case {
+        const char* older;
+        const char* older_kind;
+        long long older_time; // 06:00 UTC of the date in its name
+        const char* newer;
+        const char* newer_kind;
+    };
+    for (const Case c :
+         {Case{"ZA0712_05R01_Backup_20240311.tar", "tar", 1710136800, "ZA0712_05R01_Backup_20240605.zip", "zip"},
+          Case{"ZA0712_06R03_Backup_20240115.zip", "zip", 1705298400, "ZA0712_06R03_Backup_20240605", "folder"}}) {
+        SCOPED_TRACE(c.older);
+        const auto older = member_reader(arg(examples / c.older), c.older_kind, c.older).newest_member_time();
+        const auto newer = member_reader(arg(examples / c.newer), c.newer_kind, c.newer).newest_member_time();
+        ASSERT_TRUE(older && newer);
+        EXPECT_EQ(*older, c.older_time);
+        EXPECT_LT(*older, *newer);
+    }
 }
 
 // The plan made with the line holds one fault of each kind the plan can show;
