@@ -179,6 +179,10 @@ public:
             return std::pair(severity_of(a.kind), a.kind) < std::pair(severity_of(b.kind), b.kind);
         });
         result_.findings = std::move(found_);
+        // The pairs' index is done with: its room goes to the order's copy,
+        // which for a long relation is as large.
+        std::unordered_map<std::uint64_t, std::uint32_t>().swap(edge_of_pair_);
+        result_.order.reserve(order_.size());
         for (const auto& [e, slot] : order_)
             result_.order.push_back({edges_[e].robots[slot].first, edges_[e].robots[slot].count});
         return std::move(result_);
@@ -202,7 +206,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> edge_of_pair_;
     std::vector<edge> edges_;
     // (edge, robot slot) in the order first found
-    std::vector<std::pair<std::uint32_t, std::size_t>> order_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;
     std::vector<audit_finding> found_;
     // kind, backup, routine, line, zone of every finding but cycles, once each
     std::unordered_set<finding_key, finding_hash> found_at_;
@@ -290,7 +294,7 @@ private:
                 ++s.count;
                 return;
             }
-        order_.emplace_back(it->second, e.robots.size());
+        order_.emplace_back(it->second, static_cast<std::uint32_t>(e.robots.size()));
         e.robots.push_back({robot, 1, {held.zone, taken, at, held.at}});
     }
 
