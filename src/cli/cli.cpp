@@ -377,16 +377,18 @@ std::vector<rekord_backupu> select(const invocation& inv, const std::vector<reko
     return chosen;
 }
 
-// One line on a terminal, written over in place: "ruvex: reading 12/300 R12.zip".
+// One line on a terminal, written over in place: "ruvex: reading 12/300 R12.zip". The
+// work stops when the console asks the program to end (Ctrl+C on Windows), so
+// it removes its staged files itself.
 backup_progress progress_line(const cli_environment& env, std::ostream& err, const char* doing)
 {
-    if (!env.progress)
-        return {};
-    return {[&err, doing](std::size_t index, std::size_t count, const std::string& entry) {
-                err << "\r\033[Kruvex: " << doing << " " << index + 1 << "/" << count << " " << one_line(entry)
-                    << std::flush;
-            },
-            {}};
+    backup_progress progress{{}, platform::ending_requested};
+    if (env.progress)
+        progress.on_backup = [&err, doing](std::size_t index, std::size_t count, const std::string& entry) {
+            err << "\r\033[Kruvex: " << doing << " " << index + 1 << "/" << count << " " << one_line(entry)
+                << std::flush;
+        };
+    return progress;
 }
 
 // Takes the progress line off the terminal when the work it follows ends.

@@ -119,8 +119,12 @@ std::string join_path(const std::string& folder, const std::string& name);
 
 // A file being written that a signal ending the program must not leave
 // behind (a workbook staged beside its target). While the object lives,
-// SIGINT, SIGTERM and SIGHUP (where there is one) remove the file before the
-// program ends as the signal would end it.
+// SIGINT, SIGTERM and SIGHUP remove the file before the program ends as the
+// signal would end it. On Windows the console's Ctrl+C, Ctrl+Break and close
+// (and logoff and shutdown) ask the work to stop instead (ending_requested)
+// and wait a bounded time for it to remove the file itself, since a file the
+// library holds open cannot be removed from the handler's thread; then the
+// program ends as the event would end it.
 class staged_file {
 public:
     explicit staged_file(const std::filesystem::path& file);
@@ -131,6 +135,16 @@ public:
 private:
     int slot_;
 };
+
+// True once the console asked the program to end while a file was staged
+// (Windows); the work is to stop at its next cancel check and leave nothing
+// staged. Never elsewhere: a signal's handler ends the program at once.
+bool ending_requested();
+
+// The exit status of a program whose work returned `status`: once the console
+// asked it to end, the status that ending gives (so it is the same whether the
+// work or the console's handler ends the program first), else `status`.
+int exit_status(int status);
 
 // For a Windows command line: an argument that holds a quote, which no
 // Windows path does, was cut wrong because a quoted folder ended in a

@@ -154,20 +154,27 @@ struct staged_slot {
 // a report stages its workbook, the probe before it and a spool per sheet
 std::array<staged_slot, 32> staged_slots;
 
-extern "C" void remove_staged_and_end(int signal)
+} // namespace
+
+bool detail::staged_files_pending()
+{
+    for (const staged_slot& slot : staged_slots)
+        if (slot.used.load())
+            return true;
+    return false;
+}
+
+void detail::remove_staged_files()
 {
     for (staged_slot& slot : staged_slots)
         if (slot.ready.load())
             detail::remove_in_handler(slot.utf8.data());
-    detail::end_by_signal(signal);
 }
-
-} // namespace
 
 staged_file::staged_file(const std::filesystem::path& file) : slot_(-1)
 {
     static std::once_flag installed;
-    std::call_once(installed, [] { detail::install_cleanup_handlers(remove_staged_and_end); });
+    std::call_once(installed, [] { detail::install_cleanup_handlers(); });
     const std::string utf8 = path_to_utf8(file);
     if (utf8.size() >= staged_slots[0].utf8.size())
         return; // longer than any path the system takes

@@ -32,16 +32,23 @@ inline Error undefined_byte(std::string_view bytes, std::size_t at, int codepage
                  std::to_string(codepage));
 }
 
-// Sets `handler` for SIGINT, SIGTERM and SIGHUP (where there is one) where
-// the program left them at their default; an ignored signal stays ignored.
-void install_cleanup_handlers(void (*handler)(int));
+// Installs what removes the staged files when the system asks the program to
+// end (POSIX: SIGINT, SIGTERM and SIGHUP where the program left them at their
+// default; Windows: the console's control events). Called once, at the first
+// staged file.
+void install_cleanup_handlers();
+
+// Whether a staged file is registered now.
+bool staged_files_pending();
+
+// Removes every registered staged file; safe in a signal handler (no lock,
+// no allocation).
+void remove_staged_files();
 
 // Removes a file named in UTF-8, from a signal handler: async-signal-safe
 // calls only.
 void remove_in_handler(const char* utf8);
 
-// Ends the program as `signal` would have ended it without the handler.
-[[noreturn]] void end_by_signal(int signal);
 // Creates `file` only when nothing is there (and closes it): no error then;
 // std::errc::file_exists when something is, std::errc::filename_too_long for
 // a name or path too long for the system, else the system's own error.

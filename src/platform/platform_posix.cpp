@@ -257,14 +257,26 @@ std::optional<std::string> quoted_backslash_mistake(const std::string&)
     return std::nullopt;
 }
 
-void detail::install_cleanup_handlers(void (*handler)(int))
+namespace {
+
+extern "C" void remove_staged_and_end(int signal)
+{
+    detail::remove_staged_files();
+    // SA_RESETHAND has put back the default, which ends the program
+    ::raise(signal);
+    _exit(128 + signal);
+}
+
+} // namespace
+
+void detail::install_cleanup_handlers()
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
             continue; // ignored (nohup) or handled by someone else
         struct sigaction action {};
-        action.sa_handler = handler;
+        action.sa_handler = remove_staged_and_end;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_NODEFER;
         sigaction(signal, &action, nullptr);
@@ -276,11 +288,15 @@ void detail::remove_in_handler(const char* utf8)
     ::unlink(utf8);
 }
 
-void detail::end_by_signal(int signal)
+bool ending_requested()
 {
-    // SA_RESETHAND has put back the default, which ends the program
-    ::raise(signal);
-    _exit(128 + signal);
+    // the handler above ends the program itself
+    return false;
+}
+
+int exit_status(int status)
+{
+    return status;
 }
 
 bool stderr_is_terminal()

@@ -13,7 +13,7 @@
 #include <shlwapi.h>
 
 #include <array>
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -275,27 +275,62 @@ std::optional<std::string> quoted_backslash_mistake(const std::string& argument)
            argument + "\"); write \"" + folder + "\" or \"" + folder + "\\\\\"";
 }
 
-void detail::install_cleanup_handlers(void (*handler)(int))
+namespace {
+
+std::atomic<bool> ending{false};
+
+// How long a console event waits for the work to stop and remove its staged
+// files. Closing the console, logging off and shutting down give a program
+// about five seconds before the system ends it; Ctrl+C and Ctrl+Break have no
+// such limit, and the close of a large workbook, which cannot be interrupted,
+// takes seconds.
+constexpr ULONGLONG close_wait_ms = 4500;
+constexpr ULONGLONG interrupt_wait_ms = 20000;
+
+// Runs on a thread of its own while the work goes on, and a file the library
+// holds open cannot be removed from here: the work is asked to stop (it
+// checks ending_requested with its cancel check) and its own clean-up,
+// which removes each staged file once closed, is waited for. What is left
+// after the wait is removed where it can be, and the program ends as the
+// event would have ended it.
+BOOL WINAPI remove_staged_and_end(DWORD event)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const auto old = std::signal(signal, handler);
-        if (old != SIG_DFL)
-            std::signal(signal, old); // ignored or handled by someone else
-    }
+    ending.store(true);
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    const ULONGLONG until = GetTickCount64() + (interrupt ? interrupt_wait_ms : close_wait_ms);
+    while (detail::staged_files_pending() && GetTickCount64() < until)
+        Sleep(5);
+    detail::remove_staged_files();
+    // no clean-up of the runtime: the work's thread may hold its locks
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
+} // namespace
+
+void detail::install_cleanup_handlers()
+{
+    // A process started with Ctrl+C ignored is not called for it; the other
+    // events cannot be ignored.
+    SetConsoleCtrlHandler(remove_staged_and_end, TRUE);
 }
 
 void detail::remove_in_handler(const char* utf8)
 {
-    // The handler runs on a thread of its own here; a file the library still
-    // holds open cannot go.
     wchar_t wide[4096];
     if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 4096) > 0)
         DeleteFileW(wide);
 }
 
-void detail::end_by_signal(int signal)
+bool ending_requested()
 {
-    std::_Exit(128 + signal);
+    return ending.load();
+}
+
+int exit_status(int status)
+{
+    // the same whether the work or the console's handler ends first
+    return ending.load() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : status;
 }
 
 bool stderr_is_terminal()

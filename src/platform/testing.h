@@ -32,13 +32,15 @@ int run_program(const std::filesystem::path& program, const std::vector<std::str
                 const std::filesystem::path& out, const std::filesystem::path& err);
 
 // The signals that end a program and that a running program can be sent
-// here (SIGINT, SIGTERM, SIGHUP); none on Windows.
+// here: SIGINT, SIGTERM, SIGHUP; on Windows SIGINT, standing for the
+// console's Ctrl+C (and SIGBREAK for Ctrl+Break, which Wine cannot send).
 std::vector<int> ending_signals();
 
-// Starts `program` as run_program does, calls `ready` about every
-// millisecond until it says yes, then sends the program `signal` and waits
-// for its end. True when the signal reached the program before it ended on
-// its own (false when it ended first); nullopt where no signal can be sent.
+// Starts `program` as run_program does (on Windows with a console of its
+// own), calls `ready` about every millisecond until it says yes, then sends
+// the program `signal` and waits for its end. True when the signal ended the
+// program (false when it ended on its own first); nullopt where no signal can
+// be sent.
 std::optional<bool> interrupt_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                                       const std::filesystem::path& out, const std::filesystem::path& err,
                                       const std::function<bool()>& ready, int signal);

@@ -135,7 +135,7 @@ struct ABB_Anticollision_Excel::sheets {
 ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji,
                                                  std::string plik_excela, std::vector<optional_text> lista_robotow,
                                                  report_opener open_workbook, std::vector<record_source> sources,
-                                                 std::filesystem::path data_folder)
+                                                 std::filesystem::path data_folder, const backup_progress& progress)
     : _lista_antykolizji(std::move(lista_antykolizji)), _sources(std::move(sources))
 {
     language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
@@ -145,7 +145,7 @@ ABB_Anticollision_Excel::ABB_Anticollision_Excel(std::vector<rekord_antykolizji>
 
     report_workbook workbook(platform::path_from_utf8(_plik_excela), cell_storage::streamed, data_folder);
     sheets_ = std::make_unique<sheets>(workbook, jezyk);
-    wypelnianie_excela(open_workbook);
+    wypelnianie_excela(open_workbook, progress);
     sheets_.reset();
 }
 
@@ -173,7 +173,7 @@ std::vector<zone_entry> ABB_Anticollision_Excel::lista_antykolizji_do_excela(con
     return zones;
 }
 
-void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& open_workbook)
+void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& open_workbook, const backup_progress& progress)
 {
     check_data();
     write_list_sheet();
@@ -182,7 +182,7 @@ void ABB_Anticollision_Excel::wypelnianie_excela(const report_opener& open_workb
     report_workbook& wb = sheets_->workbook;
     wb.set_properties({"Ruvex robots info with anticollision", "package/anticollision",
                        "package, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
-    wb.close_and_open(open_workbook);
+    wb.close_and_open(open_workbook, progress);
 }
 
 // Everything that can refuse the data is checked before the first cell.

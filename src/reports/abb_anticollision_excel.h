@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "reports/report_opener.h"
 
@@ -44,7 +45,8 @@ public:
     // error about it.
     ABB_Anticollision_Excel(std::vector<rekord_antykolizji> lista_antykolizji, std::string plik_excela,
                             std::vector<optional_text> lista_robotow, report_opener open_workbook = default_opener(),
-                            std::vector<record_source> sources = {}, std::filesystem::path data_folder = {});
+                            std::vector<record_source> sources = {}, std::filesystem::path data_folder = {},
+                            const backup_progress& progress = {});
     ~ABB_Anticollision_Excel();
 
     static constexpr int zone_count = 63;
@@ -62,7 +64,7 @@ public:
 private:
     struct sheets;
 
-    void wypelnianie_excela(const report_opener& open_workbook);
+    void wypelnianie_excela(const report_opener& open_workbook, const backup_progress& progress);
     // the regions of the workbook, in the order they are written
     void check_data();
     void write_list_sheet();

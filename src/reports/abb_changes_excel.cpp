@@ -158,7 +158,7 @@ public:
         return [this, &pair](const line_change& line) { write_rows(lines, pair, line, line_columns()); };
     }
 
-    void close_and_open(const report_opener& open_workbook)
+    void close_and_open(const report_opener& open_workbook, const backup_progress& progress)
     {
         report_workbook workbook(target_, cell_storage::streamed, data_folder_);
         workbook.set_properties({"Ruvex backup changes", "package/changes", "package, changes, Ruvex, ABB, robots",
@@ -185,7 +185,7 @@ public:
         write_sheets(workbook, spots, detail_captions(spot_columns()));
         write_sheets(workbook, zones, detail_captions(zone_columns()));
         write_left_out_sheet(workbook, lang_, left_out_, header_);
-        workbook.close_and_open(open_workbook);
+        workbook.close_and_open(open_workbook, progress);
     }
 
 private:
@@ -829,7 +829,7 @@ ABB_Changes_Excel::ABB_Changes_Excel(std::string folder, std::string plik_excel,
         workbook.add(pair, &changes);
         _counts.push_back(count_changes(changes));
     }
-    workbook.close_and_open(open_workbook);
+    workbook.close_and_open(open_workbook, progress);
 }
 
 } // namespace ruvex

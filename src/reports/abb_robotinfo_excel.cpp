@@ -193,7 +193,8 @@ private:
 } // namespace
 
 ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                                         report_opener open_workbook, std::filesystem::path data_folder)
+                                         report_opener open_workbook, std::filesystem::path data_folder,
+                                         const backup_progress& progress)
     : _lista_backapow(std::move(lista_backapow))
 {
     _lista_opcji_softwer = lista_opcji_softwer();
@@ -211,7 +212,7 @@ ABB_RobotInfo_Excel::ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rek
     sheet.group_labels();
     sheet.caption_row();
     sheet.backup_rows(_lista_backapow);
-    workbook.close_and_open(open_workbook);
+    workbook.close_and_open(open_workbook, progress);
 }
 
 std::vector<std::string> ABB_RobotInfo_Excel::lista_opcji_softwer() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "reports/report_opener.h"
 
@@ -14,7 +15,8 @@ namespace ruvex {
 class ABB_RobotInfo_Excel {
 public:
     ABB_RobotInfo_Excel(std::string plik_excel, std::vector<rekord_backupu> lista_backapow,
-                        report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {});
+                        report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {},
+                        const backup_progress& progress = {});
 
     std::vector<std::string> lista_opcji_softwer() const;
     std::vector<std::string> lista_opcji_hardware() const;

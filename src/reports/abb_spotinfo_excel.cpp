@@ -179,7 +179,7 @@ ABB_SpotInfo_Excel::ABB_SpotInfo_Excel(std::string folder, std::string plik_exce
                 .last_row = row - 1,
                 .last_col = static_cast<lxw_col_t>(texts == spot_texts::columns ? last_spec_col + 3 : last_spec_col)});
 
-    workbook.close_and_open(open_workbook);
+    workbook.close_and_open(open_workbook, progress);
 }
 
 } // namespace ruvex

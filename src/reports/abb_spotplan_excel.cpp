@@ -304,7 +304,8 @@ private:
 } // namespace
 
 ABB_SpotPlan_Excel::ABB_SpotPlan_Excel(input in, std::string excel_file, report_opener open,
-                                       std::filesystem::path data_folder, std::size_t sheet_rows)
+                                       std::filesystem::path data_folder, std::size_t sheet_rows,
+                                       const backup_progress& progress)
     : _input(std::move(in))
 {
     language texts(platform::path_to_utf8(data_file(data_folder, "language.xml")));
@@ -317,7 +318,7 @@ ABB_SpotPlan_Excel::ABB_SpotPlan_Excel(input in, std::string excel_file, report_
     w.bad_rows();
     book.set_properties({"Ruvex weld-spot plan check", "package/spotplan",
                          "package, weld-spot plan, spots, Ruvex, ABB, robots", created_by_comment(false)});
-    book.close_and_open(open);
+    book.close_and_open(open, progress);
 }
 
 } // namespace ruvex

@@ -30,7 +30,8 @@ public:
     };
 
     ABB_SpotPlan_Excel(input in, std::string excel_file, report_opener open = default_opener(),
-                       std::filesystem::path data_folder = {}, std::size_t sheet_rows = sheet_row_limit);
+                       std::filesystem::path data_folder = {}, std::size_t sheet_rows = sheet_row_limit,
+                       const backup_progress& progress = {});
 
     input _input;
     plan_check _check;

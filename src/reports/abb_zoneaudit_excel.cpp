@@ -457,7 +457,7 @@ private:
 ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
                                          report_opener open_workbook, std::filesystem::path data_folder,
                                          audit_options options, const std::vector<left_out_backup>& left_out,
-                                         std::size_t sheet_rows)
+                                         std::size_t sheet_rows, const backup_progress& progress)
     : _plik_excela(std::move(plik_excela))
 {
     language jezyk(platform::path_to_utf8(data_file(data_folder, "language.xml")));
@@ -475,7 +475,7 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
     write_left_out_sheet(workbook, jezyk, left_out, caption);
     workbook.set_properties({"Ruvex zone audit", "package/zoneaudit",
                              "package, zone audit, anticollision, Ruvex, ABB, robots", created_by_comment(false)});
-    workbook.close_and_open(open_workbook);
+    workbook.close_and_open(open_workbook, progress);
 }
 
 std::vector<audit_backup> audit_backups_of(const ABB_backups& scan, const std::vector<rekord_backupu>& selected,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/abb_backups.h"
+#include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "checks/zone_audit.h"
 #include "reports/report_opener.h"
@@ -23,7 +24,7 @@ public:
     ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std::string plik_excela,
                         report_opener open_workbook = default_opener(), std::filesystem::path data_folder = {},
                         audit_options options = {}, const std::vector<left_out_backup>& left_out = {},
-                        std::size_t sheet_rows = sheet_row_limit);
+                        std::size_t sheet_rows = sheet_row_limit, const backup_progress& progress = {});
 
     std::string _plik_excela;
     zone_audit _audit;

@@ -24,7 +24,7 @@ namespace ruvex {
 
 report_outcome write_robot_info(const report_request& request)
 {
-    ABB_RobotInfo_Excel(request.path, request.entries, request.open_workbook, request.data);
+    ABB_RobotInfo_Excel(request.path, request.entries, request.open_workbook, request.data, request.progress);
     return {};
 }
 
@@ -36,7 +36,7 @@ report_outcome write_collision_zones(const report_request& request)
     for (const rekord_backupu& entry : request.entries)
         robots.push_back(entry.nazwa_robota);
     ABB_Anticollision_Excel(std::move(collected.records), request.path, std::move(robots), request.open_workbook,
-                            std::move(collected.sources), request.data);
+                            std::move(collected.sources), request.data, request.progress);
     report_outcome outcome;
     outcome.passed_over = std::move(collected.passed_over_modules);
     return outcome;
@@ -77,7 +77,7 @@ report_outcome write_zone_audit(const report_request& request, const audit_optio
     report_outcome outcome;
     const ABB_ZoneAudit_Excel report(
         audit_backups_of(request.scan, request.entries, &outcome.passed_over, request.progress), request.path,
-        request.open_workbook, request.data, options, request.scan.left_out);
+        request.open_workbook, request.data, options, request.scan.left_out, sheet_row_limit, request.progress);
     outcome.summary = audit_summary(report._audit);
     outcome.errors = report._audit.count(audit_severity::error);
     outcome.warnings = report._audit.count(audit_severity::warning);
@@ -137,7 +137,8 @@ report_outcome write_spot_plan(const report_request& request, const spot_plan_op
     in.match = options.match;
     in.tolerance_mm = options.tolerance_mm;
 
-    const ABB_SpotPlan_Excel report(std::move(in), request.path, request.open_workbook, request.data);
+    const ABB_SpotPlan_Excel report(std::move(in), request.path, request.open_workbook, request.data, sheet_row_limit,
+                                    request.progress);
     const weld_plan& plan = report._input.plan;
     const plan_check& check = report._check;
     outcome.summary = plan_check_summary(check, plan);

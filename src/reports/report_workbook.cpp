@@ -524,7 +524,7 @@ void report_workbook::set_printing(lxw_worksheet* sheet, const print_layout& lay
     // screen too, which a call here would undo.
 }
 
-void report_workbook::close_and_open(const report_opener& open_workbook)
+void report_workbook::close_and_open(const report_opener& open_workbook, const backup_progress& progress)
 {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr; // closed or not, workbook_close frees it
@@ -534,10 +534,13 @@ void report_workbook::close_and_open(const report_opener& open_workbook)
         std::filesystem::remove(temporary_, ec);
         throw Error({platform::path_to_utf8(target_)}, std::string("cannot write the workbook: ") + lxw_strerror(rc));
     }
+    // the destructor removes the closed file
+    progress.check();
     verify_and_fix_written();
     platform::copy_mode(target_, temporary_);
     if (storage_ == cell_storage::streamed)
         anchor_pictures_in_file();
+    progress.check();
     platform::rename_over(temporary_, target_);
     if (open_workbook)
         open_workbook(target_);

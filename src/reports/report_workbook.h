@@ -6,6 +6,7 @@
 // program.
 
 #include "backup/abb_backups.h"
+#include "backup/backup_progress.h"
 #include "backup/records.h"
 #include "lang/language.h"
 #include "platform/error.h"
@@ -189,8 +190,10 @@ public:
     // Writes the workbook beside the target, checks it (a readable ZIP whose
     // parts are not empty), puts it in place of the target with the mode of
     // the file it replaces, and hands it over. Anything short of that leaves
-    // the target as it was.
-    void close_and_open(const report_opener& open_workbook);
+    // the target as it was. A stop that `progress` is asked for while the
+    // library closes the workbook (which cannot be interrupted) is honoured
+    // after the close: the target stays as it was (work_cancelled).
+    void close_and_open(const report_opener& open_workbook, const backup_progress& progress = {});
 
     // Where the cells written next come from (backup, member and line), named
     // by every error about them instead of the workbook; no entry for none.

@@ -294,7 +294,10 @@ std::vector<fs::path> staged_files(const fs::path& folder)
 }
 
 // A report run whose staged files (the workbook, the comparison's spools)
-// are being written when each ending signal comes.
+// are being written when each ending signal comes. On Windows the signal is
+// the console's Ctrl+C, which comes on a thread of its own while the library
+// holds the workbook open: the program waits for the work to stop and
+// remove its files.
 void interrupt_each_way(const std::vector<std::string>& command, const fs::path& dir, const fs::path& target,
                         const std::vector<int>& signals)
 {

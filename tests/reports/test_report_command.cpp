@@ -82,6 +82,31 @@ TEST_F(ReportCommandCore, EachReportTellsEveryBackupInOrderAndACancelWritesNothi
     }
 }
 
+// The console's Ctrl+C on Windows asks for the stop while the library closes
+// the workbook, which cannot be interrupted: it is honoured after the close.
+TEST_F(ReportCommandCore, AStopAskedForWhileTheWorkbookIsWrittenKeepsTheOldOne)
+{
+    const ABB_backups scan(line.str());
+    std::vector<CommandCase> all(std::begin(commands), std::end(commands));
+    all.push_back({"robot-info", write_robot_info});
+    for (const CommandCase& c : all) {
+        SCOPED_TRACE(c.name);
+        write_file(target(), "the old workbook");
+        opened.clear();
+        std::size_t told = 0;
+        std::size_t asked = 0;
+        // every backup read goes on; only the asks after them say stop
+        const auto count = [&](std::size_t, std::size_t, const std::string&) { ++told; };
+        const auto after_the_backups = [&] { return ++asked > told; };
+        EXPECT_THROW(c.write({scan, scan._lista_backupow, target(), opener, {}, {count, after_the_backups}}),
+                     work_cancelled);
+        EXPECT_EQ(told, c.write == write_robot_info ? 0u : 4u);
+        EXPECT_EQ(read_file(target()), "the old workbook");
+        EXPECT_EQ(file_names(out.path()), std::vector<std::string>{"report.xlsx"});
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
 // Trailing comments as real modules have them name no zone in any report:
 // "! old: \Coll_B:=43" once added a phantom zone 43 with two false audit
 // warnings, and "... 43 removed" failed every report of the line.
