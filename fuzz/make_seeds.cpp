@@ -155,6 +155,24 @@ int main(int argc, char** argv)
                                                         "TRAP tStop",      "RAISE;",
                                                         "ENDTRAP"}));
 
+    // the zone audit: a robot's modules cut at form feeds, the first byte's
+    // low bit for two robots taking them in turn
+    const std::string r1 = zone_module({"PROC main()", "req 1", "pPass;", "clr 1", "ENDPROC"}) + "\f" +
+                           zone_module({"PROC pPass()", "req 2", "req 1", "clr 1", "clr 2", "ENDPROC"});
+    const std::string r2 =
+        zone_module({"PROC main()", "FOR i FROM 1 TO 3 DO", "req 1", "req 2", "clr 2", "clr 1", "ENDFOR", "ENDPROC"});
+    write(out / "zone_audit" / "one_robot", std::string(1, '\0') + r1);
+    write(out / "zone_audit" / "two_robots",
+          std::string(1, '\1') + zone_module({"PROC main()", "req 1", "pPass;", "clr 1", "ENDPROC"}) + "\f" + r2 +
+              "\f" + zone_module({"PROC pPass()", "req 2", "clr 2", "ENDPROC"}));
+    write(out / "zone_audit" / "calls", std::string(1, '\1') + read_file(out / "rapid_program" / "calls"));
+
+    // the line diff: small (a few repeating lines, 0xF0 up a line of its own,
+    // 0xFF between the sides) and large (generated from the header bytes)
+    write(out / "line_diff" / "small", std::string("\x00\x00\x01\x02\x01\xF0\x03\xFF\x00\x02\x01\xF1\x03\x01", 14));
+    write(out / "line_diff" / "large_similar", std::string("\x01\x07\x80\x00\x10\x00\x20seed", 11));
+    write(out / "line_diff" / "large_apart", std::string("\x01\x07\xFF\xF0\xFF\x00\x00", 7) + "apart");
+
     const std::vector<Module> modules = {{"Main.mod", seed_module()}, {"Empty.mod", ""}};
     for (const auto& [kind, folder] : {std::pair{Kind::zip, "zip"}, std::pair{Kind::tar, "tar"}}) {
         TempDir tmp;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(klucz antykolizja_info rapid_parse rapid_program robtarget system_xml language workbook_text zip tar plan_csv plan_xlsx)
+all=(klucz antykolizja_info rapid_parse rapid_program zone_audit line_diff robtarget system_xml language workbook_text zip tar plan_csv plan_xlsx)
 targets=("${@:-${all[@]}}")
 build=build-fuzz
 
@@ -40,7 +40,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     # A line of a module can be long; whole archives need more room.
     case "$t" in
-    zip | tar | language | system_xml | plan_xlsx | rapid_program) max_len=65536 ;;
+    zip | tar | language | system_xml | plan_xlsx | rapid_program | zone_audit) max_len=65536 ;;
     *) max_len=4096 ;;
     esac
     "$build/bin/fuzz_$t" "$corpus" "$seeds/$t" -dict="$(dict_of "$t")" -max_total_time="$seconds" \
