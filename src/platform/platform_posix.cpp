@@ -142,14 +142,26 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
 {
     // Everything the child needs is prepared before fork: after fork only
     // async-signal-safe calls are made. The double fork reparents the opener
-    // to init, so we neither wait for it nor leave a zombie behind.
+    // to init, so we neither wait for it nor leave a zombie behind. A failed
+    // start comes back as errno through a pipe that a successful exec closes.
     std::string path = workbook.string();
     char prog[] = "xdg-open";
     char* argv[] = {prog, path.data(), nullptr};
+    const auto cannot_start = [&](int error) {
+        return Error({path_to_utf8(workbook)}, std::string("cannot start xdg-open: ") + std::strerror(error));
+    };
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        throw cannot_start(errno);
     const pid_t child = fork();
-    if (child < 0)
-        throw Error({path_to_utf8(workbook)}, std::string("cannot start xdg-open: ") + std::strerror(errno));
+    if (child < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        throw cannot_start(error);
+    }
     if (child == 0) {
+        ::close(report[0]);
         setsid();
         const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
@@ -157,15 +169,27 @@ void open_in_spreadsheet(const std::filesystem::path& workbook)
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
         }
-        if (fork() == 0) {
+        const pid_t opener = fork();
+        if (opener == 0)
             execvp(prog, argv);
+        if (opener <= 0) {
+            const int error = errno;
+            [[maybe_unused]] const ssize_t sent = write(report[1], &error, sizeof error);
             _exit(127);
         }
         _exit(0);
     }
+    ::close(report[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error))
+        throw cannot_start(error);
 }
 
 bool spreadsheet_program_found()

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace ruvex {
 namespace {
@@ -203,6 +205,39 @@ TEST(SpreadsheetProgram, FoundWhenXdgMimeNamesADefaultForTheWorkbookType)
                       "query default application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\n");
         }
     }
+}
+
+// With no xdg-open to start, `ruvex --open` ended with 0 and said nothing: the
+// failed start was lost in the detached child.
+TEST(SpreadsheetProgram, OpenSaysWhenTheOpenerCannotBeStartedAndHandsOverThePathWhenItCan)
+{
+    if (std::filesystem::path::preferred_separator == '\\')
+        GTEST_SKIP() << "Windows starts the spreadsheet program through the shell";
+    test::TempDir bin;
+    const std::filesystem::path workbook = bin / "Vantrel_SpotInfo.xlsx";
+    {
+        const ScopedPath path(bin.str()); // no xdg-open on it
+        try {
+            platform::open_in_spreadsheet(workbook);
+            ADD_FAILURE() << "no error without xdg-open";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), workbook.string() + ": cannot start xdg-open: No such file or directory");
+        }
+    }
+    // a stand-in opener with shell builtins only (PATH holds nothing else)
+    const std::filesystem::path script = bin / "xdg-open";
+    test::write_file(script, "#!/bin/sh\necho \"$1\" > '" + (bin / "opened").string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const ScopedPath path(bin.str());
+    EXPECT_NO_THROW(platform::open_in_spreadsheet(workbook));
+    // it runs detached: wait for what it writes
+    std::string opened;
+    for (int i = 0; i < 1000 && opened != workbook.string() + "\n"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::filesystem::exists(bin / "opened"))
+            opened = test::read_file(bin / "opened");
+    }
+    EXPECT_EQ(opened, workbook.string() + "\n");
 }
 
 } // namespace
