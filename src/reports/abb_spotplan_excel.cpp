@@ -250,6 +250,8 @@ public:
         t.finish();
     }
 
+    lxw_format* caption_format() const { return header_; }
+
 private:
     report_workbook& book_;
     report_texts text_;
@@ -316,6 +318,7 @@ ABB_SpotPlan_Excel::ABB_SpotPlan_Excel(input in, std::string excel_file, report_
     w.findings();
     w.summary();
     w.bad_rows();
+    write_left_out_sheet(book, texts, _input.left_out, w.caption_format());
     book.set_properties({"Ruvex weld-spot plan check", "package/spotplan",
                          "package, weld-spot plan, spots, Ruvex, ABB, robots", created_by_comment(false)});
     book.close_and_open(open, progress);

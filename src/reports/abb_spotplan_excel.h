@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/abb_backups.h"
 #include "backup/backup_progress.h"
 #include "checks/plan_check.h"
 #include "checks/weld_plan.h"
@@ -27,6 +28,8 @@ public:
         std::vector<std::optional<std::string>> robots;
         plan_match match = plan_match::by_id;
         double tolerance_mm = default_plan_tolerance_mm;
+        // the backups left out of the listing or of the reading, named on a sheet of their own
+        std::vector<left_out_backup> left_out = {};
     };
 
     ABB_SpotPlan_Excel(input in, std::string excel_file, report_opener open = default_opener(),

@@ -136,6 +136,7 @@ report_outcome write_spot_plan(const report_request& request, const spot_plan_op
         in.robots.push_back(entry.nazwa_robota);
     in.match = options.match;
     in.tolerance_mm = options.tolerance_mm;
+    in.left_out = request.scan.left_out;
 
     const ABB_SpotPlan_Excel report(std::move(in), request.path, request.open_workbook, request.data, sheet_row_limit,
                                     request.progress);

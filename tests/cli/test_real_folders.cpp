@@ -459,6 +459,20 @@ TEST(CopiedLine, EqualMemberTimesTooNameBothBackups)
     }
 }
 
+// The workbook's last sheet, "Left out": each backup it names, and why.
+std::map<std::string, std::string> left_out_sheet(const fs::path& workbook)
+{
+    const Xlsx book(workbook);
+    EXPECT_EQ(book.sheet_names().back(), "Left out");
+    const Sheet sheet = book.sheet("Left out");
+    std::map<std::string, std::string> named;
+    for (int row : sheet.rows_with_cells())
+        if (row > 1)
+            named[sheet.cell("A" + std::to_string(row)).text.value_or("")] =
+                sheet.cell("B" + std::to_string(row)).text.value_or("");
+    return named;
+}
+
 TEST(LeftOutBackups, ComparisonSaysTheOlderBackupCouldNotBeReadAndNamesItInTheWorkbook)
 {
     ScopedWorkdir workdir;
@@ -475,13 +489,7 @@ TEST(LeftOutBackups, ComparisonSaysTheOlderBackupCouldNotBeReadAndNamesItInTheWo
     EXPECT_EQ(older.rfind("the older backup could not be read: R1_old.zip", 0), 0u) << older;
     EXPECT_NE(older.find("Main.mod"), std::string::npos) << older;
 
-    const Xlsx book(out / "changes.xlsx");
-    ASSERT_EQ(book.sheet_names().back(), "Left out");
-    const Sheet left_out = book.sheet("Left out");
-    std::map<std::string, std::string> named;
-    for (int row : {2, 3})
-        named[left_out.cell("A" + std::to_string(row)).text.value_or("")] =
-            left_out.cell("B" + std::to_string(row)).text.value_or("");
+    std::map<std::string, std::string> named = left_out_sheet(out / "changes.xlsx");
     ASSERT_EQ(named.size(), 2u);
     EXPECT_NE(named["R9.zip"].find("not a readable ZIP archive"), std::string::npos);
     EXPECT_NE(named["R1_old.zip"].find("Main.mod"), std::string::npos);
@@ -507,6 +515,26 @@ TEST(LeftOutBackups, ZoneAuditNamesTheLeftOutBackupAndWarnsOfARobotReadTwice)
     EXPECT_NE(why.find("ZA0712_05R01"), std::string::npos) << why;
     EXPECT_NE(why.find("R1_a.zip"), std::string::npos) << why;
     EXPECT_NE(why.find("R1_b.zip"), std::string::npos) << why;
+}
+
+TEST(LeftOutBackups, PlanCheckNamesEachLeftOutBackup)
+{
+    ScopedWorkdir workdir;
+    TempDir dir;
+    make_backup(dir.path(), "R1.zip", Kind::zip, line_robot(), {{"Station.mod", station_module}});
+    // left out by the report, which reads the module, and by the listing
+    make_backup(dir.path(), "R2.zip", Kind::zip, line_robot("ZA0712_05R02"),
+                {{"Main.mod", "MODULE Main\r\n  ! \x81\r\nENDMODULE\r\n"}});
+    write_file(dir / "R9.zip", "no zip archive");
+    write_file(dir / "plan.csv", "id;x;y;z;robot\n117;2749,04;-525,98;1126;ZA0712_05R01\n");
+    TempDir out;
+    const RunResult r = run({"plan", dir.str(), "--plan", (dir / "plan.csv").string(), "-o",
+                             (out / "plan.xlsx").string(), "--skip-damaged"});
+    ASSERT_EQ(r.status, 4) << r.err;
+    std::map<std::string, std::string> named = left_out_sheet(out / "plan.xlsx");
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_NE(named["R9.zip"].find("not a readable ZIP archive"), std::string::npos);
+    EXPECT_NE(named["R2.zip"].find("Main.mod"), std::string::npos);
 }
 
 // A folder of the test network share, by its local path (to build backups
