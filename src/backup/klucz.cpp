@@ -16,6 +16,14 @@ std::string_view before(std::string_view s, char delimiter)
     return at == std::string_view::npos ? s : s.substr(0, at);
 }
 
+// The name on a module or procedure header, from after its keyword: neither
+// a comment behind it nor its attribute or parameter list, and no blank in
+// front of either ("PROC rMain (num nMode)" is rMain).
+std::string_view header_name(std::string_view rest)
+{
+    return trim_blanks(before(before(rest, '!'), '('));
+}
+
 // A TASK PERS or TASK VAR declaration is one like PERS or VAR, shared by the
 // modules of its task only. The word must stand alone, so a name such as
 // taskCount keeps its line.
@@ -62,9 +70,7 @@ keyed_view classify_view(std::string_view line)
     case 'm':
         if (starts_with_nocase(trimmed, "module")) {
             // the character after the keyword (normally a space) is not part of the name
-            // the name alone: neither a comment nor the attribute list (NOSTEPIN)
-            const std::string_view rest = trim_blanks(skip_character(trimmed.substr(6)));
-            return {line_kind::module, trim_blanks(before(before(rest, '!'), '(')), true};
+            return {line_kind::module, header_name(skip_character(trimmed.substr(6))), true};
         }
         return first_of({{"movej_collreq", line_kind::coll},
                          {"movel_collreq", line_kind::coll},
@@ -80,7 +86,7 @@ keyed_view classify_view(std::string_view line)
     case 'P':
     case 'p':
         if (starts_with_nocase(trimmed, "proc "))
-            return {line_kind::proc, before(trim_blanks(trimmed.substr(5)), '('), true};
+            return {line_kind::proc, header_name(trimmed.substr(5)), true};
         return first_of({{"pers", line_kind::data}});
     case 'V':
     case 'v': return first_of({{"var", line_kind::data}});

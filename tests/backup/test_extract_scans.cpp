@@ -126,6 +126,42 @@ TEST_P(ExtractScanTest, CollisionRecordsCarryTheRecordHead)
     EXPECT_EQ(b.lista_antykolizji_w_robocie(), expected);
 }
 
+// Routine headers as real modules write them: the records of the collision
+// list and the spot list name the procedure alone ("PROC rMain (num nMode)"
+// once gave "rMain "). A TRAP names none.
+TEST_P(ExtractScanTest, RoutineHeadersOfTheRealShapeNameTheProcedureAlone)
+{
+    ABB_backup b =
+        make({{"RAPID/TASK1/PROGMOD/Station1.mod", lines({"MODULE Station1(NOSTEPIN)",
+                                                          "  CONST robtarget spt1_A:=" + robtarget_value + ";",
+                                                          "  PROC rMain (num nMode)",
+                                                          "    MoveL_CollReq 41,p1,v100,fine,tGun1;",
+                                                          "    SpotL spt1_A, gun1, 1, 2, vmax, tGun1;",
+                                                          "  ENDPROC",
+                                                          "  PROC pWeld(",
+                                                          "      VAR robtarget arcStart,",
+                                                          "      VAR robtarget trans)",
+                                                          "    MoveL_CollClr 41,p1,v100,fine,tGun1;",
+                                                          "  ENDPROC",
+                                                          "  TRAP tStop ! comment",
+                                                          "    MoveL_CollClr 42,p1,v100,fine,tGun1;",
+                                                          "  ENDTRAP",
+                                                          "  LOCAL PROC pLocal()",
+                                                          "    MoveL_CollReq 43,p1,v100,fine,tGun1;",
+                                                          "  ENDPROC",
+                                                          "  PROC pService ! no parameters",
+                                                          "    SpotL spt1_A, gun1, 2, 2, vmax, tGun1;",
+                                                          "  ENDPROC",
+                                                          "ENDMODULE"})}});
+    std::vector<std::string> zones, spots;
+    for (const rekord_antykolizji& r : b.lista_antykolizji_w_robocie())
+        zones.push_back(r.procedure + " " + r.kind + " " + std::to_string(r.zone));
+    for (const rekord_spotu& r : b.lista_spotow_w_robocie())
+        spots.push_back(r.procedure + " " + r.identifier);
+    EXPECT_EQ(zones, (std::vector<std::string>{"rMain req 41", "pWeld clr 41", " clr 42", "pLocal req 43"}));
+    EXPECT_EQ(spots, (std::vector<std::string>{"rMain 1", "pService 2"}));
+}
+
 // RobotWare 7 and today's editors write UTF-8, here with a byte-order mark and
 // Korean comments ("용접 점" holds 0x90, undefined in code page 1252); the
 // others are code page 1250 and UTF-8 without a mark. All read, module names

@@ -45,7 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
         // a multi-byte character after the keyword is skipped whole
         ClassifyCase{"MODULE\xC3\xA9X", rl::module, "X"}, ClassifyCase{"ENDMODULE", rl::endmodule, std::nullopt},
         ClassifyCase{"LOCAL PROC rInit()", rl::proc, "rInit"},
-        ClassifyCase{"PROC rMain (num nMode)", rl::proc, "rMain "}, ClassifyCase{"PROC rMain", rl::proc, "rMain"},
+        // the name alone, as real headers write it: no blank before the parameters, no comment
+        ClassifyCase{"PROC rMain (num nMode)", rl::proc, "rMain"}, ClassifyCase{"PROC rMain", rl::proc, "rMain"},
+        ClassifyCase{"  PROC pWeld(\r\n", rl::proc, "pWeld"},
+        ClassifyCase{"PROC pService ! no parameters", rl::proc, "pService"},
+        ClassifyCase{"PROC rInit() ! first", rl::proc, "rInit"},
+        ClassifyCase{"LOCAL PROC pLocal()", rl::proc, "pLocal"},
+        // no kind for the other routines: the scans read no procedure name from them
+        ClassifyCase{"TRAP tStop ! comment", std::nullopt, "TRAP tStop ! comment"},
+        ClassifyCase{"FUNC num fCount()", std::nullopt, "FUNC num fCount()"},
         ClassifyCase{"proc  rMain()\n", rl::proc, "rMain"},
         ClassifyCase{"PROC\trMain()", std::nullopt, "PROC\trMain()"},
         ClassifyCase{"ENDPROC", rl::endproc, std::nullopt}, ClassifyCase{"\tEndProc\r\n", rl::endproc, std::nullopt},

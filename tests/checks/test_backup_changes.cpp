@@ -324,6 +324,27 @@ TEST_F(ChangesTest, RealModuleLines)
     EXPECT_TRUE(c.zones.empty());
 }
 
+// A routine header written again with the same name ("PROC rMain (num
+// nMode)" became "PROC rMain(num nMode) ! station 1") changes its line only:
+// its zone instructions stay matched, and the changed lines name rMain.
+TEST_F(ChangesTest, RoutineHeaderRewrittenKeepsItsProcedure)
+{
+    const auto station = [](const std::string& header, const std::string& body) {
+        return "MODULE Station1(NOSTEPIN)\n" + header + "\n    MoveL_CollReq 41,p1,v100,fine,tGun1;\n" + body +
+               "\n    MoveL_CollClr 41,p1,v100,fine,tGun1;\n  ENDPROC\nENDMODULE\n";
+    };
+    const auto c = compare({{"Station1.mod", station("  PROC rMain (num nMode)", "    a;")}},
+                           {{"Station1.mod", station("  PROC rMain(num nMode) ! station 1", "    b;")}});
+    EXPECT_TRUE(c.zones.empty());
+    const std::vector<line_change> expected = {
+        {"Station1.mod", 2, 2, change_kind::removed, "  PROC rMain (num nMode)", "rMain"},
+        {"Station1.mod", 3, 2, change_kind::added, "  PROC rMain(num nMode) ! station 1", "rMain"},
+        {"Station1.mod", 4, 4, change_kind::removed, "    a;", "rMain"},
+        {"Station1.mod", 5, 4, change_kind::added, "    b;", "rMain"},
+    };
+    EXPECT_EQ(c.lines, expected);
+}
+
 TEST_F(ChangesTest, SameContentInAnyContainerIsNoChange)
 {
     const std::vector<Module> modules = {

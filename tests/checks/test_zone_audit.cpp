@@ -183,6 +183,12 @@ const audit_case cases[] = {
       robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
      {"clr-free 1 R1:main:9", "clr-free 1 R1:main:16"},
      {}},
+    // the procedure named alone, as in the other reports: no blank before the parameters, no comment
+    {"RoutineHeaderOfTheRealShape",
+     {robot("R1", {"PROC main()", "rMain 1;", "ENDPROC", "PROC rMain (num nMode) ! station 1", "req 1", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
+     {"held-end 1 R1:rMain:6"},
+     {"held-end 1 R1:main:3 \u2192 rMain:6"}},
     {"ReturnEndsItsBranch",
      {robot("R1", {"PROC main()", "pWork;", "clr 1", "ENDPROC", "PROC pWork()", "req 1", "IF bSkip THEN", "RETURN;",
                    "ENDIF", "WaitTime 1;", "ENDPROC"}),
