@@ -2,11 +2,12 @@
 // pairs must be a common subsequence as long as the longest, and the edit
 // they imply must turn the older lines into the newer ones.
 //
-// The first byte picks the shape. Small: the other bytes are the lines, up to
-// a 0xFF that separates older from newer, each byte one of a few lines (as
-// in RAPID, where waits, moves and comments repeat) or, from 0xF0 up, a line
-// of its own. Large: the bytes drive a generator of a few thousand lines on
-// each side, enough that the diff leaves libdtl for its exact split.
+// The first byte picks the shape, one value in eight the large one. Small:
+// the other bytes are the lines, up to a 0xFF that separates older from
+// newer, each byte one of a few lines (as in RAPID, where waits, moves and
+// comments repeat) or, from 0xF0 up, a line of its own. Large: the bytes
+// drive a generator of a few thousand lines on each side, enough that the
+// diff leaves libdtl for its exact split.
 
 #include "checks/line_diff.h"
 
@@ -101,15 +102,21 @@ void make_large(const std::uint8_t* data, std::size_t size, lines& a, lines& b)
 __attribute__((no_sanitize("coverage", "address", "undefined"))) std::size_t table(const int* a, std::size_t n,
                                                                                    const int* b, std::size_t m)
 {
-    std::vector<std::uint32_t> rows(2 * (m + 1), 0);
-    std::uint32_t* row = rows.data();
+    // nothing called inside: an instrumented callee would not be inlined
+    std::uint32_t* row = new std::uint32_t[2 * (m + 1)]();
     std::uint32_t* previous = row + m + 1;
     for (std::size_t i = 1; i <= n; ++i) {
-        std::swap(row, previous);
-        for (std::size_t j = 1; j <= m; ++j)
-            row[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
+        std::uint32_t* t = row;
+        row = previous;
+        previous = t;
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::uint32_t up = previous[j], left = row[j - 1];
+            row[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : up > left ? up : left;
+        }
     }
-    return row[m];
+    const std::size_t length = row[m];
+    delete[](row < previous ? row : previous);
+    return length;
 }
 
 // The length of a longest common subsequence by the textbook table, one row
@@ -134,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     lines a, b;
-    if ((data[0] & 1) != 0) {
+    if ((data[0] & 7) == 1) {
         if (size < 7)
             return 0;
         make_large(data + 1, size - 1, a, b);

@@ -38,14 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             line.push_back({"R" + std::to_string(r + 1) + ".zip", "R" + std::to_string(r + 1), readers[r].finish()});
         for (bool flat : {false, true}) {
             const ruvex::zone_audit audit = ruvex::audit_zones(line, {.flat = flat});
-            // as the workbook reads them: every spot resolved to its place
-            auto resolve = [&](const ruvex::audit_spot& at) {
+            // every spot within the tables; a finding's also resolved in
+            // full, as the workbook reads it
+            auto check = [&](const ruvex::audit_spot& at) {
                 if (at.backup >= audit.sources.size() || at.routine >= audit.sources[at.backup].routines.size() ||
                     audit.sources[at.backup].routines[at.routine].second >= audit.sources[at.backup].modules.size())
                     __builtin_trap();
                 for (std::uint32_t n = at.path; n != ruvex::no_call_path; n = audit.paths[n].parent)
                     if (n >= audit.paths.size() || audit.paths[n].routine >= audit.sources[at.backup].routines.size())
                         __builtin_trap();
+            };
+            auto resolve = [&](const ruvex::audit_spot& at) {
+                check(at);
                 (void)ruvex::call_path_text(audit.place(at));
             };
             for (const ruvex::audit_finding& f : audit.findings) {
@@ -56,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     resolve(step.place), resolve(step.held_since);
             }
             for (const ruvex::order_entry& e : audit.order)
-                resolve(e.first.place), resolve(e.first.held_since);
+                check(e.first.place), check(e.first.held_since);
         }
     });
     return 0;
