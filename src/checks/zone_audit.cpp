@@ -15,6 +15,10 @@ namespace {
 
 // Deeper than any program's calls; bounds the following's recursion.
 constexpr std::size_t max_call_depth = 200;
+// Routines, branches and loop bodies open along the way followed: calls
+// inside deeply nested constructs would otherwise multiply the reader's
+// nesting bound by the call depth on the stack. Far beyond any program.
+constexpr std::size_t max_open_depth = 1000;
 
 struct held_zone {
     int zone = 0;
@@ -147,6 +151,8 @@ struct walk {
     int loop_line = 0;
     // loops around what is being followed
     int loops = 0;
+    // statement lists being followed, one inside the other
+    std::size_t open = 0;
     // call statements naming each routine
     std::vector<std::uint32_t> call_sites;
 };
@@ -440,6 +446,14 @@ private:
     // them reaches `end`.
     bool run(walk& w, std::uint32_t i, std::uint32_t end, held_set& held, std::uint32_t r, std::uint32_t path)
     {
+        ++w.open;
+        const bool through = run_open(w, i, end, held, r, path);
+        --w.open;
+        return through;
+    }
+
+    bool run_open(walk& w, std::uint32_t i, std::uint32_t end, held_set& held, std::uint32_t r, std::uint32_t path)
+    {
         const std::vector<rapid_statement>& st = w.program->statements;
         while (i < end) {
             const rapid_statement& s = st[i];
@@ -491,7 +505,7 @@ private:
                 f->call = name;
         if (level > 1)
             return true;
-        if (w.stack.size() >= max_call_depth) {
+        if (w.stack.size() >= max_call_depth || w.open >= max_open_depth) {
             if (audit_finding* f = found(audit_kind::calls_too_deep, {}, at, w.unreached))
                 f->call = name;
             return true;

@@ -271,6 +271,40 @@ TEST(ZoneAudit, NestedLoopsAreFollowedWithoutDoublingPerLevel)
     EXPECT_EQ(traces(a), std::vector<std::string>{"req-held 2 R1:main:66(since main:66) loop 62"});
 }
 
+TEST(ZoneAudit, CallsInsideDeepNestingStopBeforeTheStackDoes)
+{
+    // 199 routines, each calling the next from inside 100 IFs: fewer calls
+    // than the call bound, but 20,000 constructs open at the deepest, which
+    // overflowed the stack. Calls stop where a thousand are open.
+    std::vector<std::string> lines{"PROC main()", "p0;", "ENDPROC"};
+    for (int i = 0; i < 199; ++i) {
+        lines.push_back("PROC p" + std::to_string(i) + "()");
+        lines.insert(lines.end(), 100, "IF a THEN");
+        lines.push_back("req " + std::to_string(i + 1));
+        lines.push_back("clr " + std::to_string(i + 1));
+        lines.push_back("p" + std::to_string(i + 1) + ";");
+        lines.insert(lines.end(), 100, "ENDIF");
+        lines.push_back("ENDPROC");
+    }
+    const zone_audit a = audit_zones({robot("R1", lines)});
+    std::vector<std::string> deep;
+    for (const audit_finding& f : a.findings)
+        if (f.kind == audit_kind::calls_too_deep)
+            deep.push_back(trace(a, f));
+    ASSERT_FALSE(deep.empty());
+    // main and ten routines of 101 open each: p9's call of p10 is not
+    // followed; each routine is 205 lines, its call on its 104th
+    std::string path = "too-deep R1:main:3";
+    for (int k = 0; k < 10; ++k)
+        path += " → p" + std::to_string(k) + ":" + std::to_string(108 + 205 * k);
+    EXPECT_EQ(deep.front(), path + " p10");
+    // what was not followed is, from its own start, ten routines at a time
+    EXPECT_EQ(deep.size(), 19u);
+    EXPECT_TRUE(deep.back().starts_with("too-deep R1:p180:37008 → p181:37213")) << deep.back();
+    EXPECT_TRUE(deep.back().ends_with(" p190 unreached")) << deep.back();
+    EXPECT_EQ(a.robots.front().unreached_routines, deep.size());
+    EXPECT_EQ(a.zones.size(), 199u);
+}
 // Controllers without a name are two robots when their backups are two.
 TEST(ZoneAudit, NamelessRobotsAreToldApartByTheirBackups)
 {
