@@ -408,7 +408,7 @@ lxw_worksheet* report_workbook::add_table_sheet(const table_sheet_layout& layout
     worksheet_freeze_panes(sheet, captions + 1, 0);
     write_banner(sheet, {0, {{4, banner_last_col}}, captions + 1, 0});
     if (!layout.note.empty())
-        write_text(sheet, captions - 1, 0, layout.note);
+        write_note(sheet, captions - 1, layout);
     const auto last = static_cast<lxw_col_t>(layout.captions.size() - 1);
     for (lxw_col_t k = 0; k <= last; ++k) {
         write_text(sheet, captions, k, layout.captions[k], layout.caption_format);
@@ -418,6 +418,43 @@ lxw_worksheet* report_workbook::add_table_sheet(const table_sheet_layout& layout
         set_row_height(sheet, captions, lines_height(layout.caption_lines));
     check(worksheet_autofilter(sheet, captions, 0, captions, last), "autofilter");
     return sheet;
+}
+
+// A note wider than column A wraps within the columns one printed page shows
+// from column A, its row as high as its lines: left to run on, a long note was
+// cut at the page's edge in print and its rest printed over the next pages'
+// repeated columns.
+void report_workbook::write_note(lxw_worksheet* sheet, lxw_row_t row, const table_sheet_layout& layout)
+{
+    if (row == 0 || layout.widths.empty() || text_width(layout.note) <= layout.widths[0]) {
+        write_text(sheet, row, 0, layout.note);
+        return;
+    }
+    if (!note_format_) {
+        note_format_ = add_format();
+        format_set_text_wrap(note_format_);
+        format_set_align(note_format_, LXW_ALIGN_VERTICAL_TOP);
+    }
+    lxw_col_t last = 0;
+    double points = column_points(layout.widths[0]);
+    double width = layout.widths[0];
+    while (static_cast<std::size_t>(last) + 1 < layout.widths.size() &&
+           points + column_points(layout.widths[last + 1]) <= page_width_points) {
+        ++last;
+        points += column_points(layout.widths[last]);
+        width += layout.widths[last];
+    }
+    if (last == 0) {
+        write_text(sheet, row, 0, layout.note, note_format_);
+    } else {
+        const char* valid = terminated(layout.note);
+        check_text_length(scratch_, "text in ", row, 0);
+        check(worksheet_merge_range(sheet, row, 0, row, last, valid, note_format_),
+              "merged range " + cell_name(row, 0) + ":" + cell_name(row, last));
+    }
+    const std::size_t lines = wrapped_lines(layout.note, width);
+    if (lines > 1)
+        set_row_height(sheet, row, lines_height(lines));
 }
 
 lxw_format* report_workbook::add_format()

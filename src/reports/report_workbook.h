@@ -282,6 +282,9 @@ private:
     // cell to cell.
     std::string scratch_;
     const char* terminated(std::string_view text);
+    // the note above a table's captions, wrapped, made on first use
+    lxw_format* note_format_ = nullptr;
+    void write_note(lxw_worksheet* sheet, lxw_row_t row, const table_sheet_layout& layout);
 };
 
 // Why the workbook file just written at `file` with `sheets` sheets may not

@@ -74,7 +74,13 @@ void expect_table_sheet(const Xlsx& book, const table_sheet_expect& e)
     const Sheet s = book.sheet(e.sheet);
     EXPECT_EQ(s.autofilter(), e.filter);
     EXPECT_EQ(s.frozen_at(), e.frozen);
-    EXPECT_EQ(s.merges(), std::vector<std::string>{"E1:CW1"});
+    // the banner's merge, and the note's in the row above the captions when
+    // it is wider than column A
+    const std::vector<std::string> merges = s.merges();
+    ASSERT_FALSE(merges.empty());
+    EXPECT_EQ(merges[0], "E1:CW1");
+    for (std::size_t k = 1; k < merges.size(); ++k)
+        EXPECT_EQ(merges[k].rfind("A" + std::to_string(e.header_row - 1) + ":", 0), 0u) << merges[k];
     EXPECT_FALSE(s.hyperlink("E1").empty());
     EXPECT_EQ(s.pictures().size(), 1u);
     const pugi::xml_node setup = s.xml().child("worksheet").child("pageSetup");

@@ -261,6 +261,45 @@ TEST_F(FrameTest, NumbersReadBackExactlyAndNonFiniteOnesAsNumError)
     }
 }
 
+// The note above a table's captions (the audit's reading of the program, the
+// plan's file and frame) ran on past the printed page and over the next
+// pages' repeated columns: wider than column A, it wraps within the columns
+// one page shows, in a row as high as its lines; a short one stays as it is.
+TEST_F(FrameTest, LongNoteAboveTheCaptionsWrapsWithinThePrintedPage)
+{
+    const std::string long_note =
+        "Each robot's program of task 1 is followed from its entry routine (main) through its calls, through every "
+        "branch of IF and TEST, and through every loop twice. A routine that nothing reaches, every TRAP and every "
+        "FUNC is followed on its own with no zone held. Calls through variables, error handlers and GOTO are not "
+        "followed; a TEST without DEFAULT is taken to cover every case.";
+    for (cell_storage storage : {cell_storage::in_memory, cell_storage::streamed}) {
+        SCOPED_TRACE(storage == cell_storage::streamed ? "streamed" : "in memory");
+        const std::string file = target("notes.xlsx");
+        {
+            report_workbook book(platform::path_from_utf8(file), storage);
+            // sixteen columns of 20: six fit an A4 landscape page at full size
+            const std::vector<std::string> captions(16, "Caption");
+            const std::vector<double> widths(16, 20);
+            book.add_table_sheet({"Long", 2, captions, widths, 1, nullptr, long_note});
+            book.add_table_sheet({"Short", 2, captions, widths, 1, nullptr, "Plan: plan.csv"});
+            book.close_and_open(nullptr);
+        }
+        const Xlsx book(file);
+        const Sheet wide = book.sheet("Long");
+        EXPECT_TRUE(wide.cell("A2").is_text(long_note));
+        EXPECT_EQ(wide.merges(), (std::vector<std::string>{"E1:CW1", "A2:F2"}));
+        EXPECT_TRUE(wide.style("A2").wrap);
+        EXPECT_EQ(wide.style("A2").vertical, "top");
+        EXPECT_GE(wide.row_height(2).value_or(15), lines_height(wrapped_lines(long_note, 6 * 20)));
+        EXPECT_GT(wide.row_height(2).value_or(15), lines_height(1));
+        const Sheet narrow = book.sheet("Short");
+        EXPECT_TRUE(narrow.cell("A2").is_text("Plan: plan.csv"));
+        EXPECT_EQ(narrow.merges(), std::vector<std::string>{"E1:CW1"});
+        EXPECT_FALSE(narrow.style("A2").wrap);
+        EXPECT_FALSE(narrow.row_height(2));
+    }
+}
+
 // A row of a streamed sheet written after a later one is our own fault and
 // says so, naming the sheet and both rows; a cell past the sheet's end is
 // named as that, streamed or not.

@@ -301,7 +301,11 @@ TEST_F(ZoneAuditExcelTest, TablesPastASheetsEndContinueOnFurtherSheets)
         SCOPED_TRACE(name);
         const Sheet s = book.sheet(name);
         EXPECT_EQ(s.pictures().size(), 1u);
-        EXPECT_EQ(s.merges(), std::vector<std::string>{"E1:CW1"});
+        // the findings' long note wraps over the columns of a page
+        const std::vector<std::string> merges = std::string(name) == "T72 (4)"
+                                                    ? std::vector<std::string>{"E1:CW1", "A2:P2"}
+                                                    : std::vector<std::string>{"E1:CW1"};
+        EXPECT_EQ(s.merges(), merges);
     }
     const std::string note = "T348 T72: 8 rows, continued on T72 (2), T72 (3), T72 (4). T73: 4 rows, continued on "
                              "T73 (2). T74: 6 rows, continued on T74 (2).";
