@@ -1,5 +1,6 @@
 #include "backup/member_reader.h"
 
+#include "backup/decoded_lines.h"
 #include "backup/folder_reader.h"
 #include "backup/tar_reader.h"
 #include "backup/zip_reader.h"
@@ -102,26 +103,14 @@ std::vector<std::string> member_lines(const std::string& bytes, bool universal_n
                                       const std::string& member)
 {
     std::vector<std::string> lines;
-    // RobotWare 7 and today's editors write UTF-8, older controllers their
-    // ANSI code page. Text of a single-byte code page beyond ASCII is next to
-    // never valid UTF-8, so valid UTF-8 is taken as such.
-    if (first_invalid_utf8(bytes) == std::string_view::npos) {
-        std::string_view text = bytes;
-        if (text.starts_with(utf8_bom))
-            text.remove_prefix(utf8_bom.size());
-        for_each_line(text, universal_newlines, [&](std::string_view line) { lines.emplace_back(line); });
-        return lines;
+    try {
+        for_each_decoded_line(bytes, universal_newlines, [&](std::string_view line) { lines.emplace_back(line); });
+    } catch (const Error& e) {
+        // a fault of the code-page setting is no fault of this line
+        if (!e.unplaced())
+            throw;
+        throw Error({entry, member, static_cast<int>(lines.size() + 1)}, e.reason());
     }
-    for_each_line(bytes, universal_newlines, [&](std::string_view line) {
-        try {
-            lines.push_back(platform::decode_ansi(line));
-        } catch (const Error& e) {
-            // a fault of the code-page setting is no fault of this line
-            if (!e.unplaced())
-                throw;
-            throw Error({entry, member, static_cast<int>(lines.size() + 1)}, e.reason());
-        }
-    });
     return lines;
 }
 

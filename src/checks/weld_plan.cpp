@@ -1,5 +1,6 @@
 #include "checks/weld_plan.h"
 
+#include "backup/decoded_lines.h"
 #include "backup/rapid_text.h"
 #include "backup/zip_reader.h"
 #include "platform/error.h"
@@ -52,25 +53,26 @@ unsigned char csv_delimiter(std::string_view text)
     return *most == 0 ? ',' : static_cast<unsigned char>(candidates[static_cast<std::size_t>(most - counts.begin())]);
 }
 
-// The plan's text as UTF-8 with LF line ends: a BOM dropped, bytes that are
-// no UTF-8 read in the ANSI code page.
-std::string csv_text(const std::string& file_name, std::string bytes)
+// The plan's text as UTF-8 with LF line ends, read as program modules are.
+// libcsv ends a row at CR and at LF alike; with one LF per line end a row of
+// the file is one row of the parser, blank lines included.
+std::string csv_text(const std::string& file_name, const std::string& bytes)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.erase(0, 3);
-    if (first_invalid_utf8(bytes) != std::string::npos) {
-        try {
-            bytes = platform::decode_ansi(bytes);
-        } catch (const Error& e) {
-            throw Error({file_name}, "neither UTF-8 nor the ANSI code page " +
-                                         std::to_string(platform::ansi_codepage()) + ": " + e.reason());
-        }
-    }
-    // libcsv ends a row at CR and at LF alike; with one LF per line end a row
-    // of the file is one row of the parser, blank lines included.
     std::string text;
     text.reserve(bytes.size());
-    for_each_line(bytes, true, [&](std::string_view line) { text += line; });
+    int lines = 0;
+    try {
+        for_each_decoded_line(bytes, true, [&](std::string_view line) {
+            text += line;
+            ++lines;
+        });
+    } catch (const Error& e) {
+        if (!e.unplaced())
+            throw;
+        throw Error({file_name, std::nullopt, lines + 1}, "neither UTF-8 nor the ANSI code page " +
+                                                              std::to_string(platform::ansi_codepage()) + ": " +
+                                                              e.reason());
+    }
     return text;
 }
 
@@ -102,7 +104,7 @@ int csv_blank(unsigned char c)
 
 void read_csv(const std::string& file_name, std::string bytes, const row_sink& sink)
 {
-    const std::string text = csv_text(file_name, std::move(bytes));
+    const std::string text = csv_text(file_name, bytes);
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
         throw Error({file_name}, "out of memory");

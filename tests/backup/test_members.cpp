@@ -285,6 +285,11 @@ TEST_P(LinesTest, SplitsAndDecodesMemberLines)
           "  ! \xEC\x9A\xA9\xEC\xA0\x91 \xEC\xA0\x90 \xEC\x88\x9C\xEC\x84\x9C\r\n"},
          {"MODULE GeneralModule(NOSTEPIN)\n", "  ! \xEC\x9A\xA9\xEC\xA0\x91 \xEC\xA0\x90 \xEC\x88\x9C\xEC\x84\x9C\n"}},
         {"UTF-8 without a mark", "! spaw \xC4\x85\n", {"! spaw \xC4\x85\n"}, {"! spaw \xC4\x85\n"}},
+        // the mark goes before code page text too, as a plan's does: it would hide the MODULE keyword
+        {"a byte-order mark before code page 1252",
+         "\xEF\xBB\xBFMODULE A\r\n! caf\xE9\r\n",
+         {"MODULE A\r\n", "! caf\xC3\xA9\r\n"},
+         {"MODULE A\n", "! caf\xC3\xA9\n"}},
         // one byte that is no UTF-8 makes the whole module code page text
         {"UTF-8 and code page 1252 mixed",
          "! \xC3\xA9\n! \xE9\n",

@@ -56,6 +56,9 @@ TEST(WeldPlanCsv, EveryDelimiterDecimalAndEncodingReadsTheSamePlan)
                                      "118;-0,5;1000;0;R02;\n"},
         {"tab, CRLF, BOM", "\xEF\xBB\xBFspot\tx\ty\tz\tstation\tgun\r\n117\t2749.04\t-525.98\t1126\tR01, left\tG1\r\n"
                            "118\t-.5\t1000\t0\tR02\t\r\n"},
+        // read as program modules are: the mark dropped, the rest not UTF-8 ("Schweißpunkt" in code page 1252)
+        {"BOM, code page 1252", "\xEF\xBB\xBFid;x;y;z;robot;gun;Bemerkung\n"
+                                "117;2749.04;-525.98;1126;R01, left;G1;Schwei\xDFpunkt\n118;-0.5;1000;0;R02;;\n"},
         {"quoted numbers with decimal commas", "\"id\",\"x\",\"y\",\"z\",\"robot\",\"gun\"\n"
                                                "\"117\",\"2749,04\",\"-525,98\",\"1126\",\"R01, left\",\"G1\"\n"
                                                "\"118\",\" -0,5 \",\"+1000\",\"0\",\"R02\",\"\"\n"},
@@ -140,7 +143,8 @@ TEST(WeldPlanCsv, PlanThatCannotBeReadIsAnErrorNamingFileAndRow)
         {"empty", "\n \n", {}, "plan.csv: the plan holds no header row"},
         {"unterminated quote", "id;x;y;z\n1;2;3;\"4\n2;3;4;5\n", {}, "plan.csv:2: not a readable CSV row: "},
         {"stray quote", "id;x;y;z\n1;2\"x;3;4\n", {}, "plan.csv:2: not a readable CSV row: "},
-        {"no code page", "id;x;y;z\n1;2;3;\x81\n", {}, "plan.csv: neither UTF-8 nor the ANSI code page 1252: "},
+        // the line of the byte named, as for a program module
+        {"no code page", "id;x;y;z\n1;2;3;\x81\n", {}, "plan.csv:2: neither UTF-8 nor the ANSI code page 1252: "},
     };
     for (const failing& c : cases) {
         SCOPED_TRACE(c.name);
