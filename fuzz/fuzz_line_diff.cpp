@@ -65,7 +65,8 @@ void make_large(const std::uint8_t* data, std::size_t size, lines& a, lines& b)
 {
     // header: alphabet size, older length, edit rates; the rest seeds the generator
     const std::size_t kinds = 1 + data[0] % 8;
-    const std::size_t n = 1500 + (static_cast<std::size_t>(data[1]) << 4 | data[2] >> 4) % 2600;
+    // from just past where unrelated sides of equal length leave libdtl
+    const std::size_t n = 1420 + (static_cast<std::size_t>(data[1]) << 4 | data[2] >> 4) % 1200;
     const unsigned change = data[3];  // chance of an edit per line, of 256
     const unsigned fresh = data[4];   // chance that a new line is unrelated to the older ones
     const unsigned uniques = data[5]; // chance, of 4096, that a line is one of a kind
