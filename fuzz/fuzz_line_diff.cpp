@@ -2,12 +2,12 @@
 // pairs must be a common subsequence as long as the longest, and the edit
 // they imply must turn the older lines into the newer ones.
 //
-// The first byte picks the shape, one value in eight the large one. Small:
-// the other bytes are the lines, up to a 0xFF that separates older from
-// newer, each byte one of a few lines (as in RAPID, where waits, moves and
-// comments repeat) or, from 0xF0 up, a line of its own. Large: the bytes
-// drive a generator of a few thousand lines on each side, enough that the
-// diff leaves libdtl for its exact split.
+// Two targets of this source (FUZZ_SHAPE), so that the slow generated
+// inputs do not crowd out the small ones. small: the bytes are the lines, up
+// to a 0xFF that separates older from newer, each byte one of a few lines (as
+// in RAPID, where waits, moves and comments repeat) or, from 0xF0 up, a line
+// of its own. large: the bytes drive a generator of a thousand lines and more
+// on each side, enough that the diff leaves libdtl for its exact split.
 
 #include "checks/line_diff.h"
 
@@ -65,8 +65,9 @@ void make_large(const std::uint8_t* data, std::size_t size, lines& a, lines& b)
 {
     // header: alphabet size, older length, edit rates; the rest seeds the generator
     const std::size_t kinds = 1 + data[0] % 8;
-    // from just past where unrelated sides of equal length leave libdtl
-    const std::size_t n = 1420 + (static_cast<std::size_t>(data[1]) << 4 | data[2] >> 4) % 1200;
+    // from below to just past where unrelated sides leave libdtl (a product
+    // of two million lines)
+    const std::size_t n = 1200 + (static_cast<std::size_t>(data[1]) << 4 | data[2] >> 4) % 1400;
     const unsigned change = data[3];  // chance of an edit per line, of 256
     const unsigned fresh = data[4];   // chance that a new line is unrelated to the older ones
     const unsigned uniques = data[5]; // chance, of 4096, that a line is one of a kind
@@ -139,16 +140,14 @@ std::size_t lcs_length(const lines& a, const lines& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;
     lines a, b;
-    if ((data[0] & 7) == 1) {
-        if (size < 7)
+    if (std::string_view(FUZZ_SHAPE) == "large") {
+        if (size < 6)
             return 0;
-        make_large(data + 1, size - 1, a, b);
+        make_large(data, size, a, b);
     } else {
         std::size_t side = 0;
-        for (std::size_t i = 1; i < size; ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             if (data[i] == 0xFF && side == 0) {
                 side = 1;
                 continue;

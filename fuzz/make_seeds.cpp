@@ -169,9 +169,9 @@ int main(int argc, char** argv)
 
     // the line diff: small (a few repeating lines, 0xF0 up a line of its own,
     // 0xFF between the sides) and large (generated from the header bytes)
-    write(out / "line_diff" / "small", std::string("\x00\x00\x01\x02\x01\xF0\x03\xFF\x00\x02\x01\xF1\x03\x01", 14));
-    write(out / "line_diff" / "large_similar", std::string("\x01\x07\x80\x00\x10\x00\x20seed", 11));
-    write(out / "line_diff" / "large_apart", std::string("\x01\x07\xFF\xF0\xFF\x00\x00", 7) + "apart");
+    write(out / "line_diff" / "seed0", std::string("\x00\x01\x02\x01\xF0\x03\xFF\x00\x02\x01\xF1\x03\x01", 13));
+    write(out / "line_diff_large" / "similar", std::string("\x07\x80\x00\x10\x00\x20seed", 10));
+    write(out / "line_diff_large" / "apart", std::string("\x07\xFF\xF0\xFF\x00\x00", 6) + "apart");
 
     const std::vector<Module> modules = {{"Main.mod", seed_module()}, {"Empty.mod", ""}};
     for (const auto& [kind, folder] : {std::pair{Kind::zip, "zip"}, std::pair{Kind::tar, "tar"}}) {

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(klucz antykolizja_info rapid_parse rapid_program zone_audit line_diff robtarget system_xml language workbook_text zip tar plan_csv plan_xlsx)
+all=(klucz antykolizja_info rapid_parse rapid_program zone_audit line_diff line_diff_large robtarget system_xml language workbook_text zip tar plan_csv plan_xlsx)
 targets=("${@:-${all[@]}}")
 build=build-fuzz
 
