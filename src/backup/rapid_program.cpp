@@ -537,7 +537,7 @@ struct rapid_program_reader::state {
     {
         const open_construct c = open.back();
         if (c.kind == statement_kind::choice && !c.way_round && !c.test)
-            add(statement_kind::branch, line, 0, static_cast<std::uint32_t>(program.statements.size() + 1));
+            add(statement_kind::branch, line, 1, static_cast<std::uint32_t>(program.statements.size() + 1));
         program.statements[c.index].end = static_cast<std::uint32_t>(program.statements.size());
         open.pop_back();
     }

@@ -29,8 +29,10 @@ enum class statement_kind : std::uint8_t {
     // a call whose routine the text does not name (late binding through a
     // variable, CallByVar with a variable): names[value] is its text
     call_unresolved,
-    choice,  // IF or TEST: its branches follow, up to statement `end`
-    branch,  // one way through a choice: its statements follow, up to `end`
+    choice, // IF or TEST: its branches follow, up to statement `end`
+    // one way through a choice: its statements follow, up to `end`; `value`
+    // is 1 for the way round an IF without ELSE (the IF taking no branch)
+    branch,
     loop,    // WHILE or FOR: its body follows, up to `end`
     return_, // RETURN
     exit_,   // EXIT

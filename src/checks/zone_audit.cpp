@@ -524,11 +524,11 @@ private:
     bool choice(walk& w, std::uint32_t c, held_set& held, std::uint32_t r, std::uint32_t path)
     {
         const std::vector<rapid_statement>& st = w.program->statements;
-        std::vector<std::pair<int, held_set>> ways;
+        std::vector<std::pair<std::uint32_t, held_set>> ways; // branch, what it leaves held
         for (std::uint32_t b = c + 1; b < st[c].end; b = st[b].end) {
             held_set h = held;
             if (run(w, b + 1, st[b].end, h, r, path))
-                ways.emplace_back(st[b].line, std::move(h));
+                ways.emplace_back(b, std::move(h));
         }
         if (ways.empty())
             return false;
@@ -537,14 +537,21 @@ private:
             unite(merged, way.second);
         for (const held_zone& z : merged) {
             std::vector<int> with, without;
-            for (const auto& [line, h] : ways)
-                (holding(h, z.zone, h.size()) == h.end() ? without : with).push_back(line);
-            if (without.empty())
+            std::optional<bool> when_skipped;
+            for (const auto& [b, h] : ways) {
+                const bool holds = holding(h, z.zone, h.size()) != h.end();
+                if (st[b].value) // the way round: it has no line of its own to name
+                    when_skipped = holds;
+                else
+                    (holds ? with : without).push_back(st[b].line);
+            }
+            if (without.empty() && when_skipped.value_or(true))
                 continue;
             if (audit_finding* f =
                     found(audit_kind::held_on_one_branch, {z.zone}, {w.backup, r, st[c].line, path}, w.unreached)) {
                 f->held_after = std::move(with);
                 f->free_after = std::move(without);
+                f->held_when_skipped = when_skipped;
             }
         }
         held = std::move(merged);

@@ -134,6 +134,9 @@ struct audit_finding {
     // of those after which it is not
     std::vector<int> held_after;
     std::vector<int> free_after;
+    // held on one branch of an IF without ELSE: whether it is held when the
+    // IF takes none of its branches (that way is in neither list)
+    std::optional<bool> held_when_skipped;
     // a call not followed: its text as written
     std::string call;
     // found following a routine that the entry routine does not reach (with

@@ -48,6 +48,8 @@ constexpr int t_followed_too_deep = 346;
 constexpr int t_not_reached = 347;
 constexpr int t_followed_reading_note = 348;
 constexpr int t_no_entry_routine = 349;
+constexpr int t_followed_held_unless_skipped = 410;
+constexpr int t_followed_held_when_skipped = 411;
 
 constexpr int t_no_order = 224;
 constexpr int t_step_shared = 231;
@@ -412,6 +414,14 @@ private:
         case audit_kind::held_at_end: return fill_in(text(t_followed_held_at_end), {zone, started_from(at)});
         case audit_kind::cleared_without_request: return fill_in(text(t_followed_cleared), {zone, started_from(at)});
         case audit_kind::held_on_one_branch:
+            // the way round an IF without ELSE has no line of its own: named by its IF (the
+            // place) where it is alone on its side, otherwise the other branches show the fault
+            if (f.held_when_skipped == false && f.free_after.empty())
+                return fill_in(text(t_followed_held_unless_skipped),
+                               {zone, lines_text(f.held_after), std::to_string(at.line)});
+            if (f.held_when_skipped == true && f.held_after.empty())
+                return fill_in(text(t_followed_held_when_skipped),
+                               {zone, lines_text(f.free_after), std::to_string(at.line)});
             return fill_in(text(t_followed_one_branch), {zone, lines_text(f.held_after), lines_text(f.free_after)});
         case audit_kind::call_unresolved: return fill_in(text(t_followed_unresolved), {f.call});
         case audit_kind::recursion: return fill_in(text(t_followed_recursion), {f.call});

@@ -14,8 +14,9 @@ namespace {
 
 using test::Kind;
 
-// One routine as a line of text: "main: call pA@3 if@4{@4[req 1@5] @6[]}",
-// a construct's children in braces, a branch's statements in brackets.
+// One routine as a line of text: "main: call pA@3 if@4{@4[req 1@5] @6~[]}",
+// a construct's children in braces, a branch's statements in brackets, "~"
+// marking the way round an IF without ELSE.
 std::string outline(const rapid_program& p, std::uint32_t first, std::uint32_t end)
 {
     std::string t;
@@ -36,7 +37,7 @@ std::string outline(const rapid_program& p, std::uint32_t first, std::uint32_t e
         case statement_kind::call: t += "call " + p.routines[s.value].name + at; break;
         case statement_kind::call_unresolved: t += "unresolved " + p.names[s.value] + at; break;
         case statement_kind::choice: t += "choice" + at + "{" + outline(p, i + 1, s.end) + "}"; break;
-        case statement_kind::branch: t += at + "[" + outline(p, i + 1, s.end) + "]"; break;
+        case statement_kind::branch: t += at + (s.value ? "~" : "") + "[" + outline(p, i + 1, s.end) + "]"; break;
         case statement_kind::loop: t += "loop" + at + "{" + outline(p, i + 1, s.end) + "}"; break;
         case statement_kind::return_: t += "return" + at; break;
         case statement_kind::exit_: t += "exit" + at; break;
@@ -99,12 +100,12 @@ const program_case program_cases[] = {
      {"MODULE M", "PROC main()", "  IF a = 1 THEN", "    MoveL_CollReq 1,p1,v100,fine,tool0;", "  ELSEIF a = 2 THEN",
       "    MoveL_CollReq 2\\Coll_B:=3,p1,v100,fine,tool0;", "  ELSE", "    pX;", "  ENDIF", "  IF b THEN",
       "    MoveJ_CollClr 1,p1,v100,fine,tool0;", "  ENDIF", "ENDPROC", "PROC pX()", "ENDPROC", "ENDMODULE"},
-     {"main@2: choice@3{@3[req 1@4] @5[req 2,3@6] @7[call pX@8]} choice@10{@10[clr 1@11] @12[]}", "pX@14: "}},
+     {"main@2: choice@3{@3[req 1@4] @5[req 2,3@6] @7[call pX@8]} choice@10{@10[clr 1@11] @12~[]}", "pX@14: "}},
     {"one-line IF: the instruction after the condition, its way round on the same line",
      {"MODULE M", "PROC main()", "  IF nMode > 1 pX;", "  IF NOT bDone MoveL_CollReq 4,p1,v100,fine,tool0;",
       "  IF Abs(n) = 3 RETURN;", "  IF s = \"a\" %\"pX\"%;", "ENDPROC", "PROC pX()", "ENDPROC", "ENDMODULE"},
-     {"main@2: choice@3{@3[call pX@3] @3[]} choice@4{@4[req 4@4] @4[]} choice@5{@5[return@5] @5[]} "
-      "choice@6{@6[call pX@6] @6[]}",
+     {"main@2: choice@3{@3[call pX@3] @3~[]} choice@4{@4[req 4@4] @4~[]} choice@5{@5[return@5] @5~[]} "
+      "choice@6{@6[call pX@6] @6~[]}",
       "pX@8: "}},
     {"TEST with and without DEFAULT: no way round a TEST",
      {"MODULE M", "PROC main()", "  TEST nStation", "  CASE 1, 2:", "    MoveL_CollClr 1,p1,v100,fine,tool0;",
@@ -133,7 +134,7 @@ const program_case program_cases[] = {
       "  RETURN;",
       "ENDPROC",
       "ENDMODULE"},
-     {"main@2: loop@3{req 1@4} loop@6{choice@7{@7[raise@8] @9[]}} return@19"}},
+     {"main@2: loop@3{req 1@4} loop@6{choice@7{@7[raise@8] @9~[]}} return@19"}},
     {"comments and strings hold instructions and names without effect",
      {"MODULE M", "PROC main()", "  ! MoveL_CollReq 3,p1,v100,fine,tool0;", "  ! pX;",
       "  TPWrite \"pX; MoveL_CollReq 4,p1\";", "  TPWrite \"say \"\"pX;\"\" ! MoveL_CollReq 5\"; ! pX;",
@@ -143,7 +144,7 @@ const program_case program_cases[] = {
     {"statements and conditions over several lines",
      {"MODULE M", "PROC main()", "  pX 1,", "     2;", "  IF a = 1 AND", "     b = 2 THEN", "    MoveL_CollReq 7,",
       "      p1,v100,fine,tool0;", "  ENDIF", "ENDPROC", "PROC pX(num a, num b)", "ENDPROC", "ENDMODULE"},
-     {"main@2: call pX@3 choice@5{@5[req 7@7] @9[]}", "pX@11: "}},
+     {"main@2: call pX@3 choice@5{@5[req 7@7] @9~[]}", "pX@11: "}},
     {"FUNC and TRAP, LOCAL routines, the error handler not read",
      {"MODULE M", "LOCAL FUNC num fCount(num n)", "  MoveL_CollReq 8,p1,v100,fine,tool0;", "  RETURN n;", "ENDFUNC",
       "TRAP tStop", "  MoveL_CollClr 8,p1,v100,fine,tool0;", "ENDTRAP", "PROC main()",
@@ -165,7 +166,7 @@ const program_case program_cases[] = {
      {"main@2: choice@3{@6[req 2@7]}", "pX@10: "}},
     {"an unclosed construct ends with its routine",
      {"MODULE M", "PROC main()", "  IF a THEN", "    MoveL_CollReq 1,p1,v100,fine,tool0;", "ENDPROC", "ENDMODULE"},
-     {"main@2: choice@3{@3[req 1@4] @5[]}"}},
+     {"main@2: choice@3{@3[req 1@4] @5~[]}"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RapidProgramTest, ::testing::ValuesIn(program_cases),

@@ -46,7 +46,7 @@ std::string numbers(const std::vector<int>& values, const char* between)
 }
 
 // "opposite 1>2 R1:P:4(1@P:3) R2:Q:4(2@Q:3)", "req-held 3 R1:P:5(since P:3)",
-// "one-branch 1 R1:main:3 held 3 free 5", a trailing " unreached" where so.
+// "one-branch 1 R1:main:3 held 3 free 5,skip", a trailing " unreached" where so.
 std::string trace(const zone_audit& a, const audit_finding& f)
 {
     std::string t = std::string(kind_name(f.kind));
@@ -63,8 +63,15 @@ std::string trace(const zone_audit& a, const audit_finding& f)
         t += "(since " + call_path_text(a.place(*f.since)) + ")";
     if (f.loop_line)
         t += " loop " + std::to_string(f.loop_line);
-    if (f.kind == audit_kind::held_on_one_branch)
-        t += " held " + numbers(f.held_after, ",") + " free " + numbers(f.free_after, ",");
+    if (f.kind == audit_kind::held_on_one_branch) {
+        // the way round an IF without ELSE as "skip" in its list
+        auto ways = [&](const std::vector<int>& lines, bool skipped) {
+            const std::string n = numbers(lines, ",");
+            return skipped ? n + (n.empty() ? "" : ",") + "skip" : n;
+        };
+        t += " held " + ways(f.held_after, f.held_when_skipped == true) + " free " +
+             ways(f.free_after, f.held_when_skipped == false);
+    }
     if (!f.call.empty())
         t += " " + f.call;
     if (f.unreached)
@@ -176,7 +183,15 @@ const audit_case cases[] = {
                    "ENDIF", "clr 1", "ENDPROC"}),
       robot("R2", {"PROC main()", "req 1", "clr 1", "ENDPROC"})},
      {},
-     {"one-branch 1 R1:main:3 held 3 free 5", "one-branch 1 R1:main:9 held 9 free 11"}},
+     {"one-branch 1 R1:main:3 held 3 free 5", "one-branch 1 R1:main:9 held 9 free skip"}},
+    {"HeldOnOneBranchOfIfsWithoutElse",
+     {robot("R1", {"PROC main()", "req 1", "IF nMode <> 3 MoveL_CollClr 1,p1,v100,fine,tGun1;", "IF nMode = 1 THEN",
+                   "req 2", "ELSEIF nMode = 2 THEN", "req 2", "ENDIF", "IF a THEN", "req 3", "ELSEIF b THEN",
+                   "WaitTime 1;", "ENDIF", "clr 1,2,3", "ENDPROC"}),
+      robot("R2", {"PROC main()", "req 1", "req 2", "req 3", "clr 1,2,3", "ENDPROC"})},
+     {"req-held 2 R1:main:8(since main:6)", "clr-free 1 R1:main:15"},
+     {"one-branch 1 R1:main:4 held skip free 4", "one-branch 2 R1:main:5 held 5,7 free skip",
+      "one-branch 3 R1:main:10 held 10 free 12,skip"}},
     {"TestWhoseEveryCaseClears",
      {robot("R1", {"PROC main()", "req 1", "TEST nStation", "CASE 1:", "clr 1", "CASE 2, 3:", "WaitTime 1;", "clr 1",
                    "ENDTEST", "req 1", "TEST n", "CASE 1:", "clr 1", "DEFAULT:", "clr 1", "ENDTEST", "ENDPROC"}),

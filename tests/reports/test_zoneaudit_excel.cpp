@@ -35,6 +35,15 @@ audit_backup backup(const std::string& entry, const std::string& robot, const st
     return {entry, robot, read_rapid_program("RAPID/TASK1/PROGMOD/Prog.mod", zone_module(lines))};
 }
 
+// The findings' explanations, row by row.
+std::vector<std::string> explanations_of(const Sheet& findings)
+{
+    std::vector<std::string> explanations;
+    for (int row = 4; findings.cell("N" + std::to_string(row)).text; ++row)
+        explanations.push_back(*findings.cell("N" + std::to_string(row)).text);
+    return explanations;
+}
+
 class ZoneAuditExcelTest : public ReportTest {
 protected:
     ZoneAuditExcelTest() { write_language(workdir.path(), audit_texts()); }
@@ -132,9 +141,7 @@ TEST_F(ZoneAuditExcelTest, AStepManyRobotsShareSaysHowManyAndWhere)
     line.push_back(backup("odd.zip", "ODD", {"PROC main()", "req 2", "req 1", "clr 1", "clr 2", "ENDPROC"}));
     const Xlsx book = write(std::move(line));
     const Sheet f = book.sheet("T72");
-    std::vector<std::string> explanations;
-    for (int row = 4; f.cell("N" + std::to_string(row)).text; ++row)
-        explanations.push_back(*f.cell("N" + std::to_string(row)).text);
+    const std::vector<std::string> explanations = explanations_of(f);
     const auto has = [&](const std::string& part) {
         return std::any_of(explanations.begin(), explanations.end(),
                            [&](const std::string& e) { return e.find(part) != std::string::npos; });
@@ -149,6 +156,29 @@ TEST_F(ZoneAuditExcelTest, AStepManyRobotsShareSaysHowManyAndWhere)
         EXPECT_TRUE(o.cell("A" + std::to_string(row)).is_number(1)) << row;
     EXPECT_TRUE(o.cell("A53").is_number(2));
     EXPECT_TRUE(o.cell("C53").is_text("ODD"));
+}
+
+// An IF without ELSE that takes none of its branches has no line of its own:
+// named by its IF, not by the IF's line again (one-line IF) or its ENDIF.
+TEST_F(ZoneAuditExcelTest, HeldOnOneBranchOfAnIfWithoutElseSaysWhenItIsSkipped)
+{
+    auto texts = audit_texts();
+    texts[343] = "%1 held after %2, free after %3";
+    texts[410] = "%1 held after %2, free when %3 skipped";
+    texts[411] = "%1 free after %2, held when %3 skipped";
+    write_language(workdir.path(), texts);
+    const Xlsx book =
+        write({backup("r1.zip", "R1",
+                      {"PROC main()", "req 1", "IF nMode <> 3 MoveL_CollClr 1,p1,v100,fine,tGun1;", "IF nMode = 1 THEN",
+                       "req 2", "ELSEIF nMode = 2 THEN", "req 2", "ENDIF", "IF a THEN", "req 3", "ELSEIF b THEN",
+                       "WaitTime 1;", "ENDIF", "clr 1,2,3", "ENDPROC"}),
+               backup("r2.zip", "R2", {"PROC main()", "req 1", "req 2", "req 3", "clr 1,2,3", "ENDPROC"})});
+    const Sheet f = book.sheet("T72");
+    const std::vector<std::string> explanations = explanations_of(f);
+    // with ELSEIF on both sides the branches with lines show the fault
+    EXPECT_EQ(explanations,
+              (std::vector<std::string>{"1 free after 4, held when 4 skipped", "2 held after 5, 7, free when 5 skipped",
+                                        "3 held after 10, free after 12"}));
 }
 
 TEST_F(ZoneAuditExcelTest, FindingsZonesAndOrder)
