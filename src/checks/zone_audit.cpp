@@ -1,5 +1,7 @@
 #include "checks/zone_audit.h"
 
+#include "platform/error.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -153,6 +155,8 @@ struct walk {
     int loops = 0;
     // statement lists being followed, one inside the other
     std::size_t open = 0;
+    // routines followed so far
+    std::size_t starts = 0;
     // call statements naming each routine
     std::vector<std::uint32_t> call_sites;
 };
@@ -424,6 +428,10 @@ private:
             if (const auto known = w.done.find(key); known != w.done.end())
                 return known->second;
         }
+        if (++w.starts > options_.max_routine_starts)
+            throw Error({backups_[w.backup].entry},
+                        "the program's calls reach more than " + std::to_string(options_.max_routine_starts) +
+                            " starts of routines with different zones held: too many to follow");
         w.stack.push_back(r);
         w.returns.emplace_back();
         const rapid_routine& routine = w.program->routines[r];

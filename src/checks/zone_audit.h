@@ -177,6 +177,11 @@ struct audit_options {
     std::string entry_routine = "main";
     // read each procedure alone in line order instead
     bool flat = false;
+    // Routines followed per program, counting each start with other zones
+    // held: a routine called both with and without a zone held, calling one
+    // that is too, doubles the starts at each level. Beyond it the audit
+    // throws an Error naming the backup.
+    std::size_t max_routine_starts = 250'000;
 };
 
 // A robot name read from two backups or more: its findings repeat.

@@ -1,5 +1,6 @@
 #include "checks/zone_audit.h"
 
+#include "platform/error.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,32 @@ TEST(ZoneAudit, CallsInsideDeepNestingStopBeforeTheStackDoes)
     EXPECT_EQ(a.robots.front().unreached_routines, deep.size());
     EXPECT_EQ(a.zones.size(), 199u);
 }
+TEST(ZoneAudit, CallsStartedWithAndWithoutAZoneHeldStopAtTheBudget)
+{
+    // p_i calls p_i+1 before and while it holds zone i+1: p_k starts with
+    // every subset of the zones above it held, 2^k starts. Twenty levels took
+    // minutes; past the budget the backup is named instead.
+    auto line = [](int levels) {
+        std::vector<std::string> lines{"PROC main()", "p0;", "ENDPROC"};
+        for (int i = 0; i < levels; ++i) {
+            const std::string next = "p" + std::to_string(i + 1) + ";", zone = std::to_string(i + 1);
+            lines.insert(lines.end(),
+                         {"PROC p" + std::to_string(i) + "()", next, "req " + zone, next, "clr " + zone, "ENDPROC"});
+        }
+        lines.insert(lines.end(), {"PROC p" + std::to_string(levels) + "()", "WaitTime 1;", "ENDPROC"});
+        return std::vector<audit_backup>{robot("R1", lines)};
+    };
+    // main's start, then 2^k starts of p_k for k = 0..10
+    EXPECT_EQ(audit_zones(line(10), {.max_routine_starts = 2048}).robots.size(), 1u);
+    try {
+        audit_zones(line(10), {.max_routine_starts = 2047});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.place().entry, "R1.zip");
+        EXPECT_NE(e.reason().find("more than 2047 starts"), std::string::npos) << e.reason();
+    }
+}
+
 // Controllers without a name are two robots when their backups are two.
 TEST(ZoneAudit, NamelessRobotsAreToldApartByTheirBackups)
 {
