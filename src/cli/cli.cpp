@@ -539,6 +539,11 @@ int execute(const invocation& inv, std::ostream& out, std::ostream& err, const c
         report_skipped(outcome.passed_over, err);
         for (const std::string& note : outcome.notes)
             err << "ruvex: " << one_line(note) << '\n';
+        // the workbook says so too, but only on its Zones sheet
+        if (inv.entry_routine)
+            for (const std::string& entry : outcome.without_entry_routine)
+                err << "ruvex: " << one_line(entry) << ": no routine " << one_line(*inv.entry_routine)
+                    << ": every routine is audited as an entry of its own\n";
         out << escaped(inv.output, false) << '\n';
         if (!outcome.summary.empty())
             err << "ruvex: " << outcome.summary << '\n';
@@ -602,7 +607,8 @@ std::string cli_usage()
            "order, requested while held, held at the end, cleared without request, named by\n"
            "one robot only) and prints a summary line such as \"2 errors, 5 warnings\" on stderr.\n"
            "It follows each robot's program from the routine main (or --entry-routine NAME)\n"
-           "through its calls, branches and loops; --flat reads each procedure alone instead.\n"
+           "through its calls, branches and loops (a backup whose program has no routine NAME is\n"
+           "named on stderr); --flat reads each procedure alone instead.\n"
            "changes compares each of those backups with the previous backup of its robot (the\n"
            "newest older one in FOLDER), or the backup --from with the backup --to; a point or\n"
            "spot counts as moved when it moved by more than --tolerance (default 0.5 mm).\n"

@@ -82,6 +82,10 @@ report_outcome write_zone_audit(const report_request& request, const audit_optio
     outcome.errors = report._audit.count(audit_severity::error);
     outcome.warnings = report._audit.count(audit_severity::warning);
     outcome.found_errors = outcome.errors > 0;
+    if (!options.flat)
+        for (const audit_robot& r : report._audit.robots)
+            if (r.entry_routine.empty())
+                outcome.without_entry_routine.push_back(r.entry);
     return outcome;
 }
 

@@ -48,6 +48,9 @@ struct report_outcome {
     // the zone audit's findings by severity
     std::size_t errors = 0;
     std::size_t warnings = 0;
+    // the zone audit followed from an entry routine: the entries whose program
+    // has none of that name, so that every routine was followed on its own
+    std::vector<std::string> without_entry_routine;
     // the comparison, pair by pair: the newer backup's robot and entry, and what
     // changed; no counts for a backup without a previous one
     struct compared_pair {

@@ -317,7 +317,16 @@ TEST(CliAudit, FollowsTheProgramFromMainOrTheNamedRoutineOrReadsItFlat)
     };
     const Case cases[] = {
         {{}, "ruvex: 1 error, 0 warnings\n", "main:3 \u2192 pStation1:7 \u2192 pPass2:11"},
-        {{"--entry-routine", "pCell"}, "ruvex: 1 error, 0 warnings\n", "no pCell"},
+        // a routine no program has: said on stderr for each backup, as on the Zones sheet
+        {{"--entry-routine", "pCell"},
+         "ruvex: R01.zip: no routine pCell: every routine is audited as an entry of its own\n"
+         "ruvex: R02.tar: no routine pCell: every routine is audited as an entry of its own\n"
+         "ruvex: 1 error, 0 warnings\n",
+         "no pCell"},
+        {{"--entry-routine", "PPASS2"},
+         "ruvex: R02.tar: no routine PPASS2: every routine is audited as an entry of its own\n"
+         "ruvex: 1 error, 0 warnings\n",
+         "no PPASS2"},
         {{"--flat"}, "ruvex: 0 errors, 0 warnings\n", nullptr},
     };
     for (const Case& c : cases) {
