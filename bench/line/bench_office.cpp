@@ -226,7 +226,7 @@ void spot_list_in_office(benchmark::State& state, ruvex::spot_texts texts,
     state.counters["office_s"] = office_seconds(file, dir.path());
 }
 
-// The workbook as specified: three comments a row.
+// The default workbook: three comments a row.
 void BM_SpotListInOffice(benchmark::State& state)
 {
     spot_list_in_office(state, ruvex::spot_texts::comments);
@@ -238,7 +238,7 @@ void BM_SpotListColumnsInOffice(benchmark::State& state)
     spot_list_in_office(state, ruvex::spot_texts::columns);
 }
 
-// The workbook as specified with its notes' shapes cut down (see light_drawing).
+// The default workbook with its notes' shapes cut down (see light_drawing).
 void BM_SpotListLightDrawingInOffice(benchmark::State& state)
 {
     spot_list_in_office(state, ruvex::spot_texts::comments, drawing_form::light);

@@ -555,7 +555,7 @@ void okno::add_checks_menu()
     checks_menu_->addAction(tekst(71), this, [this] { write_zone_audit(); });
     checks_menu_->addAction(tekst(120), this, [this] { write_changes(); });
     checks_menu_->addAction(tekst(270), this, [this] { compare_with_plan(); });
-    // how the spot list carries its texts: comments as specified, or columns
+    // how the spot list carries its texts: comments (the default), or columns
     // for a line too big for a spreadsheet program's comments
     checks_menu_->addSeparator();
     spots_in_columns_ = checks_menu_->addAction(tekst(225));

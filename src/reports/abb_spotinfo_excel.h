@@ -12,7 +12,7 @@ namespace ruvex {
 
 // Where a spot row's name, robtarget value and instruction text stand.
 enum class spot_texts {
-    // as comments on the number, Y and procedure cells (the workbook as specified)
+    // as comments on the number, Y and procedure cells (the default workbook)
     comments,
     // in three columns of their own at the end of the row: a spreadsheet
     // program loads a list of a hundred thousand spots in seconds this way,

@@ -1,6 +1,7 @@
 #include "reports/abb_zoneaudit_excel.h"
 
 #include "backup/abb_backup.h"
+#include "backup/in_order.h"
 #include "backup/rapid_program.h"
 #include "lang/language.h"
 #include "platform/platform.h"
@@ -491,19 +492,29 @@ ABB_ZoneAudit_Excel::ABB_ZoneAudit_Excel(std::vector<audit_backup> backupy, std:
 std::vector<audit_backup> audit_backups_of(const ABB_backups& scan, const std::vector<rekord_backupu>& selected,
                                            std::vector<std::string>* passed_over, const backup_progress& progress)
 {
+    struct read_backup {
+        audit_backup backup;
+        std::vector<std::string> passed_over_modules;
+    };
     std::vector<audit_backup> backups;
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        const rekord_backupu& entry = selected[i];
-        progress.next(i, selected.size(), entry.entry_name);
-        reading_backup(entry.entry_name, [&] {
-            const ABB_backup backup(entry_path(scan.sciezka_do_folderu, entry.entry_name), entry.container);
-            std::vector<std::string> modules;
-            backups.push_back({entry.entry_name, backup._nazwa_robota, read_rapid_program(backup, modules)});
+    for_each_in_order(
+        selected.size(),
+        [&](std::size_t i) {
+            const rekord_backupu& entry = selected[i];
+            return reading_backup(entry.entry_name, [&] {
+                const ABB_backup backup(entry_path(scan.sciezka_do_folderu, entry.entry_name), entry.container);
+                read_backup r;
+                r.backup = {entry.entry_name, backup._nazwa_robota, read_rapid_program(backup, r.passed_over_modules)};
+                return r;
+            });
+        },
+        [&](std::size_t i, read_backup r) {
             if (passed_over)
-                for (const std::string& module : modules)
-                    passed_over->push_back(passed_over_module(entry.entry_name, module));
-        });
-    }
+                for (const std::string& module : r.passed_over_modules)
+                    passed_over->push_back(passed_over_module(selected[i].entry_name, module));
+            backups.push_back(std::move(r.backup));
+        },
+        [&](std::size_t i) { progress.next(i, selected.size(), selected[i].entry_name); });
     return backups;
 }
 
